@@ -1,0 +1,36 @@
+// Text images of numbers in the system's style.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// " 12", "-12", " 0": a blank stands before a value that is not negative.
+std::string Image(std::int64_t value);
+
+// "TRUE" / "FALSE".
+std::string Image(bool value);
+
+// A 32-bit float as " 1.50000E+02": sign or blank, one digit, point, 5 digits, "E", sign and at
+// least two exponent digits.
+std::string Image_Float(float value);
+
+// A 64-bit float with 15 significant digits: " 1.50000000000000E+02".
+std::string Image_Double(double value);
+
+// A long double with 18 significant digits: " 1.50000000000000000E+02".
+std::string Image_Long_Double(long double value);
+
+// A duration in seconds with 9 decimals: " 1800.000000000", "-0.500000000".
+std::string Image_Duration(std::chrono::nanoseconds value);
+
+// Reads an integer image (blanks around it allowed, an optional sign); Constraint_Error on
+// anything else or out of range.
+std::int64_t Integer_Value(std::string_view text);
+
+// Reads a real image (" 1.50000E+02", "3.5", "2"); Constraint_Error on anything else.
+long double Real_Value(std::string_view text);
+
+}  // namespace platform

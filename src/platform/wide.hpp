@@ -1,0 +1,26 @@
+// Wide text: std::wstring holding 16-bit code values, UTF-8 at every file and terminal
+// boundary, and the 8-bit (Latin-1) forms.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// UTF-8 of a wide text. A value outside 0 .. 16#FFFF# raises Encoding_Error.
+std::string To_UTF8(std::wstring_view text);
+
+// Wide text of UTF-8 bytes. Invalid UTF-8, or a character above U+FFFF, raises Encoding_Error.
+std::wstring From_UTF8(std::string_view bytes);
+
+// 8-bit text of a wide text: a blank stands for every character above 255.
+std::string To_Latin1(std::wstring_view text);
+
+// Wide text of 8-bit text, one character per byte.
+std::wstring From_Latin1(std::string_view text);
+
+// UTF-8 of Latin-1 bytes, and back (a character above 255 becomes a blank).
+std::string Latin1_To_UTF8(std::string_view text);
+std::string UTF8_To_Latin1(std::string_view bytes);
+
+}  // namespace platform
