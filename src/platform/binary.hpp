@@ -25,7 +25,9 @@ class Binary_Writer {
   void Put_Long_Double(long double v);   // the 16 bytes of the x87 extended value in memory
   void Put_Char(char c);                 // one byte
   void Put_Wide_Char(wchar_t c);         // two bytes; Constraint_Error above 16#FFFF#
-  // A string with its bounds: First (32-bit) then Last (32-bit), then the characters.
+  // A string with its bounds: First (32-bit) then Last (32-bit), then the characters; an empty
+  // string has Last = First - 1. Constraint_Error, with nothing written, when Last would not
+  // fit in 32 bits or (wide) a character is above 16#FFFF#.
   void Put_String(std::string_view s, std::int32_t first = 1);
   void Put_Wide_String(std::wstring_view s, std::int32_t first = 1);
   // A fixed field: exactly `width` characters, blank-padded or cut, no bounds.

@@ -44,10 +44,13 @@ E Val(long long position) {
   return static_cast<E>(position);
 }
 
-// The literal's name in upper case, no blanks.
+// The literal's name in upper case, no blanks. Constraint_Error for a value that is no literal.
 template <class E>
 const std::string& Image(E e) {
-  return Literals<E>().at(static_cast<std::size_t>(e));
+  const auto& names = Literals<E>();
+  auto position = static_cast<long long>(e);
+  if (position < 0 || position >= static_cast<long long>(names.size())) throw Constraint_Error();
+  return names[static_cast<std::size_t>(position)];
 }
 
 // The literal named by `text`, blanks around it ignored, case ignored. Constraint_Error when

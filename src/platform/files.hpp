@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,7 @@ class File_System {
   // Creates or truncates (append = false) or opens for appending.
   virtual std::unique_ptr<Output_File> Open(const std::filesystem::path& path, bool append) = 0;
   virtual void Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // Removing a file that is not there is no failure.
   virtual void Remove(const std::filesystem::path& path) = 0;
 };
 
@@ -50,7 +52,10 @@ class Scoped_File_System {
   File_System* previous_;
 };
 
-// A real file system whose writes fail with Io_Error once `budget` bytes in all were written.
+// A real file system whose writes fail with Io_Error once `budget` bytes in all were written:
+// the write that crosses the budget puts down the bytes that still fit, then raises, as an
+// interrupted write would. Renames and removals are real. Files it opens refer to its budget,
+// so it must outlive them.
 class Failing_File_System : public File_System {
  public:
   explicit Failing_File_System(std::size_t budget) : budget_(budget) {}
@@ -63,16 +68,21 @@ class Failing_File_System : public File_System {
   std::size_t budget_;
 };
 
-// Writes `content` to a temporary file in the target's folder, then renames it over `target`:
-// a failed or interrupted save leaves the previous file whole. Raises Io_Error on failure
-// (the temporary file is removed).
+// Writes `content` to a temporary file in the target's folder (a hidden name unique to the
+// process and the call), syncs it to disk, then renames it over `target`: a failed or
+// interrupted save leaves the previous file whole. Raises Io_Error on failure (the temporary
+// file is removed). May be called from several threads for different targets.
 void Save_File(const std::filesystem::path& target, std::string_view content);
 
 // Appends `content` to `target` (created when missing). Raises Io_Error on failure.
 void Append_File(const std::filesystem::path& target, std::string_view content);
 
-// The whole content of a file; Io_Error when it cannot be read.
+// The whole content of a file; Io_Error when it cannot be read (missing, a folder, no right).
 std::string Read_File(const std::filesystem::path& path);
+
+// As Read_File, but nothing (rather than Io_Error) when no file has that name: one step, so
+// a file removed between a test for it and the read is no failure.
+std::optional<std::string> Read_File_If_Exists(const std::filesystem::path& path);
 
 // The lines of a UTF-8 text file as wide text: split at each LF, the LF dropped, a last line
 // without LF kept. Io_Error when the file cannot be read; Encoding_Error on bad UTF-8.

@@ -41,9 +41,10 @@ class Fixed {
     return From_Count(units * Smalls_Per_Unit);
   }
 
-  // From decimal text such as "12.5", " -3", "1234.50" (blanks around it ignored). The value is
-  // exact when the text has no more decimals than the smalls can hold, otherwise truncated
-  // toward zero. Anything else raises Constraint_Error.
+  // From decimal text such as "12.5", " -3", "1234.50" (blanks around it ignored; an optional
+  // sign, digits, and when there is a point, digits after it). The value is exact when the
+  // text has no more decimals than the smalls can hold, otherwise truncated toward zero.
+  // Anything else ("12.", ".5", "1,5", "1e2"), or a value out of range, raises Constraint_Error.
   static Fixed Value(std::string_view text);
 
   // Nearest count of smalls to a real (halves away from zero); Constraint_Error out of range.

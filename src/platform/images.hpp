@@ -30,7 +30,10 @@ std::string Image_Duration(std::chrono::nanoseconds value);
 // anything else or out of range.
 std::int64_t Integer_Value(std::string_view text);
 
-// Reads a real image (" 1.50000E+02", "3.5", "2"); Constraint_Error on anything else.
+// Reads a real image (" 1.50000E+02", "3.5", "2", "-4.5e1"): blanks around it, an optional
+// sign, digits, an optional point with digits after it, an optional exponent. Constraint_Error
+// on anything else (".5", "1.", "inf", "nan", hexadecimal) or a value beyond the long double
+// range.
 long double Real_Value(std::string_view text);
 
 }  // namespace platform

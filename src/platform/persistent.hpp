@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/binary.hpp"
@@ -27,17 +28,18 @@ class Persistent {
       : path_(std::move(folder) / std::move(name)), initial_(std::move(initial)) {}
 
   // The stored value, or the initial one when there is no file. A file too short or holding
-  // an image the type refuses raises (End_Error, Constraint_Error).
+  // an image the type refuses raises (End_Error, Constraint_Error); a file that cannot be read
+  // raises Io_Error. Bytes after the image are ignored.
   T Get() const {
-    std::error_code ec;
-    if (!std::filesystem::exists(path_, ec)) return initial_;
-    std::string bytes = Read_File(path_);
-    Memory_Source source(bytes);
+    std::optional<std::string> bytes = Read_File_If_Exists(path_);
+    if (!bytes) return initial_;
+    Memory_Source source(*bytes);
     Binary_Reader reader(source);
     return Persistent_Traits<T>::Read(reader);
   }
 
-  // Writes the value's image through a temporary file and a rename.
+  // Writes the value's image through a temporary file and a rename: a failed Set (Io_Error)
+  // leaves the previous value in place.
   void Set(const T& value) const {
     Binary_Writer writer;
     Persistent_Traits<T>::Write(writer, value);

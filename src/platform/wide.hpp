@@ -7,10 +7,13 @@
 
 namespace platform {
 
-// UTF-8 of a wide text. A value outside 0 .. 16#FFFF# raises Encoding_Error.
+// UTF-8 of a wide text. A value outside 0 .. 16#FFFF#, or a surrogate value 16#D800# ..
+// 16#DFFF# (a wide character is one code value, never half of a pair, and UTF-8 of a surrogate
+// is refused on reading), raises Encoding_Error.
 std::string To_UTF8(std::wstring_view text);
 
-// Wide text of UTF-8 bytes. Invalid UTF-8, or a character above U+FFFF, raises Encoding_Error.
+// Wide text of UTF-8 bytes. Invalid UTF-8 (truncated or overlong sequences, encoded surrogates),
+// or a character above U+FFFF, raises Encoding_Error.
 std::wstring From_UTF8(std::string_view bytes);
 
 // 8-bit text of a wide text: a blank stands for every character above 255.

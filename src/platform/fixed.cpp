@@ -1,0 +1,92 @@
+#include "platform/fixed.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace platform::detail {
+
+namespace {
+
+using Int128 = __int128;
+constexpr Int128 Count_Max = std::numeric_limits<std::int64_t>::max();
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::int64_t Parse_Fixed(std::string_view text, std::int64_t smalls_per_unit) {
+  text = Trim(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  auto point = text.find('.');
+  std::string_view whole = text.substr(0, point);
+  std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  // A decimal literal: digits on both sides of an optional point.
+  if (whole.empty() || (point != std::string_view::npos && fraction.empty()))
+    throw Constraint_Error();
+  for (char c : whole)
+    if (!Is_Digit(c)) throw Constraint_Error();
+  for (char c : fraction)
+    if (!Is_Digit(c)) throw Constraint_Error();
+
+  Int128 count = 0;
+  for (char c : whole) {
+    count = count * 10 + (c - '0');
+    if (count > Count_Max) throw Constraint_Error();  // stops before the 128 bits overflow
+  }
+  count *= smalls_per_unit;
+  if (count > Count_Max) throw Constraint_Error();
+
+  // The smalls in the fraction, exactly and truncated: multiply the digit string by the number
+  // of smalls per unit from its right end; the carry out of the first digit is the whole part.
+  Int128 carry = 0;
+  for (auto it = fraction.rbegin(); it != fraction.rend(); ++it) {
+    Int128 product = static_cast<Int128>(*it - '0') * smalls_per_unit + carry;
+    carry = product / 10;
+  }
+  count += carry;
+  if (count > Count_Max) throw Constraint_Error();
+  return static_cast<std::int64_t>(negative ? -count : count);
+}
+
+std::string Fixed_Image(std::int64_t count, std::int64_t smalls_per_unit, int decimals) {
+  unsigned __int128 magnitude =
+      count < 0 ? static_cast<unsigned __int128>(-static_cast<Int128>(count))
+                : static_cast<unsigned __int128>(count);
+  auto whole = static_cast<std::uint64_t>(magnitude / smalls_per_unit);
+  unsigned __int128 rest = magnitude % smalls_per_unit;
+
+  std::string image(1, count < 0 ? '-' : ' ');
+  image += std::to_string(whole);
+  if (decimals <= 0) return image;
+  image.push_back('.');
+  // Shown digits are truncated: one digit at a time keeps every product within 128 bits.
+  for (int i = 0; i < decimals; ++i) {
+    rest *= 10;
+    image.push_back(static_cast<char>('0' + static_cast<int>(rest / smalls_per_unit)));
+    rest %= smalls_per_unit;
+  }
+  return image;
+}
+
+std::int64_t Round_Real(long double value, std::int64_t smalls_per_unit) {
+  if (!std::isfinite(value)) throw Constraint_Error();
+  long double smalls = std::round(value * static_cast<long double>(smalls_per_unit));
+  // 2**63 is exact in a long double; anything at or beyond it does not fit.
+  constexpr long double limit = 9223372036854775808.0L;
+  if (smalls >= limit || smalls < -limit) throw Constraint_Error();
+  return static_cast<std::int64_t>(smalls);
+}
+
+}  // namespace platform::detail

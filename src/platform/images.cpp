@@ -1,0 +1,124 @@
+#include "platform/images.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string_view>
+
+#include "platform/errors.hpp"
+
+namespace platform {
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
+
+// Skips a run of digits; false when there is none.
+bool Skip_Digits(std::string_view text, std::size_t& pos) {
+  std::size_t start = pos;
+  while (pos < text.size() && Is_Digit(text[pos])) ++pos;
+  return pos > start;
+}
+
+// printf's %E already gives the exponent's sign and at least two digits; only the blank that
+// stands for the plus sign is ours.
+std::string Signed(const char* formatted) {
+  std::string image(formatted);
+  if (image.empty() || image.front() != '-') image.insert(image.begin(), ' ');
+  return image;
+}
+
+}  // namespace
+
+std::string Image(std::int64_t value) {
+  std::string digits = std::to_string(value);
+  if (value >= 0) digits.insert(digits.begin(), ' ');
+  return digits;
+}
+
+std::string Image(bool value) { return value ? "TRUE" : "FALSE"; }
+
+std::string Image_Float(float value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.5E", static_cast<double>(value));
+  return Signed(buffer);
+}
+
+std::string Image_Double(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.14E", value);
+  return Signed(buffer);
+}
+
+std::string Image_Long_Double(long double value) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "%.17LE", value);
+  return Signed(buffer);
+}
+
+std::string Image_Duration(std::chrono::nanoseconds value) {
+  std::int64_t ns = value.count();
+  // The magnitude in unsigned arithmetic, so the most negative count has one too.
+  std::uint64_t magnitude = ns < 0 ? 0 - static_cast<std::uint64_t>(ns) : static_cast<std::uint64_t>(ns);
+  char fraction[16];
+  std::snprintf(fraction, sizeof fraction, "%09llu",
+                static_cast<unsigned long long>(magnitude % 1000000000ULL));
+  return std::string(1, ns < 0 ? '-' : ' ') + std::to_string(magnitude / 1000000000ULL) + "." +
+         fraction;
+}
+
+std::int64_t Integer_Value(std::string_view text) {
+  text = Trim(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  std::size_t pos = 0;
+  if (!Skip_Digits(text, pos) || pos != text.size()) throw Constraint_Error();
+  // Read the magnitude unsigned so that the most negative value is accepted.
+  std::uint64_t magnitude = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+  if (ec != std::errc() || end != text.data() + text.size()) throw Constraint_Error();
+  constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (negative) {
+    if (magnitude > max + 1) throw Constraint_Error();
+    return static_cast<std::int64_t>(0 - magnitude);
+  }
+  if (magnitude > max) throw Constraint_Error();
+  return static_cast<std::int64_t>(magnitude);
+}
+
+long double Real_Value(std::string_view text) {
+  text = Trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  // A numeric literal: digits, optionally a point with digits after it, optionally an
+  // exponent. The checks keep out what from_chars would also take (inf, nan, hex, ".5").
+  std::size_t pos = 0;
+  if (pos < text.size() && text[pos] == '-') ++pos;
+  if (!Skip_Digits(text, pos)) throw Constraint_Error();
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    if (!Skip_Digits(text, pos)) throw Constraint_Error();
+  }
+  if (pos < text.size() && (text[pos] == 'E' || text[pos] == 'e')) {
+    ++pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    if (!Skip_Digits(text, pos)) throw Constraint_Error();
+  }
+  if (pos != text.size()) throw Constraint_Error();
+  long double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    throw Constraint_Error();
+  return value;
+}
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#include "platform/wide.hpp"
+
+#include <utf8.h>
+
+#include <cstdint>
+#include <iterator>
+
+#include "platform/errors.hpp"
+
+namespace platform {
+
+namespace {
+
+// Surrogate halves cannot stand alone in UTF-8, and a wide character is one code value here,
+// never half of a pair: writing one would give bytes that no reader accepts back.
+bool Is_Surrogate(std::uint32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
+
+}  // namespace
+
+std::string To_UTF8(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (wchar_t c : text) {
+    if (c < 0 || c > 0xFFFF) PLATFORM_RAISE(Encoding_Error);
+    auto cp = static_cast<std::uint32_t>(c);
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+      continue;
+    }
+    if (Is_Surrogate(cp)) PLATFORM_RAISE(Encoding_Error);
+    utf8::append(cp, std::back_inserter(out));
+  }
+  return out;
+}
+
+std::wstring From_UTF8(std::string_view bytes) {
+  std::wstring out;
+  out.reserve(bytes.size());
+  auto it = bytes.begin();
+  const auto end = bytes.end();
+  while (it != end) {
+    auto b = static_cast<unsigned char>(*it);
+    if (b < 0x80) {
+      out.push_back(static_cast<wchar_t>(b));
+      ++it;
+      continue;
+    }
+    std::uint32_t cp;
+    try {
+      cp = utf8::next(it, end);
+    } catch (const utf8::exception&) {
+      PLATFORM_RAISE(Encoding_Error);
+    }
+    if (cp > 0xFFFF) PLATFORM_RAISE(Encoding_Error);
+    out.push_back(static_cast<wchar_t>(cp));
+  }
+  return out;
+}
+
+std::string To_Latin1(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (wchar_t c : text) out.push_back(c >= 0 && c <= 255 ? static_cast<char>(c) : ' ');
+  return out;
+}
+
+std::wstring From_Latin1(std::string_view text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (char c : text) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Latin1_To_UTF8(std::string_view text) { return To_UTF8(From_Latin1(text)); }
+
+std::string UTF8_To_Latin1(std::string_view bytes) { return To_Latin1(From_UTF8(bytes)); }
+
+}  // namespace platform

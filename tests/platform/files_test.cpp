@@ -1,0 +1,130 @@
+#include "platform/files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/errors.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Files : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "files_test.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Every name in the folder: a save must leave no temporary file behind.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Files, SaveCreatesThenReplacesTheWholeFile) {
+  fs::path target = dir_ / "q.balance.balance";
+  platform::Save_File(target, "first version, longer");
+  EXPECT_EQ(platform::Read_File(target), "first version, longer");
+  platform::Save_File(target, "second");
+  EXPECT_EQ(platform::Read_File(target), "second");
+  platform::Save_File(target, "");
+  EXPECT_EQ(platform::Read_File(target), "");
+  EXPECT_EQ(Names(), std::vector<std::string>{"q.balance.balance"});
+}
+
+TEST_F(Files, InterruptedSaveLeavesThePreviousFileWhole) {
+  fs::path target = dir_ / "billed.txt";
+  const std::string old_content = "old line 1\nold line 2\n";
+  const std::string new_content = "new content that is longer than the old one\n";
+  platform::Save_File(target, old_content);
+  for (std::size_t budget : {std::size_t{0}, std::size_t{1}, std::size_t{10}, new_content.size() - 1}) {
+    platform::Failing_File_System failing(budget);
+    platform::Scoped_File_System scope(failing);
+    EXPECT_THROW(platform::Save_File(target, new_content), platform::Io_Error) << budget;
+    EXPECT_EQ(platform::Read_File(target), old_content) << budget;
+    EXPECT_EQ(Names(), std::vector<std::string>{"billed.txt"}) << budget;
+  }
+  platform::Failing_File_System enough(new_content.size());
+  platform::Scoped_File_System scope(enough);
+  platform::Save_File(target, new_content);
+  EXPECT_EQ(platform::Read_File(target), new_content);
+  EXPECT_EQ(enough.Budget(), 0u);
+}
+
+TEST_F(Files, SaveIntoAMissingFolderFailsAndCreatesNothing) {
+  EXPECT_THROW(platform::Save_File(dir_ / "missing" / "x.txt", "data"), platform::Io_Error);
+  EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(Files, AppendCreatesThenExtendsAndCanBeInterrupted) {
+  fs::path log = dir_ / "log.txt";
+  platform::Append_File(log, "one\n");
+  platform::Append_File(log, "two\n");
+  EXPECT_EQ(platform::Read_File(log), "one\ntwo\n");
+  platform::Failing_File_System failing(2);
+  {
+    platform::Scoped_File_System scope(failing);
+    EXPECT_THROW(platform::Append_File(log, "three\n"), platform::Io_Error);
+  }
+  // The interrupted append wrote what fit; the real file system is back in force afterwards.
+  EXPECT_EQ(platform::Read_File(log), "one\ntwo\nth");
+  EXPECT_NE(&platform::Current_File_System(), static_cast<platform::File_System*>(&failing));
+  platform::Append_File(log, "ree\n");
+  EXPECT_EQ(platform::Read_File(log), "one\ntwo\nthree\n");
+}
+
+TEST_F(Files, ReadingWhatIsNotAReadableFileRaisesIoError) {
+  EXPECT_THROW(platform::Read_File(dir_ / "absent"), platform::Io_Error);
+  EXPECT_THROW(platform::Read_File(dir_), platform::Io_Error);
+  EXPECT_FALSE(platform::Read_File_If_Exists(dir_ / "absent").has_value());
+  EXPECT_THROW(platform::Read_File_If_Exists(dir_), platform::Io_Error);
+  platform::Save_File(dir_ / "bin", std::string("a\0b", 3));
+  EXPECT_EQ(platform::Read_File_If_Exists(dir_ / "bin"), std::string("a\0b", 3));
+}
+
+TEST_F(Files, WideLinesSplitAtEachLineFeed) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::wstring> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a\nb", {L"a", L"b"}},
+      {"a\n", {L"a"}},
+      {"\n", {L""}},
+      {"\n\nx\n", {L"", L"", L"x"}},
+      {"caf\xC3\xA9\r\n\xE2\x82\xAC", {L"caf\u00E9\r", L"\u20AC"}},
+  };
+  fs::path file = dir_ / "lines.txt";
+  for (const auto& c : cases) {
+    platform::Save_File(file, c.bytes);
+    EXPECT_EQ(platform::Read_Wide_Lines(file), c.lines) << c.bytes;
+  }
+  platform::Save_File(file, "good\nbad \xC3\n");
+  EXPECT_THROW(platform::Read_Wide_Lines(file), platform::Encoding_Error);
+  EXPECT_THROW(platform::Read_Wide_Lines(dir_ / "absent"), platform::Io_Error);
+}
+
+TEST_F(Files, WideLinesTextEndsEveryLineAndReadsBack) {
+  const std::vector<std::wstring> lines = {L"Rent", L"", L"\u00E9\u20AC"};
+  const std::string text = platform::Wide_Lines_Text(lines);
+  EXPECT_EQ(text, "Rent\n\n\xC3\xA9\xE2\x82\xAC\n");
+  EXPECT_EQ(platform::Wide_Lines_Text({}), "");
+  platform::Save_File(dir_ / "round.txt", text);
+  EXPECT_EQ(platform::Read_Wide_Lines(dir_ / "round.txt"), lines);
+}
+
+}  // namespace
