@@ -25,7 +25,8 @@ struct Time_Split {
 
 // A point in calendar time: microseconds since 1970-01-01 00:00:00 UTC. Every value lies in
 // 1901-01-01 00:00:00 .. 2399-12-31 23:59:59.999999 (local time); building one outside raises
-// Constraint_Error.
+// Constraint_Error. Local time is that of the process's TZ at the moment of the call; a value
+// is a plain number and may be shared between threads freely.
 class Time {
  public:
   constexpr Time() = default;
@@ -35,15 +36,23 @@ class Time {
   // The current time.
   static Time Clock();
 
-  // Local time (the TZ of the process) and UTC.
-  static Time Of_Local(const Time_Split& parts);  // Constraint_Error on a date that is no date
+  // Local time (the TZ of the process) and UTC. Building raises Constraint_Error on a field
+  // outside its range (2023-02-29, month 13, hour 24, ...) or a result outside the range above.
+  // A local wall time that occurs twice (clocks set back) is its first occurrence; one that
+  // never occurs (clocks set forward) is read with the offset in force before the change, so
+  // 02:30 on the day Paris moves from 02:00 to 03:00 is 03:30.
+  static Time Of_Local(const Time_Split& parts);
   static Time Of_UTC(const Time_Split& parts);
   Time_Split Local() const;
   Time_Split UTC() const;
 
-  // Convenience: local time of year, month, day and seconds since midnight.
+  // Convenience: local time of year, month, day and wall-clock seconds since midnight
+  // (0 .. 86400 s; 86400 s is midnight of the next day). Sub-microseconds are dropped.
   static Time Of_Local(int year, int month, int day, Duration seconds = Duration::zero());
 
+  // Arithmetic raises Constraint_Error when the result leaves the range (for a difference:
+  // when it does not fit a Duration, about 292 years). Adding drops sub-microseconds toward
+  // the past.
   friend Time operator+(Time t, Duration d);
   friend Time operator-(Time t, Duration d);
   friend Duration operator-(Time a, Time b);
@@ -64,7 +73,8 @@ Time Time_Value(std::string_view text);
 // The time a file was last changed; Constraint_Error when it has none (missing file).
 Time Modification_Time(const std::string& path);
 
-// Days in a month, leap years as the Gregorian calendar.
+// Leap years as the Gregorian calendar, for any year. Days in a month of any year;
+// Constraint_Error for a month outside 1 .. 12.
 bool Is_Leap_Year(int year);
 int Days_In_Month(int year, int month);
 

@@ -8,11 +8,15 @@
 
 namespace Q {
 
+// CHAR_MAX is also a C library macro: keep it out of the way of the literal of the same name.
+#pragma push_macro("CHAR_MAX")
+#undef CHAR_MAX
 PLATFORM_ENUM(Flag_Enum, NONE, CONFIG_FILENAME, HELP, QUIET, VERSION, GEOMETRY, USERNAME, ADDRESS,
               INPUT_TEXT, TERM_NAME, SAMPLES_FILENAME, MAX_EPOCHS, CONVERGED, REUSE, TRAIN,
               NUM_SAMPLES, HUMAN_LANG, LINE_WIDTH, WORDS_MAX, NUM_HIDDEN, UPDATE, AS_SERVER, STYLE,
               INITIALIZE, TOTAL, NAME_LENGTH, UNIT_MAX, CHAR_MAX, OBJECT_MAX, SELF_PROGRAMMING,
               SELF_EXECUTED, SELF_WAIT, USER_WAIT, WITH_GTK, WITH_ADA, WITH_AWS)
+#pragma pop_macro("CHAR_MAX")
 
 // Positions 0 .. 20 are the agents in their order of creation; AUTH has no agent and QUIT is
 // the console's quitting state. Never converted to or from text.

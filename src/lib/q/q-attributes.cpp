@@ -1,0 +1,293 @@
+#include "lib/q/q-attributes.hpp"
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "platform/errors.hpp"
+#include "platform/images.hpp"
+
+namespace Q::Attributes {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+bool Same_Letters(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+int Digit_Value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 99;
+}
+
+// A numeric literal taken apart: sign, base, digits before and after the point, exponent.
+struct Literal {
+  bool negative = false;
+  int base = 10;
+  std::string whole;      // digit values as characters of the base, underscores removed
+  std::string fraction;
+  bool has_point = false;
+  bool negative_exponent = false;
+  long long exponent = 0;  // saturated far beyond any meaningful range
+};
+
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text) : text_(text) {}
+  bool At_End() const { return pos_ == text_.size(); }
+  char Peek() const { return At_End() ? '\0' : text_[pos_]; }
+  void Skip() { ++pos_; }
+
+  // Digits of `base` with single underscores between them; false when there is none or an
+  // underscore is misplaced. An empty run is allowed when `may_be_empty`.
+  bool Digits(int base, bool may_be_empty, std::string& out) {
+    bool any = false;
+    for (;;) {
+      if (!At_End() && Digit_Value(Peek()) < base) {
+        out.push_back(Peek());
+        Skip();
+        any = true;
+      } else if (any && Peek() == '_' && pos_ + 1 < text_.size() &&
+                 Digit_Value(text_[pos_ + 1]) < base) {
+        Skip();
+      } else {
+        break;
+      }
+    }
+    return any || may_be_empty;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// A numeral with at most one point, which may stand first or last, with at least one digit.
+bool Mantissa(Scanner& s, int base, Literal& lit) {
+  if (!s.Digits(base, true, lit.whole)) return false;
+  if (s.Peek() == '.') {
+    s.Skip();
+    lit.has_point = true;
+    if (!s.Digits(base, true, lit.fraction)) return false;
+  }
+  return !(lit.whole.empty() && lit.fraction.empty());
+}
+
+std::optional<Literal> Scan_Literal(std::string_view text) {
+  text = Trim(text);
+  Literal lit;
+  Scanner s(text);
+  if (s.Peek() == '+' || s.Peek() == '-') {
+    lit.negative = s.Peek() == '-';
+    s.Skip();
+  }
+  if (!Mantissa(s, 10, lit)) return std::nullopt;
+  if (s.Peek() == '#') {
+    // What was read is the base of a based numeral.
+    if (lit.has_point || lit.whole.empty()) return std::nullopt;
+    int base = 0;
+    for (char c : lit.whole) {
+      base = base * 10 + (c - '0');
+      if (base > 16) return std::nullopt;
+    }
+    if (base < 2) return std::nullopt;
+    lit.base = base;
+    lit.whole.clear();
+    s.Skip();
+    if (!Mantissa(s, base, lit) || s.Peek() != '#') return std::nullopt;
+    s.Skip();
+  }
+  if (s.Peek() == 'E' || s.Peek() == 'e') {
+    s.Skip();
+    if (s.Peek() == '+' || s.Peek() == '-') {
+      lit.negative_exponent = s.Peek() == '-';
+      s.Skip();
+    }
+    std::string digits;
+    if (!s.Digits(10, false, digits)) return std::nullopt;
+    for (char c : digits) {
+      lit.exponent = lit.exponent * 10 + (c - '0');
+      if (lit.exponent > 1'000'000) lit.exponent = 1'000'000;
+    }
+  }
+  if (!s.At_End()) return std::nullopt;
+  return lit;
+}
+
+std::optional<std::int32_t> Integer_Of(std::string_view text) {
+  auto lit = Scan_Literal(text);
+  if (!lit || lit->has_point || lit->negative_exponent) return std::nullopt;
+  constexpr long long limit = 2147483648LL;  // magnitude of the most negative value
+  long long value = 0;
+  for (char c : lit->whole) {
+    value = value * lit->base + Digit_Value(c);
+    if (value > limit) return std::nullopt;
+  }
+  for (long long e = 0; e < lit->exponent && value != 0; ++e) {
+    value *= lit->base;
+    if (value > limit) return std::nullopt;
+  }
+  if (lit->negative) value = -value;
+  if (value > 2147483647LL) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+std::optional<float> Float_Of(std::string_view text) {
+  auto lit = Scan_Literal(text);
+  if (!lit) return std::nullopt;
+  long long exponent = lit->negative_exponent ? -lit->exponent : lit->exponent;
+  long double value = 0.0L;
+  if (lit->base == 10) {
+    // Decimal digits go through the exact conversion of the C library, without its locale.
+    std::string image = (lit->whole.empty() ? "0" : lit->whole) + "." +
+                        (lit->fraction.empty() ? "0" : lit->fraction) + "e" +
+                        std::to_string(exponent);
+    auto [end, ec] = std::from_chars(image.data(), image.data() + image.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+      if (exponent > 0) return std::nullopt;
+      value = 0.0L;  // too small to tell from zero
+    } else if (ec != std::errc() || end != image.data() + image.size()) {
+      return std::nullopt;
+    }
+  } else {
+    for (char c : lit->whole) value = value * lit->base + Digit_Value(c);
+    long double scale = 1.0L;
+    for (char c : lit->fraction) {
+      scale /= lit->base;
+      value += Digit_Value(c) * scale;
+    }
+    value *= std::pow(static_cast<long double>(lit->base), static_cast<long double>(exponent));
+  }
+  if (!std::isfinite(value) || std::fabs(value) > static_cast<long double>(FLT_MAX))
+    return std::nullopt;
+  float result = static_cast<float>(value);
+  return lit->negative ? -result : result;
+}
+
+// "YYYY-MM-DD HH:MM:SS" or the same with "." and two digits of hundredths, read as UTC.
+std::optional<platform::Time> Date_Of(std::string_view text) {
+  if (text.size() != 19 && text.size() != 22) return std::nullopt;
+  const std::string_view pattern = "dddd-dd-dd dd:dd:dd.dd";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (pattern[i] == 'd' ? !digit : text[i] != pattern[i]) return std::nullopt;
+  }
+  auto number = [&](std::size_t from, std::size_t length) {
+    int n = 0;
+    for (std::size_t i = from; i < from + length; ++i) n = n * 10 + (text[i] - '0');
+    return n;
+  };
+  platform::Time_Split parts;
+  parts.Year = number(0, 4);
+  parts.Month = number(5, 2);
+  parts.Day = number(8, 2);
+  parts.Hour = number(11, 2);
+  parts.Minute = number(14, 2);
+  parts.Second = number(17, 2);
+  if (text.size() == 22) parts.Microsecond = number(20, 2) * 10000LL;
+  if (parts.Year < 1901 || parts.Year > 2399 || parts.Month < 1 || parts.Month > 12 ||
+      parts.Day < 1 || parts.Day > platform::Days_In_Month(parts.Year, parts.Month) ||
+      parts.Hour > 23 || parts.Minute > 59 || parts.Second > 59)
+    return std::nullopt;
+  try {
+    return platform::Time::Of_UTC(parts);
+  } catch (const platform::Constraint_Error&) {
+    return std::nullopt;  // a UTC moment outside the calendar's span
+  }
+}
+
+std::string UTC_Image(platform::Time time) {
+  auto t = time.UTC();
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.Year, t.Month, t.Day,
+                t.Hour, t.Minute, t.Second);
+  return buffer;
+}
+
+}  // namespace
+
+ATTRIBUT_RECORD ATTRIBUT_RECORD::Make(std::string_view name, std::string_view value) {
+  ATTRIBUT_RECORD a;
+  a.Name = std::make_shared<std::string>(name);
+  std::string_view word = Trim(value);
+  if (Same_Letters(word, "TRUE") || Same_Letters(word, "FALSE")) {
+    a.Boolean_Value = Same_Letters(word, "TRUE");
+    a.Kind = Kind_Enum::BOO;
+  } else if (auto i = Integer_Of(value)) {
+    a.Integer_Value = *i;
+    a.Kind = Kind_Enum::INT;
+  } else if (auto f = Float_Of(value)) {
+    a.Float_Value = *f;
+    a.Kind = Kind_Enum::FLT;
+  } else if (auto d = Date_Of(value)) {
+    a.Date_Value = *d;
+    a.Kind = Kind_Enum::DATE;
+  } else {
+    a.String_Value = std::make_shared<std::string>(value);
+    a.Kind = Kind_Enum::STR;
+  }
+  // A separate copy, also for STR: the image never aliases the value's text.
+  a.Image = std::make_shared<std::string>(a.Images());
+  return a;
+}
+
+std::string ATTRIBUT_RECORD::Names() const {
+  if (!Name) throw platform::Constraint_Error();
+  return *Name;
+}
+
+std::string ATTRIBUT_RECORD::Images() const {
+  switch (Kind) {
+    case Kind_Enum::NIL:
+      return "";
+    case Kind_Enum::BOO:
+      return platform::Image(Boolean_Value);
+    case Kind_Enum::INT:
+      return platform::Image(static_cast<std::int64_t>(Integer_Value));
+    case Kind_Enum::FLT:
+      return platform::Image_Float(Float_Value);
+    case Kind_Enum::DATE:
+      return UTC_Image(Date_Value);
+    case Kind_Enum::STR:
+      if (!String_Value) throw platform::Constraint_Error();
+      return *String_Value;
+  }
+  throw platform::Constraint_Error();
+}
+
+void Parse(std::string_view line, Text& name, Text& value) {
+  std::size_t eq = line.find('=');
+  std::size_t last = line.find_last_not_of(' ');
+  if (eq == std::string_view::npos || last == std::string_view::npos) return;
+  std::size_t blank = line.substr(0, eq + 1).rfind(' ');
+  std::size_t start = blank == std::string_view::npos ? 0 : blank + 1;
+  name = std::make_shared<std::string>(line.substr(start, eq - start));
+  value = std::make_shared<std::string>(line.substr(eq + 1, last - eq));
+}
+
+ATTRIBUT_RECORD& ATTRIBUT_SET::Attributs(std::size_t index) {
+  if (index < 1 || index > slots_.size()) throw platform::Constraint_Error();
+  return slots_[index - 1];
+}
+
+const ATTRIBUT_RECORD& ATTRIBUT_SET::Attributs(std::size_t index) const {
+  if (index < 1 || index > slots_.size()) throw platform::Constraint_Error();
+  return slots_[index - 1];
+}
+
+}  // namespace Q::Attributes
