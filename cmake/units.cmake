@@ -24,7 +24,7 @@ function(pelora_tests name)
   set(libs ${ARGN})
   if("TSAN" IN_LIST libs)
     list(REMOVE_ITEM libs TSAN)
-    list(APPEND labels tsan)
+    set(labels tsan)  # one label: discovery flattens lists given as properties
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT sources)

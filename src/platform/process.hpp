@@ -1,0 +1,54 @@
+// Outside programs: started with an argument vector, in their own working directory when they
+// need one (the process itself never changes directory), with their output captured on demand.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/errors.hpp"
+
+namespace platform {
+
+// A program that could not be started (not found on the PATH, not executable, a working
+// directory that does not exist, ...). Code() is the system's error number.
+class Spawn_Error : public Error {
+ public:
+  Spawn_Error(const std::string& message, int code) : Error(message), code_(code) {}
+  const char* Full_Name() const noexcept override { return "SPAWN_ERROR"; }
+  int Code() const noexcept { return code_; }
+
+ private:
+  int code_;
+};
+
+struct Run_Options {
+  // Where the program runs; empty: our own working directory.
+  std::filesystem::path Directory{};
+  // Standard output and standard error, together, into Run_Result::Output.
+  bool Capture = false;
+  // When not empty, standard output and standard error, together, are saved into this file
+  // once the program has ended (through Save_File); Output holds them too. A relative path is
+  // taken from our own working directory, not from Directory.
+  std::filesystem::path Output_File{};
+};
+
+struct Run_Result {
+  // The exit status; 128 plus the signal number when a signal ended the program.
+  int Status = 0;
+  // What the program wrote, when captured.
+  std::string Output;
+};
+
+// Starts arguments[0], looked up on the PATH, with `arguments` as its argument vector and our
+// environment; standard input, and output when not captured, are ours. Waits for that child
+// only. Raises Spawn_Error when it cannot start, Constraint_Error on an empty vector, Io_Error
+// when the output file cannot be saved. Any thread may call.
+Run_Result Run_Program(const std::vector<std::string>& arguments, const Run_Options& options = {});
+
+// Runs `command_line` with "/usr/bin/sh -c": only where running the user's typed line is the
+// job. Otherwise as Run_Program.
+Run_Result Run_Shell(std::string_view command_line, const Run_Options& options = {});
+
+}  // namespace platform

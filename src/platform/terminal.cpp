@@ -1,0 +1,139 @@
+#include "platform/terminal.hpp"
+
+#include <poll.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/errors.hpp"
+#include "platform/files.hpp"
+
+namespace platform {
+namespace {
+
+// The settings that Restore_Terminal puts back. The descriptor is published after the settings
+// are written, so a reader that sees it also sees them.
+termios restore_settings{};
+std::atomic<int> restore_fd{-1};
+
+std::mutex output_lock;
+
+constexpr wchar_t REPLACEMENT = 0xFFFD;
+
+[[noreturn]] void Raise_Io(const std::string& where, int error) {
+  throw Io_Error(where + ": " + std::strerror(error));
+}
+
+// One byte; false at end of input.
+bool Read_Byte(int fd, unsigned char& byte) {
+  for (;;) {
+    ssize_t n = ::read(fd, &byte, 1);
+    if (n == 1) return true;
+    if (n == 0) return false;
+    if (errno == EINTR) continue;
+    // A terminal whose other side went away reads EIO; a descriptor closed to wake us, EBADF.
+    if (errno == EIO || errno == EBADF) return false;
+    Raise_Io(PLATFORM_UNIT_LINE(), errno);
+  }
+}
+
+unsigned char Next_Byte(int fd) {
+  unsigned char byte;
+  if (!Read_Byte(fd, byte)) PLATFORM_RAISE(End_Error);
+  return byte;
+}
+
+}  // namespace
+
+Raw_Terminal::Raw_Terminal(int fd) : fd_(fd) {
+  if (!::isatty(fd_)) return;
+  if (::tcgetattr(fd_, &saved_) != 0) Raise_Io(PLATFORM_UNIT_LINE(), errno);
+  termios raw = saved_;
+  raw.c_lflag &= ~(ICANON | ECHO | ECHONL);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(fd_, TCSANOW, &raw) != 0) Raise_Io(PLATFORM_UNIT_LINE(), errno);
+  active_ = true;
+  if (restore_fd.load(std::memory_order_acquire) < 0) {
+    restore_settings = saved_;
+    restore_fd.store(fd_, std::memory_order_release);
+    registered_ = true;
+  }
+}
+
+Raw_Terminal::~Raw_Terminal() {
+  if (!active_) return;
+  ::tcsetattr(fd_, TCSANOW, &saved_);
+  if (registered_) restore_fd.store(-1, std::memory_order_release);
+}
+
+void Restore_Terminal() noexcept {
+  int fd = restore_fd.load(std::memory_order_acquire);
+  if (fd >= 0) ::tcsetattr(fd, TCSANOW, &restore_settings);
+}
+
+wchar_t Read_Key(int fd) {
+  unsigned char lead = Next_Byte(fd);
+  if (lead < 0x80) return lead;
+
+  int more;
+  unsigned value;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2;
+    value = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3;
+    value = lead & 0x07;
+  } else {
+    return REPLACEMENT;  // a stray continuation byte or a lead byte UTF-8 never uses
+  }
+  for (int i = 0; i < more; ++i) {
+    unsigned char next = Next_Byte(fd);
+    if ((next & 0xC0) != 0x80) return REPLACEMENT;
+    value = (value << 6) | (next & 0x3F);
+  }
+  bool overlong = (more == 2 && value < 0x800) || (more == 3 && value < 0x10000);
+  bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+  if (overlong || surrogate || value > 0xFFFF) return REPLACEMENT;
+  return static_cast<wchar_t>(value);
+}
+
+std::optional<wchar_t> Read_Key_Immediate(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  int n;
+  do {
+    n = ::poll(&p, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) Raise_Io(PLATFORM_UNIT_LINE(), errno);
+  if (n == 0) return std::nullopt;
+  // Readable, hung up or invalid: Read_Key tells which.
+  return Read_Key(fd);
+}
+
+void Write_Output(std::string_view bytes) { Write_Output(STDOUT_FILENO, bytes); }
+
+void Write_Output(int fd, std::string_view bytes) {
+  std::lock_guard lock(output_lock);
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, -1);
+      continue;
+    }
+    Raise_Io(PLATFORM_UNIT_LINE(), n < 0 ? errno : EIO);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+// The raw terminal of the key loop: keys read one at a time without echo, and terminal output
+// written as whole sequences that never interleave between threads.
+#pragma once
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string_view>
+
+namespace platform {
+
+// Puts a terminal in raw mode for its lifetime: no echo, no line buffering (a key can be read
+// as soon as it is typed). Signals and output processing stay as they were. The saved settings
+// come back when the guard is destroyed, on every exit path. On a descriptor that is not a
+// terminal (a pipe, a file) the guard does nothing. Raises Io_Error when the settings cannot be
+// read or changed. Not copyable; one guard per terminal at a time.
+class Raw_Terminal {
+ public:
+  explicit Raw_Terminal(int fd = STDIN_FILENO);
+  ~Raw_Terminal();
+  Raw_Terminal(const Raw_Terminal&) = delete;
+  Raw_Terminal& operator=(const Raw_Terminal&) = delete;
+
+  // Whether the descriptor is a terminal and was put in raw mode.
+  bool Active() const { return active_; }
+
+ private:
+  int fd_;
+  bool active_ = false;
+  bool registered_ = false;  // holds the settings that Restore_Terminal puts back
+  termios saved_{};
+};
+
+// Puts back the settings saved by the first live Raw_Terminal, if any. Never raises, takes no
+// lock and may be called from any thread, a failure path or a signal handler.
+void Restore_Terminal() noexcept;
+
+// Reads one key: one UTF-8 encoded character as a 16-bit wide character. Bytes are read one
+// at a time, so nothing beyond the key is taken from the descriptor. A malformed sequence, or
+// a character above U+FFFF, gives U+FFFD (the bytes read are consumed). Blocks until a key
+// comes. Raises End_Error at end of input (end of file, a hung-up terminal, a closed
+// descriptor); Io_Error on any other read failure.
+wchar_t Read_Key(int fd = STDIN_FILENO);
+
+// As Read_Key, but answers nothing at once when no byte is waiting.
+std::optional<wchar_t> Read_Key_Immediate(int fd = STDIN_FILENO);
+
+// Writes every byte of `bytes` to standard output (or to `fd`) under the one output lock, so
+// that sequences written by several threads never interleave. Raises Io_Error on failure.
+void Write_Output(std::string_view bytes);
+void Write_Output(int fd, std::string_view bytes);
+
+}  // namespace platform
