@@ -1,5 +1,7 @@
 #include "lib/tovan/tovan.hpp"
 
+#include <iterator>
+
 #include "platform/errors.hpp"
 
 namespace Tovan {

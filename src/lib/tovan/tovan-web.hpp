@@ -1,0 +1,38 @@
+// Fetch of one web page over HTTP into a search result.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "lib/tovan/tovan-results.hpp"
+#include "platform/errors.hpp"
+#include "platform/time.hpp"
+
+namespace Tovan::Web {
+
+// The HTTP client could not give a response: connection refused or timed out, a protocol
+// error, too many redirections, a body above Max_Body_Bytes, ... The message is the client's.
+PLATFORM_DECLARE_ERROR(Client_Error, "TOVAN.WEB.CLIENT_ERROR");
+
+// Largest message body accepted; a larger one fails with Client_Error.
+inline constexpr std::size_t Max_Body_Bytes = 32u << 20;
+
+// Asks for URL with one GET carrying the header "Host: <Host>", following redirections, with
+// Timeout for connecting, sending, receiving and the whole exchange. Only http and https
+// addresses are fetched, redirections included.
+//
+// On a response without a message body (204 No Content, 304 Not Modified) Result's lines
+// become the single line "No Data in Web page." and its Location is kept. Otherwise Location
+// becomes a new text holding the first "Content-Location" header of the final response (empty
+// when there is none), and the lines become those of the body, decoded from UTF-8 and cut at
+// every U+000A, U+000B, U+000C, U+000D and U+0085 (k terminators give k + 1 lines).
+// Result's Target and Request are neither read nor changed.
+//
+// Raises Client_Error with Result unchanged; Constraint_Error, before any request, when Host
+// holds a control character (it would split the header); platform::Encoding_Error when the
+// body is not UTF-8 or holds a character above U+00FF, with Location already replaced and the
+// lines unchanged. Several threads may call it at once, each with its own Result.
+void Get_Page(std::string_view Host, std::string_view URL, platform::Duration Timeout,
+              Results::SEARCH_RESULT_TYPE& Result);
+
+}  // namespace Tovan::Web
