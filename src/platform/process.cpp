@@ -106,6 +106,7 @@ Run_Result Run_Program(const std::vector<std::string>& arguments, const Run_Opti
     }
     read_end.Close();
   }
+  result.Pid = pid;
   result.Status = Wait_Child(pid);
   if (!options.Output_File.empty()) Save_File(options.Output_File, result.Output);
   return result;

@@ -37,6 +37,8 @@ struct Run_Options {
 struct Run_Result {
   // The exit status; 128 plus the signal number when a signal ended the program.
   int Status = 0;
+  // The child's process id (it has been waited for: only a record of which child it was).
+  long Pid = -1;
   // What the program wrote, when captured.
   std::string Output;
 };

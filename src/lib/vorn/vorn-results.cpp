@@ -103,12 +103,6 @@ class Capture_File {
   std::string name_;
 };
 
-// Assigns the child's identifier when the process layer reports one.
-template <class R>
-void Take_Pid(SPAWN_RESULT_TYPE& result, const R& run) {
-  if constexpr (requires { run.Pid; }) result.Pid = static_cast<std::int32_t>(run.Pid);
-}
-
 }  // namespace
 
 SPAWN_RESULT_TYPE SPAWN_RESULT_TYPE::Spawn(std::string_view Command) const {
@@ -147,7 +141,7 @@ SPAWN_RESULT_TYPE SPAWN_RESULT_TYPE::Spawn(std::string_view Command) const {
   platform::Run_Options options;
   options.Output_File = capture.Name();  // standard output and standard error together
   const platform::Run_Result run = platform::Run_Program(argv, options);
-  Take_Pid(result, run);
+  result.Pid = static_cast<std::int32_t>(run.Pid);
   result.Success = run.Status == 0;
 
   std::vector<std::wstring> lines = platform::Read_Wide_Lines(capture.Name());

@@ -88,6 +88,8 @@ TEST_F(VornSpawn, RunsDoNotShareACaptureFile) {
   const SPAWN_RESULT_TYPE a = Spawn("echo one");
   const SPAWN_RESULT_TYPE b = Spawn("echo two");
   EXPECT_NE(a.Output_File, b.Output_File);
+  EXPECT_GT(a.Pid, 0);
+  EXPECT_GT(b.Pid, 0);
   EXPECT_EQ(*a.Lines, WIDE_LINES{L"one"});
   EXPECT_EQ(*b.Lines, WIDE_LINES{L"two"});
 }
