@@ -3,7 +3,6 @@
 // given parameters. Used by the main thread during start-up only.
 #pragma once
 
-// Before any standard header: Q::Flag_Enum has a literal named like the CHAR_MAX macro.
 #include "lib/q/q.hpp"
 
 #include <filesystem>

@@ -2,7 +2,6 @@
 // of one option a line. Each reader fills a table of options indexed by Q::Flag_Enum.
 #pragma once
 
-// Before any standard header: Q::Flag_Enum has a literal named like the CHAR_MAX macro.
 #include "lib/q/q.hpp"
 
 #include <array>

@@ -3,7 +3,6 @@
 // and with which value.
 #pragma once
 
-// Before any standard header: Q::Flag_Enum has a literal named like the CHAR_MAX macro.
 #include "lib/q/q.hpp"
 
 #include <array>

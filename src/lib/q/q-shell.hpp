@@ -7,7 +7,6 @@
 // shell's own thread; nothing here takes a lock.
 #pragma once
 
-// First: its literal CHAR_MAX must be read before <climits> defines the macro.
 #include "lib/q/q.hpp"
 
 #include <ostream>

@@ -2,7 +2,6 @@
 // and its text form ("0.25.0a").
 #pragma once
 
-// First: its literal CHAR_MAX must be read before <climits> defines the macro.
 #include "lib/q/q.hpp"
 
 #include <atomic>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -93,6 +94,35 @@ TEST(Ansi_Console, ControlSequencesAreWrittenInOneWrite) {
     c.write(file);
     ASSERT_EQ(file.writes.size(), 1u) << c.name;
     EXPECT_EQ(file.writes[0], c.expected) << c.name;
+  }
+}
+
+// Every literal against the code the terminal expects: the attribute and mode numbers have
+// gaps (6, 9 .. 21, 26; 7 .. 12) that a shifted table would get wrong.
+TEST(Ansi_Console, EveryColourAttributeAndModeHasItsCode) {
+  const int attribute_codes[] = {0, 1, 2, 3, 4, 5, 7, 8, 22, 23, 24, 25, 27};
+  const int mode_numbers[] = {0, 1, 2, 3, 4, 5, 6, 13, 14, 15, 16, 17, 18, 19};
+  ASSERT_EQ(std::size(attribute_codes), platform::Count<Text_Attribute>());
+  ASSERT_EQ(std::size(mode_numbers), platform::Count<Screen_Mode>());
+  for (int i = 0; i < 13; ++i) {
+    Captured_File file;
+    Set_Text_Attribute(file, platform::Val<Text_Attribute>(i));
+    EXPECT_EQ(file.All(), "\x1b[" + std::to_string(attribute_codes[i]) + "m") << i;
+  }
+  for (int i = 0; i < 14; ++i) {
+    Captured_File file;
+    Set_Screen_Mode(file, platform::Val<Screen_Mode>(i));
+    Reset_Screen_Mode(file, platform::Val<Screen_Mode>(i));
+    const std::string n = std::to_string(mode_numbers[i]);
+    EXPECT_EQ(file.All(), "\x1b[=" + n + "h\x1b[=" + n + "l") << i;
+  }
+  for (int i = 0; i < 8; ++i) {
+    Captured_File file;
+    Set_Foreground(file, platform::Val<Color>(i));
+    Set_Background(file, platform::Val<Color>(i));
+    EXPECT_EQ(file.All(), "\x1b[" + std::to_string(30 + i) + "m\x1b[" + std::to_string(40 + i) +
+                              "m")
+        << i;
   }
 }
 

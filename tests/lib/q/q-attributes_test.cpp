@@ -6,6 +6,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -117,6 +118,34 @@ TEST_F(Q_Attributes, ValueFieldsHoldTheTypedValue) {
   EXPECT_EQ(*s.String_Value, "some text");
   // The image is a copy of its own, not the value's text.
   EXPECT_NE(s.String_Value, s.Image);
+}
+
+TEST_F(Q_Attributes, KindsKeepTheirOrderAndNames) {
+  // Tree files and the shell show a kind by its name; its position orders the kinds.
+  const std::pair<Kind_Enum, const char*> kinds[] = {
+      {Kind_Enum::NIL, "NIL"}, {Kind_Enum::BOO, "BOO"},   {Kind_Enum::INT, "INT"},
+      {Kind_Enum::FLT, "FLT"}, {Kind_Enum::DATE, "DATE"}, {Kind_Enum::STR, "STR"},
+  };
+  int position = 0;
+  for (const auto& [kind, name] : kinds) {
+    EXPECT_EQ(platform::Pos(kind), position++) << name;
+    EXPECT_EQ(platform::Image(kind), name);
+    EXPECT_EQ(platform::Value<Kind_Enum>(name), kind);
+  }
+  EXPECT_EQ(platform::Count<Kind_Enum>(), 6u);
+}
+
+TEST_F(Q_Attributes, EveryAttributeRecordsWhenItWasMade) {
+  const platform::Time before = platform::Time::Clock();
+  const auto a = Q::Attributes::Make("n", "42");
+  const auto s = Q::Attributes::Make("s", "text");
+  const platform::Time after = platform::Time::Clock();
+  for (const auto* made : {&a, &s}) {
+    EXPECT_LE(before, made->Date_Value);
+    EXPECT_LE(made->Date_Value, after);
+  }
+  // A DATE attribute holds its own time instead.
+  EXPECT_LT(Q::Attributes::Make("d", "1999-12-31 23:59:59").Date_Value, before);
 }
 
 TEST_F(Q_Attributes, ImagesAreComputedFromTheValueField) {

@@ -173,6 +173,34 @@ TEST_F(Q_Interfaces, FailuresAreReportedAndPassedOn) {
   }
 }
 
+TEST(Q_Interfaces_Set_Parameters, GivenFollowsTheOptionAndAValueIsCopiedOnlyWhenSet) {
+  auto kit = Q::Parameters::PARAMETER_KIT::Initial();
+  auto& style = *kit[Flag_Enum::STYLE];
+  auto& help = *kit[Flag_Enum::HELP];
+  style.Given = true;
+  style.Value = L"BLACK_AND_WHITE";
+  help.Given = true;
+
+  // Nothing set: both records lose their Given, the earlier value stays.
+  auto options = Q::Options::OPTIONS_TABLE::Initial();
+  Q::Interfaces::Set_Parameters(kit, options);
+  EXPECT_FALSE(style.Given);
+  EXPECT_FALSE(help.Given);
+  EXPECT_EQ(style.Value, L"BLACK_AND_WHITE");
+
+  options[Flag_Enum::STYLE].Is_Set = true;
+  options[Flag_Enum::STYLE].Value = L"WHITE_AND_WHITE";
+  options[Flag_Enum::HELP].Is_Set = true;
+  Q::Interfaces::Set_Parameters(kit, options);
+  EXPECT_TRUE(style.Given);
+  EXPECT_TRUE(help.Given);
+  EXPECT_EQ(style.Value, L"WHITE_AND_WHITE");
+  EXPECT_FALSE(help.Value);
+  // The record holds a copy of its own.
+  options[Flag_Enum::STYLE].Value = L"changed";
+  EXPECT_EQ(style.Value, L"WHITE_AND_WHITE");
+}
+
 TEST_F(Q_Interfaces, GetParameterGivesACopy) {
   INTERFACE_RECORD interface;
   EXPECT_THROW(interface.Get_Parameter(Flag_Enum::STYLE), platform::Constraint_Error);

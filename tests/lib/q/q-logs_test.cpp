@@ -83,6 +83,12 @@ TEST_F(Q_Logs, ShortFileFillsTheFirstKindsOnly) {
   EXPECT_EQ(logs[log_enum::ORGANIZER].Percent.Image(), " 75.00");
   EXPECT_EQ(logs[log_enum::COMPUTER].Seconds, 7.0L);  // beyond the end: kept
   EXPECT_EQ(Total(), 13.0L);                            // and not counted
+
+  // An empty file changes nothing and counts nothing.
+  platform::Save_File(file_, "");
+  Restore(logs, file_);
+  EXPECT_EQ(logs[log_enum::NONE].Seconds, 10.0L);
+  EXPECT_EQ(Total(), 0.0L);
 }
 
 TEST_F(Q_Logs, RestoreFailures) {
@@ -127,6 +133,10 @@ TEST_F(Q_Logs, InterruptedSaveKeepsThePreviousFile) {
   std::size_t files = 0;
   for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
   EXPECT_EQ(files, 1u);  // no temporary file left
+
+  // A file that can be neither opened nor created: the failure reaches the caller.
+  EXPECT_THROW(Save(logs, dir_ / "missing" / log_filename), platform::Io_Error);
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
 
 TEST_F(Q_Logs, StatisticCountsClosedSessionsOnce) {

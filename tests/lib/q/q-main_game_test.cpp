@@ -98,6 +98,13 @@ TEST(Q_Main_Game, ReaderChecksRanges) {
   EXPECT_THROW(Read_Back(image), platform::Constraint_Error);
 
   EXPECT_THROW(Read_Back(example_image.substr(0, 71)), platform::End_Error);
+
+  // A name whose bounds announce more characters than the image holds, or a negative length.
+  for (const char* last : {"\x40\x42\x0F\x00", "\xFB\xFF\xFF\xFF"}) {  // 1000000, -5
+    image = example_image;
+    image.replace(4, 4, std::string(last, 4));
+    EXPECT_THROW(Read_Back(image), platform::Constraint_Error);
+  }
 }
 
 TEST(Q_Main_Game, CatalogueHoldsAtMostItsCapacity) {

@@ -207,6 +207,28 @@ TEST_F(Q_Tools_Dir, SearchListsMatches) {
   EXPECT_FALSE(Q::Tools::Search("ls zzz", std::nullopt).Completed);
 }
 
+TEST_F(Q_Tools_Dir, MatchesComeInDirectoryOrder) {
+  // The walk and the search keep the order in which the directory yields its entries.
+  Strings in_src, txt;
+  for (const std::string& e : platform::Entry_Names("src/"))
+    if (e != "." && e != "..") in_src.push_back("./src/" + e);
+  for (const std::string& e : platform::Entry_Names("."))
+    if (e.ends_with(".txt")) txt.push_back(cwd_ + e);
+  ASSERT_EQ(txt.size(), 2u);
+
+  Strings walked;
+  Q::Tools::Wildcard_Walk("src/", [&](const std::string& n) { walked.push_back(n); });
+  EXPECT_EQ(walked, in_src);
+
+  // Two matches: the empty line, then both names in directory order; Completed is Given.
+  const std::optional<std::wstring> given = L"given";
+  Q::Tools::Search_Result r = Q::Tools::Search("ls .txt", given);
+  Q::Tools::Results::WIDE_LINES expected{L""};
+  for (const std::string& n : txt) expected.emplace_back(n.begin(), n.end());
+  EXPECT_EQ(*r.Matches->Lines, expected);
+  EXPECT_EQ(r.Completed, given);
+}
+
 TEST_F(Q_Tools_Dir, SearchMatchesEntryNamesNotTheDirectoryPath) {
   // Every entry's path holds "wordy"; only names are searched.
   fs::create_directories(root_ / "wordy");
