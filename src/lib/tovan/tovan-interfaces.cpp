@@ -1,6 +1,5 @@
 #include "lib/tovan/tovan-interfaces.hpp"
 
-#include <chrono>
 #include <iostream>
 #include <string_view>
 #include <utility>
@@ -44,35 +43,27 @@ Graphical_Thread::~Graphical_Thread() { Stop(); }
 void Graphical_Thread::Body() {
   Write_Latin1(" OS Starting... \n\n");
   for (bool running = true; running;) {
-    // The rendezvous serves calls in arrival order; the priority among callers already
-    // waiting is kept by opening only the first waiting entry of the list.
-    const bool halt = Halt.Count() > 0;
-    const bool receive = !halt && Receive.Count() > 0;
-    const bool last = !halt && !receive && Last_Text.Count() > 0;
-    const bool any = halt || receive || last;
-    platform::Select select(*this);
-    select.When(!any || halt)
+    // One selective accept: callers are served in the order they came, Next_Text only while a
+    // text is queued. Which of two callers that came while the thread was busy goes first is
+    // something no caller can tell apart from one of them arriving a moment later.
+    platform::Select(*this)
         .Accept(Halt, [&] { running = false; })
-        .When(!any || receive)
         .Accept(Receive,
                 [&](std::string& text) {
                   Write_Latin1(" OS Receive text from : " + text);
                   if (queue_.size() == Queue_Max) queue_.pop_front();
                   queue_.push_back(text);
                 })
-        .When(!any || last)
         .Accept(Last_Text, [&] { return std::exchange(last_, std::nullopt); })
-        .When(!any && !queue_.empty())
+        .When(!queue_.empty())
         .Accept(Next_Text,
                 [&]() -> std::optional<std::string> {
                   std::string text = std::move(queue_.front());
                   queue_.pop_front();
                   last_ = text;
                   return text;
-                });
-    // A timed call may withdraw after it was counted: look again rather than wait on it alone.
-    if (any) select.Or_Delay(std::chrono::milliseconds(10));
-    select.Run();
+                })
+        .Run();
   }
   Write_Latin1(" OS Stopping... ");
 }

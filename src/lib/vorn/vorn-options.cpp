@@ -108,13 +108,15 @@ Options_Table Get_Options(Option_Tables& tables, const std::vector<std::string>&
 
 Options_Table Read_Options_File(Option_Tables& tables, std::wstring_view name) {
   Options_Table& table = tables.Options_File;
-  const auto lines = platform::Read_Wide_Lines(platform::To_Latin1(name));
+  // Narrowed to 8 bits as the name's rule says, then UTF-8 like every other file name.
+  const auto lines =
+      platform::Read_Wide_Lines(platform::Latin1_To_UTF8(platform::To_Latin1(name)));
   for (const std::wstring& line : lines) {
     if (line.empty()) PLATFORM_RAISE(platform::Constraint_Error);
     wchar_t first = line[0];
     if (first > 127 || !Accepted(static_cast<char>(first))) continue;
     OPTION_TAGGED_TYPE& option = *table[Option_Of(static_cast<char>(first))];
-    if (option.Has_Value() && line.size() < 2) PLATFORM_RAISE(platform::Constraint_Error);
+    if (option.Has_Value() && line.size() < 2) PLATFORM_RAISE(Missing_Value);
     option.Is_Set = true;
     if (!option.Has_Value()) continue;
     option.Value() = std::make_shared<std::wstring>(platform::From_Latin1(platform::To_Latin1(

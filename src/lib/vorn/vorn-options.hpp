@@ -29,6 +29,8 @@ inline constexpr std::string_view Switches = "F: h v n: u: c: V: o: p: e: w: W: 
 
 // A switch letter the readers do not accept.
 PLATFORM_DECLARE_ERROR(Invalid_Switch, "VORN.OPTIONS.INVALID_SWITCH");
+// An options-file line that names an option taking a value but gives none.
+PLATFORM_DECLARE_ERROR(Missing_Value, "VORN.OPTIONS.MISSING_VALUE");
 
 // One option. Whether it carries a value is fixed at creation; `Value` is absent until given.
 class OPTION_TAGGED_TYPE {
@@ -79,11 +81,13 @@ Option_Enum Option_Of(char letter);
 // platform::Encoding_Error for a value that is not UTF-8 or holds a character above 255.
 Options_Table Get_Options(Option_Tables& tables, const std::vector<std::string>& arguments);
 
-// Reads the options file `name` (UTF-8, one option a line: the letter, then the value with no
-// separator) into the options-file table and returns it. Lines that begin with a letter not
-// accepted are ignored; characters above 255 in a value become blanks.
-// Raises: platform::Io_Error when the file cannot be read; Constraint_Error on an empty line or
-// on a value letter alone on its line (the lines after it are not read).
+// Reads the options file `name` (narrowed to 8 bits, a blank for every character above 255;
+// UTF-8 content, one option a line: the letter, then the value with no separator) into the
+// options-file table and returns it. Lines that begin with a letter not accepted are ignored;
+// characters above 255 in a value become blanks.
+// Raises: platform::Io_Error when the file cannot be read; Constraint_Error on an empty line;
+// Missing_Value on a value letter alone on its line. The lines after a failure are not read;
+// those before it stay applied.
 Options_Table Read_Options_File(Option_Tables& tables, std::wstring_view name);
 
 }  // namespace Vorn::Options

@@ -102,6 +102,21 @@ TEST_F(GraphicalTest, WritesItsMessagesOnStandardOutput) {
             " OS Stopping... ");
 }
 
+TEST_F(GraphicalTest, WaitingNextTextHoldsUpNoOtherEntry) {
+  thread().Receive.Call("a");
+  EXPECT_EQ(thread().Next_Text.Call(), "a");
+  auto waiting = std::async(std::launch::async, [&] { return thread().Next_Text.Call(); });
+  while (thread().Next_Text.Count() == 0) std::this_thread::yield();
+  // Served while the Next_Text caller still waits for a text.
+  EXPECT_EQ(thread().Last_Text.Call(), "a");
+  EXPECT_EQ(thread().Last_Text.Call(), std::nullopt);
+  EXPECT_EQ(waiting.wait_for(0s), std::future_status::timeout);
+  thread().Receive.Call("b");
+  EXPECT_EQ(waiting.get(), "b");
+  EXPECT_EQ(thread().Last_Text.Call(), "b");
+  Halt_And_Output();
+}
+
 TEST_F(GraphicalTest, HaltFailsAWaitingNextTextAndLaterCalls) {
   auto waiting = std::async(std::launch::async, [&] { return thread().Next_Text.Call(); });
   // Halt only once the Next_Text call is queued, so that it is the one left waiting.

@@ -86,16 +86,32 @@ TEST(VornOptions, OptionsFile) {
   EXPECT_EQ(Value_Of(t, O::LANG), L" x");  // a character above 255 becomes a blank
   EXPECT_FALSE(tables.Command_Line[O::HELP]->Is_Set);  // the other table is separate
 
-  for (const char* bad : {"n\n", "v\n\nh\n"}) {
-    SCOPED_TRACE(bad);
-    vorn_test::Put_File(dir / "bad.txt", bad);
+  // A bad line stops the reader: what came before stays, nothing after it is read.
+  struct Bad {
+    const char* text;
+    bool missing_value;  // else an empty line
+  } bad_files[] = {
+      {"v\nn\nh\n", true},
+      {"v\n\nh\n", false},
+  };
+  for (const Bad& b : bad_files) {
+    SCOPED_TRACE(b.text);
+    vorn_test::Put_File(dir / "bad.txt", b.text);
     Option_Tables fresh;
-    EXPECT_THROW(Read_Options_File(fresh, platform::From_Latin1(dir / "bad.txt")),
-                 platform::Constraint_Error);
-    EXPECT_FALSE(fresh.Options_File[O::HELP]->Is_Set);  // nothing read past the bad line
+    auto read = [&] { Read_Options_File(fresh, platform::From_Latin1(dir / "bad.txt")); };
+    if (b.missing_value) EXPECT_THROW(read(), Missing_Value);
+    else EXPECT_THROW(read(), platform::Constraint_Error);
+    EXPECT_TRUE(fresh.Options_File[O::VERSION_EDITION]->Is_Set);
+    EXPECT_FALSE(fresh.Options_File[O::HELP]->Is_Set);
   }
   EXPECT_THROW(Read_Options_File(tables, platform::From_Latin1(dir / "none.txt")),
                platform::Io_Error);
+
+  // A name beyond ASCII names the file whose name is that text in UTF-8.
+  vorn_test::Put_File(dir / "r\xC3\xA9glages.txt", "u9\n");
+  Option_Tables accented;
+  Options_Table u = Read_Options_File(accented, platform::From_Latin1(dir / "r\xE9glages.txt"));
+  EXPECT_EQ(Value_Of(u, O::UNIT_MAX), L"9");
 }
 
 }  // namespace

@@ -105,18 +105,31 @@ TEST(VornParameters, CommandLineOverridesTheOptionsFile) {
 }
 
 TEST(VornParameters, BadValuesFailAfterTheExceptionLine) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"-c", "0"}, {"-c", "257"},
-                                        {"-V", "1982"}, {"-l", "de"}, {"-g", "yes"},
-                                        {"-w", "soon"}, {"-x"}}) {
-    SCOPED_TRACE(args.front() + " " + args.back());
+  struct Case {
+    std::vector<std::string> args;
+    const char* out;
+    bool invalid_switch;  // else a constraint error
+  } cases[] = {
+      {{"-c", "0"}, "", false},
+      {{"-c", "257"}, "", false},
+      {{"-V", "1982"}, "", false},
+      {{"-l", "de"}, "", false},
+      {{"-g", "yes"}, "", false},
+      {{"-w", "soon"}, "", false},
+      {{"-x"}, "Invalid Switch x\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
     Temp_Dir dir;
     Kit_Tables kits;
     Options::Option_Tables options;
     VORNA_PARAMETERS_TYPE parameters;
     testing::internal::CaptureStdout();
-    EXPECT_THROW(parameters.Initialize(kits, options, args, dir.Path()), platform::Error);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(out.ends_with("Exception in initialization of \n")) << out;
+    auto initialize = [&] { parameters.Initialize(kits, options, c.args, dir.Path()); };
+    if (c.invalid_switch) EXPECT_THROW(initialize(), Options::Invalid_Switch);
+    else EXPECT_THROW(initialize(), platform::Constraint_Error);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              std::string(c.out) + "Exception in initialization of \n");
   }
 }
 
