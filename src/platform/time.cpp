@@ -192,24 +192,26 @@ Duration operator-(Time a, Time b) {
   return std::chrono::microseconds(us);
 }
 
-std::string Image(Time t) {
-  const Time_Split s = t.Local();
+namespace {
+
+std::string Split_Image(const Time_Split& s) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", s.Year, s.Month, s.Day,
                 s.Hour, s.Minute, s.Second);
   return text;
 }
 
-Time Time_Value(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  // Fixed layout: "YYYY-MM-DD" optionally followed by " HH:MM:SS".
-  constexpr std::string_view kDate = "dddd-dd-dd";
-  constexpr std::string_view kFull = "dddd-dd-dd dd:dd:dd";
-  if (text.size() != kDate.size() && text.size() != kFull.size()) throw Constraint_Error();
+// The fields of "YYYY-MM-DD HH:MM:SS"; also "YYYY-MM-DD" alone (midnight) or the full form
+// followed by "." and two digits of hundredths, where allowed. Only the layout is checked here:
+// building the time refuses dates that do not exist.
+Time_Split Split_Text(std::string_view text, bool date_alone, bool hundredths) {
+  constexpr std::string_view kPattern = "dddd-dd-dd dd:dd:dd.dd";
+  const bool fits = text.size() == 19 || (date_alone && text.size() == 10) ||
+                    (hundredths && text.size() == 22);
+  if (!fits) throw Constraint_Error();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kFull[i] == 'd' ? !digit : text[i] != kFull[i]) throw Constraint_Error();
+    if (kPattern[i] == 'd' ? !digit : text[i] != kPattern[i]) throw Constraint_Error();
   }
   auto number = [&](std::size_t at, std::size_t length) {
     int n = 0;
@@ -220,12 +222,29 @@ Time Time_Value(std::string_view text) {
   parts.Year = number(0, 4);
   parts.Month = number(5, 2);
   parts.Day = number(8, 2);
-  if (text.size() == kFull.size()) {
+  if (text.size() >= 19) {
     parts.Hour = number(11, 2);
     parts.Minute = number(14, 2);
     parts.Second = number(17, 2);
   }
-  return Time::Of_Local(parts);
+  if (text.size() == 22) parts.Microsecond = number(20, 2) * 10000LL;
+  return parts;
+}
+
+}  // namespace
+
+std::string Image(Time t) { return Split_Image(t.Local()); }
+
+Time Time_Value(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return Time::Of_Local(Split_Text(text, /*date_alone=*/true, /*hundredths=*/false));
+}
+
+std::string UTC_Image(Time t) { return Split_Image(t.UTC()); }
+
+Time UTC_Time_Value(std::string_view text, bool with_hundredths) {
+  return Time::Of_UTC(Split_Text(text, /*date_alone=*/false, with_hundredths));
 }
 
 Time Modification_Time(const std::string& path) {

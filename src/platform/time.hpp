@@ -70,6 +70,15 @@ std::string Image(Time t);
 // "YYYY-MM-DD" alone for midnight); Constraint_Error on any other text or a date that is no date.
 Time Time_Value(std::string_view text);
 
+// "YYYY-MM-DD HH:MM:SS" of the UTC time (sub-seconds dropped): how data files write dates, so
+// that a file reads back to the same instant in any time zone.
+std::string UTC_Image(Time t);
+
+// The instant named by exactly "YYYY-MM-DD HH:MM:SS" read as UTC (no blanks around it); with
+// `with_hundredths` the same followed by "." and two digits is read too. Constraint_Error on
+// any other text, a date that is no date, or an instant outside the calendar's span.
+Time UTC_Time_Value(std::string_view text, bool with_hundredths = false);
+
 // The time a file was last changed; Constraint_Error when it has none (missing file).
 Time Modification_Time(const std::string& path);
 

@@ -229,3 +229,35 @@ TEST(Time, ClockFollowsTheSystemClock) {
 
 }  // namespace
 }  // namespace platform
+
+TEST(Time_UTC_Text, DataFileDatesReadBackInAnyZone) {
+  setenv("TZ", "America/Los_Angeles", 1);
+  tzset();
+  struct Case {
+    const char* text;
+    bool hundredths;
+    const char* image;  // empty: refused
+  } cases[] = {
+      {"2024-05-02 08:30:00", false, "2024-05-02 08:30:00"},
+      {"2399-12-31 23:59:59", false, "2399-12-31 23:59:59"},
+      {"1901-01-02 00:00:00", false, "1901-01-02 00:00:00"},
+      {"2024-02-29 23:59:59.99", true, "2024-02-29 23:59:59"},
+      {"2024-02-29 23:59:59.99", false, ""},
+      {"2023-02-29 10:00:00", false, ""},
+      {"2024-05-02", false, ""},
+      {" 2024-05-02 08:30:00", false, ""},
+      {"2024-05-02T08:30:00", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (*c.image == '\0') {
+      EXPECT_THROW(platform::UTC_Time_Value(c.text, c.hundredths), platform::Constraint_Error);
+    } else {
+      platform::Time t = platform::UTC_Time_Value(c.text, c.hundredths);
+      EXPECT_EQ(platform::UTC_Image(t), c.image);
+      EXPECT_EQ(t.UTC().Hour, std::atoi(c.text + 11));
+    }
+  }
+  EXPECT_EQ(platform::UTC_Time_Value("2024-01-01 00:00:00.50", true).Microseconds() % 1000000,
+            500000);
+}

@@ -134,14 +134,6 @@ std::string_view First_Line(std::string_view content, const std::string& file) {
   return content.substr(0, content.find('\n'));
 }
 
-std::string Date_Image(platform::Time now) {
-  platform::Time_Split t = now.UTC();
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.Year, t.Month, t.Day,
-                t.Hour, t.Minute, t.Second);
-  return buffer;
-}
-
 bool Is_Regular_File(const fs::path& path) {
   std::error_code ec;
   return fs::is_regular_file(path, ec);
@@ -188,7 +180,7 @@ void Add_Line(std::wstring& text, const std::wstring& line) {
 
 int Generate(const std::vector<std::string>& arguments, std::ostream& out) {
   const platform::Time now = platform::Time::Clock();
-  const std::wstring date = platform::From_Latin1(Date_Image(now));
+  const std::wstring date = platform::From_Latin1(platform::UTC_Image(now));
   const std::wstring year = platform::From_Latin1(platform::Image(std::int64_t{now.Local().Year}));
 
   out << "We are the " << Default_Image(date) << '\n';

@@ -181,42 +181,11 @@ std::optional<float> Float_Of(std::string_view text) {
 
 // "YYYY-MM-DD HH:MM:SS" or the same with "." and two digits of hundredths, read as UTC.
 std::optional<platform::Time> Date_Of(std::string_view text) {
-  if (text.size() != 19 && text.size() != 22) return std::nullopt;
-  const std::string_view pattern = "dddd-dd-dd dd:dd:dd.dd";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    bool digit = text[i] >= '0' && text[i] <= '9';
-    if (pattern[i] == 'd' ? !digit : text[i] != pattern[i]) return std::nullopt;
-  }
-  auto number = [&](std::size_t from, std::size_t length) {
-    int n = 0;
-    for (std::size_t i = from; i < from + length; ++i) n = n * 10 + (text[i] - '0');
-    return n;
-  };
-  platform::Time_Split parts;
-  parts.Year = number(0, 4);
-  parts.Month = number(5, 2);
-  parts.Day = number(8, 2);
-  parts.Hour = number(11, 2);
-  parts.Minute = number(14, 2);
-  parts.Second = number(17, 2);
-  if (text.size() == 22) parts.Microsecond = number(20, 2) * 10000LL;
-  if (parts.Year < 1901 || parts.Year > 2399 || parts.Month < 1 || parts.Month > 12 ||
-      parts.Day < 1 || parts.Day > platform::Days_In_Month(parts.Year, parts.Month) ||
-      parts.Hour > 23 || parts.Minute > 59 || parts.Second > 59)
-    return std::nullopt;
   try {
-    return platform::Time::Of_UTC(parts);
+    return platform::UTC_Time_Value(text, /*with_hundredths=*/true);
   } catch (const platform::Constraint_Error&) {
-    return std::nullopt;  // a UTC moment outside the calendar's span
+    return std::nullopt;  // not a date, or a moment outside the calendar's span
   }
-}
-
-std::string UTC_Image(platform::Time time) {
-  auto t = time.UTC();
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.Year, t.Month, t.Day,
-                t.Hour, t.Minute, t.Second);
-  return buffer;
 }
 
 }  // namespace
@@ -262,7 +231,7 @@ std::string ATTRIBUT_RECORD::Images() const {
     case Kind_Enum::FLT:
       return platform::Image_Float(Float_Value);
     case Kind_Enum::DATE:
-      return UTC_Image(Date_Value);
+      return platform::UTC_Image(Date_Value);
     case Kind_Enum::STR:
       if (!String_Value) throw platform::Constraint_Error();
       return *String_Value;

@@ -44,14 +44,6 @@ std::string Notice(int count) {
   return text;
 }
 
-std::string UTC_Image(platform::Time t) {
-  platform::Time_Split s = t.UTC();
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", s.Year, s.Month, s.Day,
-                s.Hour, s.Minute, s.Second);
-  return buffer;
-}
-
 struct Outcome {
   int status = 0;
   std::string out;
@@ -100,12 +92,12 @@ class Generator : public ::testing::Test {
     command.insert(command.end(), arguments.begin(), arguments.end());
     Outcome o;
     platform::Time start = platform::Time::Clock();
-    o.before = UTC_Image(start);
+    o.before = platform::UTC_Image(start);
     o.year_before = start.Local().Year;
     platform::Run_Result r =
         platform::Run_Program(command, {.Directory = work_, .Capture = true});
     platform::Time end = platform::Time::Clock();
-    o.after = UTC_Image(end);
+    o.after = platform::UTC_Image(end);
     o.year_after = end.Local().Year;
     o.status = r.Status;
     o.out = r.Output;

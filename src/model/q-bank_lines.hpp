@@ -1,0 +1,38 @@
+// The bank lines file ("q-bank.txt"): one operation a line, wide text in UTF-8, four fields
+// separated by single TABs: the label, the operation date and the value date as
+// "YYYY-MM-DD HH:MM:SS" in UTC, and the sum as " 1.50000E+02". The main procedure reads it once
+// at start-up and writes it once at shut-down, from its own thread.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "model/q-accounts_manager.hpp"
+
+namespace Q::Bank_Lines {
+
+// The operation that one line of the file holds (STEP 0). platform::Constraint_Error unless
+// the line has exactly three TABs, two dates of the form above and a real number within
+// -1.0E9 .. 1.0E9.
+Q::Accounts_Manager::OPERATION_RECORD Line_Operation(std::wstring_view Line);
+
+// The line of one operation, without its line end. A TAB inside the label is written as a
+// blank, so that the line reads back.
+std::wstring Operation_Line(const Q::Accounts_Manager::OPERATION_RECORD& Operation);
+
+// Appends the operations of File_Name to Lines in file order and adds each sum to Total in
+// 32-bit arithmetic. Nothing when File_Name is not a regular file. A line that does not read
+// raises platform::Constraint_Error, the operations of the lines before it already appended;
+// platform::Io_Error or Encoding_Error when the file cannot be read as UTF-8.
+void Read_Bank_Lines(const std::filesystem::path& File_Name,
+                     Q::Accounts_Manager::Operation_Vectors& Lines, float& Total);
+
+// Rewrites File_Name from Lines through a temporary file and a rename, so a failure part way
+// (platform::Io_Error) leaves the previous file whole. Empty Lines give an empty file, so that
+// deleted operations stay deleted; no file is made when there was none and there is nothing to
+// write.
+void Write_Bank_Lines(const std::filesystem::path& File_Name,
+                      const Q::Accounts_Manager::Operation_Vectors& Lines);
+
+}  // namespace Q::Bank_Lines

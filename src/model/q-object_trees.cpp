@@ -1,0 +1,163 @@
+#include "model/q-object_trees.hpp"
+
+#include <string>
+
+#include "platform/errors.hpp"
+
+namespace Q::Object_Trees {
+
+using Q::Classes::PROFILE_CLASS;
+
+void Add_Object(OBJECT_TREE_RECORD& Tree, Class_Access Obj) {
+  if (!Obj) throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
+  if (!Tree.Root) {
+    Obj->Data.Number = 1;
+    Tree.Root = Obj;
+    Tree.Current = Obj;
+    Tree.Path.Append(std::move(Obj));
+    return;
+  }
+  auto& current = Tree.Current->Data;
+  Obj->Data.Number = current.Children.Length() + 1;
+  current.Children.Append(std::move(Obj));
+  current.Child_Count += 1;
+}
+
+bool Select_Object_Child(OBJECT_TREE_RECORD& Tree, std::int32_t N) {
+  if (!Tree.Current) return false;
+  const auto& children = Tree.Current->Data.Children;
+  if (N < 1 || N > children.Length()) return false;
+  Class_Access child = children.Element(N);
+  Tree.Path.Append(Tree.Current);
+  Tree.Current = std::move(child);
+  return true;
+}
+
+void Parent_Object(OBJECT_TREE_RECORD& Tree) {
+  if (Tree.Path.Is_Empty()) return;
+  Tree.Current = Tree.Path.Last_Element();
+  if (Tree.Path.Length() > 1) Tree.Path.Delete(Tree.Path.Length());
+}
+
+namespace {
+
+bool Is_Profile(const Class_Access& Obj) {
+  return dynamic_cast<const PROFILE_CLASS*>(Obj.get()) != nullptr;
+}
+
+Class_Access Expected_Object(Q::Tree_Format::Wide_Input& File) {
+  Class_Access obj = Q::Classes::Load_Class(File).Object;
+  if (!obj) throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
+  return obj;
+}
+
+// The children that Current announced, each followed by its own subtree.
+void Load_Children(OBJECT_TREE_RECORD& Tree, Q::Tree_Format::Wide_Input& File) {
+  const std::int32_t announced = Tree.Current->Data.Child_Count;
+  for (std::int32_t i = 1; i <= announced; ++i) {
+    Class_Access obj = Expected_Object(File);
+    if (Is_Profile(obj)) Tree.Profile_Count += 1;
+    Tree.Current->Data.Children.Append(obj);
+    if (!File.End_Of_File() && obj->Data.Child_Count != 0) {
+      Select_Object_Child(Tree, Tree.Current->Data.Children.Length());
+      Load_Children(Tree, File);
+      Parent_Object(Tree);
+    }
+  }
+}
+
+}  // namespace
+
+void Load_Object_Tree(OBJECT_TREE_RECORD& Tree, Q::Tree_Format::Wide_Input& File) {
+  if (!Tree.Root) {
+    Class_Access root = Expected_Object(File);
+    Tree.Root = root;
+    if (Is_Profile(root)) Tree.Profile_Count += 1;
+    Tree.Current = root;
+    if (root->Data.Child_Count != 0 && !File.End_Of_File()) Load_Children(Tree, File);
+    return;
+  }
+  Load_Children(Tree, File);
+}
+
+Search_Result Search_Objects(OBJECT_TREE_RECORD& Tree, std::wstring_view Name, std::int32_t Count) {
+  if (!Tree.Current) throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
+  const std::int32_t children = Tree.Current->Data.Children.Length();
+  for (std::int32_t i = 1; i <= children; ++i) {
+    const Class_Access& child = Tree.Current->Data.Children.Element(i);
+    OBJECT_TREE_RECORD trial = Tree;
+    if (child->Data.Name && *child->Data.Name == Name) {
+      Select_Object_Child(trial, i);
+      Tree = std::move(trial);
+      return {Count, true};
+    }
+    Select_Object_Child(trial, i);
+    Search_Result below = Search_Objects(trial, Name, Count + 1);
+    Count = below.Count;
+    if (below.Found) {
+      Tree = std::move(trial);
+      return {Count, true};
+    }
+  }
+  return {Count, false};
+}
+
+namespace {
+
+void Release_Subtree(const Class_Access& Obj) {
+  for (const auto& child : Obj->Data.Children) Release_Subtree(child);
+  Q::Classes::Free_Class(Obj);
+}
+
+}  // namespace
+
+void Remove_Object(OBJECT_TREE_RECORD& Tree, std::int32_t N) {
+  if (!Tree.Current) throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
+  auto& current = Tree.Current->Data;
+  if (N < 1 || N > current.Children.Length()) return;
+  Release_Subtree(current.Children.Element(N));
+  current.Children.Delete(N);
+  current.Child_Count -= 1;
+  // Numbers are places again; a hand-edited file may have had others, which never drop below 1.
+  for (std::int32_t i = N; i <= current.Children.Length(); ++i)
+    current.Children.Element(i)->Data.Number = i;
+}
+
+std::size_t Object_Tree_Lines(const Class_Access& Obj, Q::Strings::WIDE_STRING_SET& Lines,
+                              std::size_t Count) {
+  return Object_Tree_Lines_Recursive(Obj, 0, Lines, Count);
+}
+
+std::size_t Object_Tree_Lines_Recursive(const Class_Access& Obj, std::int32_t Depth,
+                                        Q::Strings::WIDE_STRING_SET& Lines, std::size_t Count) {
+  if (!Obj) return Count;
+  if (Depth < 0) throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
+  if (Depth == 0) Count = Lines.Add_Line(Q::Classes::Class_Tree_Image(Obj->Data, 1));
+  if (Obj->Data.Children.Is_Empty()) return Count;
+  Count = Lines.Add_Line(std::wstring(static_cast<std::size_t>(Depth) + 1, L' ') + L"| ");
+  for (const auto& child : Obj->Data.Children) {
+    Count = Lines.Add_Line(Q::Classes::Class_Tree_Image(child->Data, Depth + 2));
+    Count = Object_Tree_Lines_Recursive(child, Depth + 3, Lines, Count);
+  }
+  return Count;
+}
+
+Class_Access Find_Named_Object(const Class_Access& Obj, std::wstring_view Name) {
+  if (!Obj) return nullptr;
+  if (Obj->Data.Name && *Obj->Data.Name == Name) return Obj;
+  for (const auto& child : Obj->Data.Children)
+    if (child->Data.Name && *child->Data.Name == Name) return child;
+  return nullptr;
+}
+
+OBJECT_TREE_RECORD Shared_Object_Tree::Snapshot() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return tree_;
+}
+
+void Shared_Object_Tree::Save(const std::filesystem::path& File_Name) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Q::Classes::Save_Class_Tree(tree_.Root, File_Name);
+}
+
+}  // namespace Q::Object_Trees

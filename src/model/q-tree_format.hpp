@@ -1,0 +1,75 @@
+// The plain-text tree files of the knowledge model: one field a line, wide text in UTF-8, each
+// object's lines followed by its children's. This unit holds the open files and the lines that
+// every kind of tree object shares (numbers, dates, names, attributes); the kinds add their own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/q-attribute_tables.hpp"
+#include "platform/time.hpp"
+
+namespace Q::Tree_Format {
+
+// A wide-text file open for reading, line by line. Owns its lines; one reader at a time.
+class Wide_Input {
+ public:
+  explicit Wide_Input(std::vector<std::wstring> Lines) : lines_(std::move(Lines)) {}
+
+  // The lines of a UTF-8 file. platform::Io_Error when it cannot be read,
+  // platform::Encoding_Error when it is not UTF-8.
+  static Wide_Input Open(const std::filesystem::path& Path);
+
+  bool End_Of_File() const { return next_ >= lines_.size(); }
+
+  // The next line without its line end; platform::End_Error at the end of the file.
+  std::wstring Get_Line();
+
+ private:
+  std::vector<std::wstring> lines_;
+  std::size_t next_ = 0;
+};
+
+// A wide-text file being written: lines gather in memory as UTF-8 so that the caller can put
+// the whole file down in one platform::Save_File.
+class Wide_Output {
+ public:
+  // platform::Encoding_Error for a text that has no UTF-8 form (a lone surrogate value).
+  void Put_Line(std::wstring_view Line);
+  const std::string& Content() const { return content_; }
+
+ private:
+  std::string content_;
+};
+
+// The 8-bit form that number, date and attribute lines are read in: every character above
+// code 255 becomes a blank.
+std::string Narrow(std::wstring_view Line);
+
+// Writers of the shared lines.
+void Put_Text_Line(Wide_Output& File, const std::optional<std::wstring>& Text);  // absent: ""
+void Put_Integer_Line(Wide_Output& File, std::int64_t Value);                    // " 7", "-2"
+void Put_Date_Line(Wide_Output& File, platform::Time Date);                      // UTC, 19 chars
+// The count line, then one "name=image" line per slot in use.
+void Put_Attribute_Lines(Wide_Output& File, const Q::Attribute_Tables::Attribute_Table& Table);
+
+// Readers of the shared lines. Each takes one line (platform::End_Error at the end of the
+// file) and raises platform::Constraint_Error on a malformed field, having consumed the line.
+std::wstring Get_Text_Line(Wide_Input& File);  // the whole line, wide characters kept
+// A 32-bit integer, blanks around it allowed, at least Minimum.
+std::int32_t Get_Integer_Line(Wide_Input& File, std::int32_t Minimum);
+// The 19-character UTC form, or the 22-character form with hundredths.
+platform::Time Get_Date_Line(Wide_Input& File);
+
+// The count line (at least 0), then that many attribute lines into slots 1, 2, ... . The
+// count grows with each slot stored, so a file that ends part way (End_Error) leaves a table
+// whose count covers exactly the slots read. A line without "=" raises Constraint_Error; so
+// does an eleventh line, once read and split, before anything is stored for it.
+void Get_Attribute_Lines(Wide_Input& File, Q::Attribute_Tables::Attribute_Table& Table);
+
+}  // namespace Q::Tree_Format
