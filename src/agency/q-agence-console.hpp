@@ -1,0 +1,83 @@
+// The console: the dispatcher thread between the key loop and the 21 agents. It forwards each
+// key to the current agent inside its own rendezvous, suspends every agent at start-up, and
+// switches, halts and quits agents.
+//
+// Only the main key loop calls its entries, one at a time. The console calls agents' entries
+// while it holds no lock, and agents never call it, so the chain key loop -> console -> agent
+// cannot come back on itself.
+#pragma once
+
+#include "lib/q/q.hpp"
+
+#include <string>
+
+#include "agency/q-agence-modes.hpp"
+#include "platform/tasking.hpp"
+#include "platform/time.hpp"
+
+namespace Q::Agence {
+
+class AGENCE_RECORD;
+
+class Console_Task : public platform::Task {
+ public:
+  // The 17 entries, in their numbered order.
+  platform::Entry<void()> Init_All_Agents{*this};                  // 1
+  platform::Entry<void(wchar_t)> Forward_Character{*this};         // 2
+  platform::Entry<void()> Halt_All_Agents{*this};                  // 3
+  platform::Entry<Q::Mode_Enum()> Get_Mode{*this};                 // 4
+  platform::Entry<void()> Next_Agent{*this};                       // 5
+  platform::Entry<void(Q::Mode_Enum)> Switch_Mode{*this};          // 6
+  platform::Entry<void(bool)> Set_Escape{*this};                   // 7
+  platform::Entry<void()> Page_Down{*this};                        // 8
+  platform::Entry<void()> Page_Up{*this};                          // 9
+  platform::Entry<void()> Line_Up{*this};                          // 10
+  platform::Entry<void()> Line_Down{*this};                        // 11
+  platform::Entry<void()> Left_Arrow{*this};                       // 12
+  platform::Entry<void()> Right_Arrow{*this};                      // 13
+  platform::Entry<void()> Home{*this};                             // 14
+  platform::Entry<void()> End_Key{*this};                          // 15
+  platform::Entry<void()> Entry_16{*this};                         // 16
+  platform::Entry<void()> Entry_17{*this};                         // 17
+
+  // Starts the thread, named `name` (the agency's name and ".console"). `app` must outlive it.
+  Console_Task(AGENCE_RECORD& app, std::string name);
+  ~Console_Task() override;
+
+  // The agents by mode. Set once, by the thread that then calls Init_All_Agents, before that
+  // call; the table and its agents must outlive the console's last entry.
+  void Set_Agents(const Agent_Table& agents);
+
+  // The pause of a switch between the drawing of the previous agent and the wake of the new
+  // one (0.25 s). Set it before the first entry call; tests shorten it.
+  void Set_Switch_Delay(platform::Duration delay);
+
+ private:
+  void Body();
+  void Forward(Action_Enum action);
+  void Forward_Char(wchar_t character);
+  void Do_Init_All_Agents();
+  void Do_Halt_All_Agents();
+  void Do_Next_Agent();
+  void Do_Switch_Mode(Q::Mode_Enum requested);
+  void Post_Switch();
+  Q::Mode_Enum Do_Get_Mode() const;
+
+  void Close_Accounting();
+  void Open_Session(Q::Mode_Enum mode);
+  void Clear_Screen();
+  void Pause();
+  void Suspend_Agent(ALL_MODE* agent);
+  void Wake_Agent(ALL_MODE* agent, int offset);
+  void Halt_Agents();
+  ALL_MODE* Agent(Q::Mode_Enum mode) const;
+
+  AGENCE_RECORD& app_;
+  Agent_Table agents_{};
+  platform::Duration switch_delay_;
+  bool quit_asked_ = false;
+  bool post_switch_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace Q::Agence

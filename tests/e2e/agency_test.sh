@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Drives the agency harness in a detached tmux terminal of 67 x 240 with TERM=linux and reads
+# the screen back. Scenarios: logs (F9), quit (double escapes), greeting (Shift+F3).
+# Usage: agency_test.sh SCENARIO path/to/agency_harness
+set -u
+scenario=$1
+harness=$(realpath "$2")
+socket="pelora-agency-$$-$RANDOM"
+work=$(mktemp -d)
+failures=0
+
+on_tmux() { TERM=linux tmux -L "$socket" -f /dev/null "$@"; }
+trap 'on_tmux kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $1"
+  failures=$((failures + 1))
+}
+screen() { on_tmux capture-pane -p 2>/dev/null; }
+keys() { on_tmux send-keys -H "$@"; }
+# Waits until the screen holds the pattern (grep -E), at most 15 seconds.
+wait_for() {
+  local deadline=$((SECONDS + 15))
+  until screen | grep -qE -- "$1"; do
+    if ((SECONDS >= deadline)); then
+      fail "timed out waiting for [$1]"
+      screen
+      exit 1
+    fi
+    sleep 0.05
+  done
+}
+row() { screen | sed -n "${1}p"; }
+
+on_tmux new-session -d -x 240 -y 67 -c "$work" \
+  "env TERM=linux USER=alice HOME='$work' '$harness'" || { echo "FAIL: tmux"; exit 1; }
+on_tmux set-option -g remain-on-exit on >/dev/null
+wait_for 'Greetings alice!'
+
+case $scenario in
+  logs)
+    keys 1b 5b 32 30 7e  # F9
+    wait_for '^\| NONE +: '
+    [[ $(row 4) =~ ^\|\ NONE\ +:\ +[0-9]+\.[0-9]{2}\ +\|$ ]] || fail "row 4: [$(row 4)]"
+    [[ $(row 19) =~ ^\|\ Total\ +[0-9]+\.[0-9]{2}\ +\|$ ]] || fail "row 19: [$(row 19)]"
+    ;;
+  quit)
+    keys 1b 1b  # double escape in the shell
+    wait_for 'Realy quit \?'
+    [[ $(row 1) == "Realy quit ?"* ]] || fail "row 1: [$(row 1)]"
+    (($(screen | grep -c .) == 1)) || fail "the screen was not cleared"
+    keys 78  # a plain key cancels
+    wait_for 'Greetings alice!'
+    screen | grep -q 'Realy quit' && fail "the question stayed on the screen"
+    keys 1b 1b
+    wait_for 'Realy quit \?'
+    keys 1b 1b
+    wait_for 'Agents (ended|still running)'
+    screen | grep -q 'Agents ended' || fail "not every agent ended"
+    ;;
+  greeting)
+    keys 1b 5b 32 38 7e  # Shift+F3
+    wait_for '^Greetings alice!'
+    [[ $(row 1) == "Switch wake up global 1" ]] || fail "row 1: [$(row 1)]"
+    [[ $(row 2) == "Computer" ]] || fail "row 2: [$(row 2)]"
+    [[ $(row 3) == "Greetings alice!" ]] || fail "row 3: [$(row 3)]"
+    ;;
+  *)
+    echo "unknown scenario $scenario"
+    exit 2
+    ;;
+esac
+
+if ((failures > 0)); then
+  screen
+  exit 1
+fi
+echo "PASS: $scenario"
