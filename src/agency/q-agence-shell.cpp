@@ -33,10 +33,6 @@ std::string Two_Digits(int n) {
 
 bool Is_Control(wchar_t c) { return c <= 31 || (c >= 127 && c <= 159); }
 
-bool Is_Executable_File(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
-}
 
 }  // namespace
 
@@ -54,22 +50,6 @@ std::string Status_Prompt(Q::Term_Enum term, std::string_view usage, platform::T
   return prompt;
 }
 
-std::string Locate_Program(const std::string& name) {
-  if (name.empty()) return {};
-  if (name.find('/') != std::string::npos) return Is_Executable_File(name) ? name : std::string();
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path != nullptr ? path : "";
-  for (;;) {
-    const std::size_t colon = dirs.find(':');
-    const std::string_view dir = dirs.substr(0, colon);
-    std::string candidate(dir.empty() ? std::string_view(".") : dir);
-    candidate += '/';
-    candidate += name;
-    if (Is_Executable_File(candidate)) return candidate;
-    if (colon == std::string_view::npos) return {};
-    dirs.remove_prefix(colon + 1);
-  }
-}
 
 // Redraws the prompt line on request. A request is taken at once and drawn as soon as
 // Line_Lock is free; requests that come before the draw starts share it. While it waits for
@@ -398,7 +378,7 @@ bool NONE_RECORD::Run_Program() {
   Expand_Alias();
   const std::size_t name_length = Q::Shell::Command_Name(platform::To_Latin1(typed_)).size();
   const std::string name = platform::To_UTF8(typed_.substr(0, name_length));
-  const std::string path = Locate_Program(name);
+  const std::string path = platform::Locate_Program(name);
   if (path.empty()) {
     Agence->Put("\nCommand not found\n");
     return false;

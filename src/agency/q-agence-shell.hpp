@@ -44,9 +44,6 @@ inline constexpr std::size_t Table_Size = 2048;
 std::string Status_Prompt(Q::Term_Enum term, std::string_view usage, platform::Time now,
                           const Q::Shared::Total_Sum_Type& total);
 
-// The full path of the executable file `name` along the directories of PATH (an empty
-// directory meaning the current one); a name holding "/" is taken as it is. Empty when none.
-std::string Locate_Program(const std::string& name);
 
 class NONE_RECORD final : public ALL_MODE {
  public:

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/files.hpp"
 
@@ -114,6 +116,30 @@ Run_Result Run_Program(const std::vector<std::string>& arguments, const Run_Opti
 
 Run_Result Run_Shell(std::string_view command_line, const Run_Options& options) {
   return Run_Program({"/usr/bin/sh", "-c", std::string(command_line)}, options);
+}
+
+namespace {
+bool Is_Executable_File(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+}  // namespace
+
+std::string Locate_Program(const std::string& name) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string::npos) return Is_Executable_File(name) ? name : std::string();
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path != nullptr ? path : "";
+  for (;;) {
+    const std::size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    std::string candidate(dir.empty() ? std::string_view(".") : dir);
+    candidate += '/';
+    candidate += name;
+    if (Is_Executable_File(candidate)) return candidate;
+    if (colon == std::string_view::npos) return {};
+    dirs.remove_prefix(colon + 1);
+  }
 }
 
 }  // namespace platform

@@ -43,6 +43,10 @@ struct Run_Result {
   std::string Output;
 };
 
+// The full path of the executable file `name` along the directories of PATH (an empty
+// directory meaning the current one); a name holding "/" is taken as it is. Empty when none.
+std::string Locate_Program(const std::string& name);
+
 // Starts arguments[0], looked up on the PATH, with `arguments` as its argument vector and our
 // environment; standard input, and output when not captured, are ours. Waits for that child
 // only. Raises Spawn_Error when it cannot start, Constraint_Error on an empty vector, Io_Error

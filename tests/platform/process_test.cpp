@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -109,3 +112,18 @@ TEST_F(Process, ShellRunsTheTypedLine) {
 
 }  // namespace
 }  // namespace platform
+
+TEST(Locate_Program, FindsExecutablesAlongThePath) {
+  const char* saved = std::getenv("PATH");
+  const std::string old_path = saved ? saved : "";
+  setenv("PATH", "/nonexistent-dir:/usr/bin:/bin", 1);
+  EXPECT_EQ(platform::Locate_Program("sh"), "/usr/bin/sh");
+  EXPECT_EQ(platform::Locate_Program("no-such-program-anywhere"), "");
+  EXPECT_EQ(platform::Locate_Program(""), "");
+  EXPECT_EQ(platform::Locate_Program("/bin/sh"), "/bin/sh");       // a path is taken as it is
+  const std::string plain = testing::TempDir() + "locate-plain-file";
+  platform::Save_File(plain, "#!/bin/sh\n");
+  ::chmod(plain.c_str(), 0644);
+  EXPECT_EQ(platform::Locate_Program(plain), "");  // not executable
+  setenv("PATH", old_path.c_str(), 1);
+}

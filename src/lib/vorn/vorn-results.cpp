@@ -56,28 +56,6 @@ std::vector<std::string> Split_Command(std::string_view command) {
   return words;
 }
 
-bool Is_Executable_File(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
-}
-
-// The program's full path, or empty when no executable of that name is on the PATH.
-std::string Locate_On_Path(const std::string& name) {
-  if (name.find('/') != std::string::npos) return Is_Executable_File(name) ? name : std::string();
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "";
-  while (true) {
-    const std::size_t colon = dirs.find(':');
-    const std::string_view dir = dirs.substr(0, colon);
-    std::string candidate(dir.empty() ? std::string_view(".") : dir);
-    candidate += '/';
-    candidate += name;
-    if (Is_Executable_File(candidate)) return candidate;
-    if (colon == std::string_view::npos) break;
-    dirs.remove_prefix(colon + 1);
-  }
-  return {};
-}
 
 // A fresh capture file under HOME, removed when the run is over whatever happened.
 class Capture_File {
@@ -126,7 +104,7 @@ SPAWN_RESULT_TYPE SPAWN_RESULT_TYPE::Spawn(std::string_view Command) const {
   result.Error_Code = 0;
   result.Errors_To_Output = true;
 
-  const std::string full_path = Locate_On_Path(program);
+  const std::string full_path = platform::Locate_Program(program);
   if (full_path.empty()) {
     result.Lines = std::make_shared<WIDE_LINES>(
         WIDE_LINES{platform::From_Latin1(program) + L" : command not found."});
