@@ -188,7 +188,6 @@ void ALL_MODE::Run(platform::Select& select) {
 
 bool ALL_MODE::Serve_Running() {
   bool running = true;
-  bool to_suspended = false;
   platform::Select select(proc);
   select.Accept(Receive_Character, [this](wchar_t c) { Guarded([&] { On_Character(c); }); })
       .Accept(Wake,
@@ -199,7 +198,7 @@ bool ALL_MODE::Serve_Running() {
       .Accept(Suspend,
               [&] {
                 Guarded([&] { On_Suspend(false); });
-                to_suspended = true;
+                Set_Suspended(true);  // before the caller is released: it may ask at once
               })
       .Accept(Halt, [&] {
         Guarded([&] { On_Halt(); });
@@ -216,17 +215,12 @@ bool ALL_MODE::Serve_Running() {
   }
   if (auto delay = Running_Delay()) select.Or_Delay(*delay, [this] { Guarded([&] { On_Delay(); }); });
   Run(select);
-  if (to_suspended) {
-    std::lock_guard lock(state_mutex_);
-    suspended_ = true;
-  }
   if (running) Guarded([&] { After_Rendezvous(); });
   return running;
 }
 
 bool ALL_MODE::Serve_Suspended() {
   bool running = true;
-  bool woken = false;
   platform::Select select(proc);
   select.Accept(Halt,
                 [&] {
@@ -237,7 +231,7 @@ bool ALL_MODE::Serve_Suspended() {
       .Accept(Wake, [&](int offset) {
         Check_Offset(offset);
         Guarded([&] { On_Wake(offset, true); });
-        woken = true;
+        Set_Suspended(false);  // before the caller is released: it may ask at once
       });
   for (std::size_t n = 1; n < own_.size(); ++n) {
     if (!own_[n]) continue;
@@ -246,12 +240,13 @@ bool ALL_MODE::Serve_Suspended() {
         .Accept(*own_[n], [this, number] { Guarded([&] { On_Own_Entry(number); }); });
   }
   Run(select);
-  if (woken) {
-    std::lock_guard lock(state_mutex_);
-    suspended_ = false;
-  }
   if (running) Guarded([&] { After_Rendezvous(); });
   return running;
+}
+
+void ALL_MODE::Set_Suspended(bool suspended) {
+  std::lock_guard lock(state_mutex_);
+  suspended_ = suspended;
 }
 
 void ALL_MODE::Serve_Protocol() {

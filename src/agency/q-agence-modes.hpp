@@ -161,6 +161,7 @@ class ALL_MODE : public ABSTRACT_MODE {
   void Run(platform::Select& select);
   bool Serve_Running();
   bool Serve_Suspended();
+  void Set_Suspended(bool suspended);
 
   std::vector<std::unique_ptr<platform::Entry<void()>>> own_;  // index = entry number
   mutable std::mutex state_mutex_;

@@ -25,29 +25,32 @@
 #include "lib/q/q-logs.hpp"
 #include "lib/q/q-strings.hpp"
 #include "lib/q/q-windows.hpp"
+#include "model/q-accounts_manager.hpp"
+#include "model/q-classes.hpp"
+#include "model/q-object_trees.hpp"
 
-namespace Q::Classes {
-class ABSTRACT_CLASS;
-}
 namespace Q::Engine {
 class ELEMENT_CLASS;
 }
 
 namespace Q::Agence {
 
-// A tree with the walk through it. The navigator only refers to objects; their tree owns them.
+// A class-object tree with the walk through it (Root, Path, Current), changed, walked and saved
+// under its own lock: server sessions add to the organizer tree from their threads.
+using Class_Navigator = Q::Object_Trees::Shared_Object_Tree;
+
+// An element tree with the walk through it. The navigator only refers to elements; their tree
+// owns them.
 template <class Item>
 struct Navigator {
   Item* Root = nullptr;
-  std::vector<Item*> Path;  // the objects passed from Root down to Current
+  std::vector<Item*> Path;  // the elements passed from Root down to Current
   Item* Current = nullptr;
 };
-using Class_Navigator = Navigator<Q::Classes::ABSTRACT_CLASS>;
 using Element_Navigator = Navigator<Q::Engine::ELEMENT_CLASS>;
 
 // Held with the least their owners need until the subsystems that define them are built:
-// a project list (its bound and count), the dialog's output lexicon, a dialog frame and a bank
-// operation.
+// a project list (its bound and count), the dialog's output lexicon and a dialog frame.
 struct Project_List {
   std::int32_t Bound = 4096;
   std::int32_t Project_Count = 0;
@@ -63,7 +66,6 @@ struct Dialog_Frame {
   int Lines = 67;
   int Columns = 240;
 };
-struct Bank_Operation {};
 
 // The parent part: the knowledge of the engineering unit.
 struct ENGINEERING_RECORD {
@@ -119,7 +121,7 @@ class AGENCE_RECORD : public ENGINEERING_RECORD {
   std::shared_ptr<Q::Classes::ABSTRACT_CLASS> Selected_Medium;
   std::shared_ptr<Q::Classes::ABSTRACT_CLASS> Selected_Profile;
   std::vector<std::shared_ptr<Q::Classes::ABSTRACT_CLASS>> Rented_Media;
-  std::vector<Bank_Operation> Bank_Lines;
+  Q::Accounts_Manager::Operation_Vectors Bank_Lines;
   bool Products_Server_Started = false;
   std::vector<long double> Input_Vector;
   std::vector<long double> Output_Vector;

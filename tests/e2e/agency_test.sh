@@ -7,30 +7,7 @@ scenario=$1
 harness=$(realpath "$2")
 socket="pelora-agency-$$-$RANDOM"
 work=$(mktemp -d)
-failures=0
-
-on_tmux() { TERM=linux tmux -L "$socket" -f /dev/null "$@"; }
-trap 'on_tmux kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
-screen() { on_tmux capture-pane -p 2>/dev/null; }
-keys() { on_tmux send-keys -H "$@"; }
-# Waits until the screen holds the pattern (grep -E), at most 15 seconds.
-wait_for() {
-  local deadline=$((SECONDS + 15))
-  until screen | grep -qE -- "$1"; do
-    if ((SECONDS >= deadline)); then
-      fail "timed out waiting for [$1]"
-      screen
-      exit 1
-    fi
-    sleep 0.05
-  done
-}
-row() { screen | sed -n "${1}p"; }
+source "$(dirname "$0")/tmux_lib.sh"
 
 on_tmux new-session -d -x 240 -y 67 -c "$work" \
   "env TERM=linux USER=alice HOME='$work' '$harness'" || { echo "FAIL: tmux"; exit 1; }

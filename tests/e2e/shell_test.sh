@@ -9,31 +9,7 @@ scenario=$1
 harness=$(realpath "$2")
 socket="pelora-shell-$$-$RANDOM"
 work=$(mktemp -d)
-failures=0
-
-on_tmux() { TERM=linux tmux -L "$socket" -f /dev/null "$@"; }
-trap 'on_tmux kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
-screen() { on_tmux capture-pane -p 2>/dev/null; }
-keys() { on_tmux send-keys -H "$@"; }
-type_text() { on_tmux send-keys -l "$1"; }
-enter() { on_tmux send-keys Enter; }
-# Waits until the screen holds the pattern (grep -E), at most 15 seconds.
-wait_for() {
-  local deadline=$((SECONDS + 15))
-  until screen | grep -qE -- "$1"; do
-    if ((SECONDS >= deadline)); then
-      fail "timed out waiting for [$1]"
-      screen
-      exit 1
-    fi
-    sleep 0.05
-  done
-}
+source "$(dirname "$0")/tmux_lib.sh"
 # The prompt: terminal kind, blank usage (no measuring program), UTC time, total, "$" (the
 # blank after it is trailing on an empty line, and tmux drops trailing blanks).
 prompt='LINUX:      : [0-9]{2}:[0-9]{2}:[0-9]{2}: 0\.00\$'

@@ -1,0 +1,357 @@
+#include "main/main-procedure.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "agency/q-agence-computer.hpp"
+#include "agency/q-agence-cpu.hpp"
+#include "agency/q-agence-logs.hpp"
+#include "agency/q-agence-shell.hpp"
+#include "agency/q-agence.hpp"
+#include "agency/standin-agents.hpp"
+#include "lib/q/q-ansi-windows.hpp"
+#include "lib/q/q-errors.hpp"
+#include "lib/q/q-logs.hpp"
+#include "lib/q/q-main_game.hpp"
+#include "lib/tovan/tovan-interfaces.hpp"
+#include "main/main-command_line.hpp"
+#include "main/main-key_loop.hpp"
+#include "main/standins.hpp"
+#include "model/q-accounts_manager.hpp"
+#include "model/q-bank_lines.hpp"
+#include "model/q-object_trees.hpp"
+#include "model/q-tree_format.hpp"
+#include "platform/directory.hpp"
+#include "platform/enums.hpp"
+#include "platform/errors.hpp"
+#include "platform/terminal.hpp"
+#include "servers/q-catalogue.hpp"
+#include "servers/q-wopr.hpp"
+
+namespace Main::Procedure {
+
+namespace fs = std::filesystem;
+using Q::Mode_Enum;
+
+namespace {
+
+// Every line of the main procedure goes out under the output lock, in order with the lines
+// and sequences of the other threads.
+void Put(std::string_view bytes) { platform::Write_Output(bytes); }
+void Put_Line(std::string_view line) { Put(std::string(line) + "\n"); }
+
+bool Is_Regular(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+// HOME is where `cpu_process` finds the user's measuring program; the agency cannot be built
+// without it.
+std::string Home_Directory() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr) throw platform::Constraint_Error("HOME is not set");
+  return home;
+}
+
+// "linux" in any case, blanks around it ignored, selects the linux console's keys; anything
+// else, and no TERM, the fvwm terminal's.
+Q::Term_Enum Terminal_Kind() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr) return Q::Term_Enum::FVWM;
+  try {
+    return platform::Value<Q::Term_Enum>(std::string_view(term));
+  } catch (const platform::Constraint_Error&) {
+    return Q::Term_Enum::FVWM;
+  }
+}
+
+// Halts the message box once, whichever way out is taken first.
+class Box_Halt {
+ public:
+  explicit Box_Halt(Q::Wopr::Message_Box& box) : box_(box) {}
+  void operator()() {
+    if (halted_) return;
+    halted_ = true;
+    box_.Halt.Call();
+  }
+
+ private:
+  Q::Wopr::Message_Box& box_;
+  bool halted_ = false;
+};
+
+// The agency's scope: its objects and threads, in the order they are set up. Leaving it ends
+// every thread still running, the agents first.
+class Agency {
+ public:
+  Agency(const Command_Line::Run_Settings& settings, fs::path folder)
+      : settings_(settings),
+        folder_(std::move(folder)),
+        windows_(Q::Ansi::Windows::Set_Up(Q::Ansi::Windows::Configuration{
+            settings.Term_Lines, settings.Term_Columns, settings.Style, {}})),
+        cpu_(Home_Directory()),
+        astar_(Put),
+        wopr_interface_(Tovan::Interfaces::New_Main_Interface()) {}
+
+  Agency(const Agency&) = delete;
+  Agency& operator=(const Agency&) = delete;
+
+  // From "Step 1" to the end of the shut-down; an end-of-file error that no step handles
+  // takes the failure path, then goes on to the caller.
+  void Run(Box_Halt& halt_box) {
+    try {
+      Start_Up();
+      {
+        platform::Raw_Terminal raw;
+        app_.console.Init_All_Agents.Call();
+        Put_Line("Console ok!");
+        app_.console.Switch_Mode.Call(Mode_Enum::NONE);
+        Key_Loop::Agency_Console port(app_.console);
+        Key_Loop::Run({port, [] { return platform::Read_Key(); }, Put,
+                       [this] { return app_.Term; }});
+      }
+      Shut_Down(halt_box);
+    } catch (const platform::End_Error&) {
+      platform::Restore_Terminal();
+      Failure_Path(halt_box);
+      throw;
+    }
+  }
+
+ private:
+  void Start_Up() {
+    Put_Line("Step 1");
+    Q::Catalogue::Load_Products(products_, folder_, Put);
+
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    server_.Initialize.Call();
+    server_.Start.Call();
+    app_.Term_Lines = settings_.Term_Lines;
+    app_.Term_Columns = settings_.Term_Columns;
+    app_.Products_Server_Started = true;
+
+    Create_Agents();
+
+    Put_Line("Going to Term initialization...");
+    app_.Term = Terminal_Kind();
+
+    Make_Archives();
+
+    Put_Line("Going to restore Organizer...");
+    const fs::path organizer = folder_ / Q::Organizer_Filename;
+    if (Is_Regular(organizer)) {
+      auto file = Q::Tree_Format::Wide_Input::Open(organizer);
+      if (!file.End_Of_File())
+        app_.Organizer_Navigator.With_Lock([&](Q::Object_Trees::OBJECT_TREE_RECORD& tree) {
+          Q::Object_Trees::Load_Object_Tree(tree, file);
+        });
+    }
+
+    Put_Line("Going to set App.Initialized...");
+    app_.Initialized = Standins::Read_Agent_Initialized(folder_);
+    Put_Line("initialized");
+    Restore_Voices("billed.txt", "charged.txt", billed_count_, charged_count_);
+    Put_Line("Going to set App.Initialized...");
+    app_.Main_Initialized = Standins::Read_Main_Initialized(folder_);
+    Restore_Voices("main_billed.txt", "main_charged.txt", main_billed_count_,
+                   main_charged_count_);
+
+    Put_Line("Loading stocks...");
+    Standins::Load_Stocks(folder_);
+    Put_Line("Done.");
+
+    Q::Bank_Lines::Read_Bank_Lines(folder_ / Q::Bank_Filename, app_.Bank_Lines, bank_total_);
+
+    if (Is_Regular(folder_ / "Projects.lst")) {
+      Put_Line("Loading Projects.lst..");
+      Standins::Load_Projects(projects_, folder_ / "Projects.lst");
+      Put_Line("Done.");
+    }
+    if (Is_Regular(folder_ / "Archives/Projects.lst")) {
+      Put_Line("Loading Archives/Projects.lst..");
+      Standins::Load_Projects(archives_, folder_ / "Archives/Projects.lst");
+      Put_Line("Done.");
+    }
+    const fs::path logs = folder_ / Q::Logs::log_filename;
+    if (Is_Regular(logs)) Q::Logs::Restore(app_.Log_Table, logs);
+
+    projects_.Default_Appended = true;
+
+    cpu_.Measure.Call();
+    Put_Line("CPU ok!");
+  }
+
+  void Create_Agents() {
+    Q::Agence::Agent_Table table{};
+    for (std::size_t m = 0; m < Q::Agence::Agent_Count; ++m) {
+      const Mode_Enum mode = platform::Val<Mode_Enum>(static_cast<long long>(m));
+      switch (mode) {
+        case Mode_Enum::NONE:
+          agents_.push_back(std::make_unique<Q::Agence::Shell::NONE_RECORD>(app_, cpu_, folder_));
+          break;
+        case Mode_Enum::LOG:
+          agents_.push_back(std::make_unique<Q::Agence::Logs::LOGS_RECORD>(app_));
+          break;
+        case Mode_Enum::AGENT:
+          agents_.push_back(std::make_unique<Q::Agence::Computer::COMPUTER_RECORD>(app_));
+          break;
+        case Mode_Enum::PROCESS:
+          agents_.push_back(std::make_unique<Q::Agence::Computer::WORLD_RECORD>(app_));
+          break;
+        default:
+          agents_.push_back(Q::Agence::Standin::Make_Standin(mode, app_));
+      }
+      table[m] = agents_.back().get();
+    }
+    app_.console.Set_Agents(table);
+  }
+
+  // "Archives" must exist and be enterable. It is checked where it is: the process never
+  // changes its working directory.
+  void Make_Archives() {
+    const fs::path archives = folder_ / "Archives";
+    std::error_code ec;
+    if (fs::create_directory(archives, ec)) return;
+    if (!fs::is_directory(archives, ec) || ::access(archives.c_str(), X_OK) != 0)
+      throw Q::Errors::SPEC_ERROR("main:283");
+  }
+
+  void Restore_Voices(const char* billed, const char* charged, std::size_t& billed_count,
+                      std::size_t& charged_count) {
+    Put_Line("Going to restore Billed...");
+    if (Is_Regular(folder_ / billed)) billed_count = Standins::Restore_Invoices(folder_ / billed);
+    Put_Line("Going to restore Charged...");
+    if (Is_Regular(folder_ / charged))
+      charged_count = Standins::Restore_Outvoices(folder_ / charged);
+  }
+
+  // After the console has halted every agent. A save that fails does not stop the halts that
+  // follow; its error ends the program once they are done.
+  void Shut_Down(Box_Halt& halt_box) {
+    std::exception_ptr failure;
+    auto keep = [&](const std::function<void()>& step) {
+      try {
+        step();
+      } catch (const platform::End_Error&) {
+        throw;
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
+    };
+    keep([&] {
+      Q::Bank_Lines::Write_Bank_Lines(folder_ / Q::Bank_Filename, app_.Bank_Lines);
+      Standins::Save_Projects(projects_, folder_ / "Projects.lst");
+      Standins::Save_Projects(archives_, folder_ / "Archives/Projects.lst");
+      Standins::Save_Stocks(folder_);
+      Q::Logs::Save(app_.Log_Table, folder_ / Q::Logs::log_filename);
+    });
+    Put_Line("Halting CPU process...");
+    Halt_Cpu();
+    Put_Line("CPU process halted.");
+    keep([&] { Q::Catalogue::Save_Products(products_, folder_, Put); });
+    Put_Line("Halting message box");
+    halt_box();
+    Put_Line("Halting Servers");
+    Halt_Servers();
+    if (failure) std::rethrow_exception(failure);
+  }
+
+  // Only the catalogue is saved; the other files keep what they held. The console and the
+  // agents are ended when the scope is left.
+  void Failure_Path(Box_Halt& halt_box) {
+    Halt_Cpu();
+    try {
+      Q::Catalogue::Save_Products(products_, folder_, Put);
+    } catch (const std::exception& error) {
+      platform::Write_Output(STDERR_FILENO, std::string("main: ") + error.what() + "\n");
+    }
+    halt_box();
+    Halt_Servers();
+  }
+
+  void Halt_Cpu() {
+    if (cpu_halted_) return;
+    cpu_halted_ = true;
+    cpu_.Halt.Call();
+  }
+
+  void Halt_Servers() {
+    if (servers_halted_) return;
+    servers_halted_ = true;
+    Standins::Ctrl_C_Process(server_, Put);
+  }
+
+  const Command_Line::Run_Settings settings_;
+  const fs::path folder_;
+  const Q::Ansi::Windows::Ansi_Windows& windows_;
+  Q::Agence::Cpu::Cpu_Task cpu_;
+  Q::Agence::AGENCE_RECORD app_;
+  Standins::Server_Controller server_;
+  Standins::Astar_Task astar_;
+  std::shared_ptr<Tovan::Interfaces::MAIN_INTERFACE_TYPE> wopr_interface_;
+
+  Q::Main_Game::main_game products_{Q::Main_Game::Catalogue_Capacity};
+  float bank_total_ = 0.0f;
+  Standins::Projects_List projects_;
+  Standins::Projects_List archives_;
+  std::size_t billed_count_ = 0, charged_count_ = 0;
+  std::size_t main_billed_count_ = 0, main_charged_count_ = 0;
+  bool cpu_halted_ = false;
+  bool servers_halted_ = false;
+
+  // Last: the agents end before everything they use.
+  std::vector<std::unique_ptr<Q::Agence::ALL_MODE>> agents_;
+};
+
+void Report(const char* name, const char* message) {
+  try {
+    platform::Write_Output(STDERR_FILENO, std::string("raised ") + name + " : " + message + "\n");
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+int Main(std::span<const std::string> arguments) {
+  // The message box stands before anything else and is halted on every way out.
+  Q::Wopr::Message_State message_state;
+  Q::Wopr::Message_Box message_box(message_state);
+  Box_Halt halt_box(message_box);
+  int status = 0;
+  try {
+    const fs::path folder = platform::Current_Directory();
+    auto settings = Command_Line::Read_Command_Line(arguments, folder, Put);
+    if (settings) {
+      Put_Line("Step 0");
+      Agency agency(*settings, folder);
+      agency.Run(halt_box);
+    }
+  } catch (const platform::Error& error) {
+    platform::Restore_Terminal();
+    Report(error.Full_Name(), error.what());
+    status = 1;
+  } catch (const std::exception& error) {
+    platform::Restore_Terminal();
+    Report("PROGRAM_ERROR", error.what());
+    status = 1;
+  }
+  try {
+    halt_box();
+  } catch (const std::exception& error) {
+    Report("TASKING_ERROR", error.what());
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace Main::Procedure

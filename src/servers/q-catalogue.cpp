@@ -1,0 +1,93 @@
+#include "servers/q-catalogue.hpp"
+
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "platform/files.hpp"
+#include "platform/wide.hpp"
+
+namespace Q::Catalogue {
+
+using Q::Main_Game::PRODUCT_CLASS;
+
+namespace {
+
+void Echo_Line(const Output_Function& Echo, std::wstring_view line) {
+  if (Echo) Echo(platform::To_UTF8(line) + "\n");
+}
+
+void Put(Q::Tree_Format::Wide_Output& File, const Output_Function& Echo, std::wstring_view line) {
+  File.Put_Line(line);
+  Echo_Line(Echo, line);
+}
+
+template <class Amount>
+Amount Get_Amount(Q::Tree_Format::Wide_Input& File, const Output_Function& Echo) {
+  Amount value = Amount::Value(platform::To_Latin1(File.Get_Line()));
+  Echo_Line(Echo, platform::From_Latin1(value.Image()));
+  return value;
+}
+
+std::string Get_Narrow(Q::Tree_Format::Wide_Input& File, const Output_Function& Echo) {
+  std::string value = platform::To_Latin1(File.Get_Line());
+  Echo_Line(Echo, platform::From_Latin1(value));
+  return value;
+}
+
+}  // namespace
+
+void Put_Product(Q::Tree_Format::Wide_Output& File, const PRODUCT_CLASS& Product,
+                 const Output_Function& Echo) {
+  auto narrow = [](const std::optional<std::string>& text) {
+    return text ? platform::From_Latin1(*text) : std::wstring();
+  };
+  Put(File, Echo, narrow(Product.Product_Name));
+  Put(File, Echo, Product.Product_Description.value_or(L""));
+  Put(File, Echo, narrow(Product.Product_Page));
+  Put(File, Echo, platform::From_Latin1(Product.Unit_HT.Image()));
+  Put(File, Echo, platform::From_Latin1(Product.TVA_Rate.Image()));
+  Put(File, Echo, platform::From_Latin1(Product.Total_TVA.Image()));
+  Put(File, Echo, platform::From_Latin1(Product.Total_TTC.Image()));
+}
+
+void Get_Product(PRODUCT_CLASS& Product, Q::Tree_Format::Wide_Input& File,
+                 const Output_Function& Echo) {
+  Product.Product_Name = Get_Narrow(File, Echo);
+  Product.Product_Description = File.Get_Line();
+  Echo_Line(Echo, *Product.Product_Description);
+  Product.Product_Page = Get_Narrow(File, Echo);
+  Product.Unit_HT = Get_Amount<Q::Main_Game::Unit_HT_Type>(File, Echo);
+  Product.TVA_Rate = Get_Amount<Q::Main_Game::TVA_Rate_Type>(File, Echo);
+  Product.Total_TVA = Get_Amount<Q::Main_Game::Total_TVA_Type>(File, Echo);
+  Product.Total_TTC = Get_Amount<Q::Main_Game::Total_TTC_Type>(File, Echo);
+}
+
+void Save_Products(const Q::Main_Game::main_game& Table, const std::filesystem::path& Folder,
+                   const Output_Function& Echo) {
+  Q::Tree_Format::Wide_Output file;
+  for (std::size_t i = 1; i <= Table.Last(); ++i) Put_Product(file, *Table.Product(i), Echo);
+  platform::Save_File(Folder / Products_Filename, file.Content());
+}
+
+void Load_Products(Q::Main_Game::main_game& Table, const std::filesystem::path& Folder,
+                   const Output_Function& Echo) {
+  const auto path = Folder / Products_Filename;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    if (Echo) Echo("Products file : main_game.txt : not found.\n");
+    throw Products_Not_Found("main_game.txt: not found");
+  }
+  auto file = Q::Tree_Format::Wide_Input::Open(path);
+  while (!file.End_Of_File()) {
+    auto product = std::make_shared<PRODUCT_CLASS>();
+    try {
+      Get_Product(*product, file, Echo);
+    } catch (const platform::End_Error&) {
+      return;  // a truncated last product: keep the ones before it
+    }
+    Table.Append(std::move(product));
+  }
+}
+
+}  // namespace Q::Catalogue

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Runs the program `main` in a detached tmux terminal of 67 x 240 in a fresh directory, sends
+# keys as exact bytes and reads back both the screen and everything the program wrote.
+# Scenarios:
+#   linux      TERM=linux: start-up lines in order, "Archives", a typed line reaches the shell,
+#              F-keys switch agents, the quit and its shut-down lines and files.
+#   no_catalog without "main_game.txt" the start-up stops, non-zero, within seconds.
+#   fvwm       TERM=xterm-256color: ESC O P switches to ORGANIZER; quit.
+#   tsan       start and quit; nothing may be reported by ThreadSanitizer (when main is a
+#              ThreadSanitizer build) and the exit status is 0.
+# Usage: main_test.sh SCENARIO path/to/main
+set -u
+scenario=$1
+program=$(realpath "$2")
+socket="pelora-main-$$-$RANDOM"
+work=$(mktemp -d)
+limit=20
+[[ $scenario == tsan ]] && limit=120
+
+source "$(dirname "$0")/tmux_lib.sh"
+# What the program wrote so far, line ends without CR.
+said() { tr -d '\r' < "$work/said.log" 2>/dev/null; }
+# Waits (bounded) until `check` succeeds.
+wait_until() {
+  local what=$1; shift
+  local deadline=$((SECONDS + limit))
+  until "$@"; do
+    if ((SECONDS >= deadline)); then
+      fail "timed out waiting for $what"
+      echo "--- screen"; screen; echo "--- output"; said | tail -40
+      exit 1
+    fi
+    sleep 0.05
+  done
+}
+said_has() { said | grep -qxF -- "$1"; }
+screen_has() { screen | grep -qE -- "$1"; }
+ended() { [[ -s $work/status ]]; }
+# Each of the given texts as it occurs in the output, in order of occurrence.
+lines_among() { said | grep -oF -f <(printf "%s\n" "$@"); }
+
+# The pane waits for one Enter, so that the output is recorded from the first line on.
+start() {
+  local term=$1
+  on_tmux new-session -d -x 240 -y 67 -c "$work" \
+    "env TERM='$term' HOME='$work' TSAN_OPTIONS='halt_on_error=1 exitcode=66' sh -c 'read go; \"$program\" -g 67x240 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
+    || { echo "FAIL: tmux"; exit 1; }
+  on_tmux set-option -g remain-on-exit on >/dev/null
+  on_tmux pipe-pane -o "cat >> '$work/said.log'"
+  keys 0d
+}
+
+quit_from_shell() {
+  keys 1b 1b
+  wait_until "the quit question" screen_has 'Realy quit \?'
+  keys 1b 1b
+  wait_until "the end of main" ended
+}
+
+check_shut_down() {
+  [[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status")"
+  local expected=("Halting CPU process..." "CPU process halted." "Halting message box"
+                  "Message box halted" "Halting Servers" "End of Ctrl_C_Process")
+  [[ $(lines_among "${expected[@]}") == "$(printf '%s\n' "${expected[@]}")" ]] ||
+    fail "shut-down lines: $(lines_among "${expected[@]}" | tr '\n' '|')"
+  for f in Projects.lst nimb-logs.txt main_game.txt; do
+    [[ -f $work/$f ]] || fail "$f not written"
+  done
+  for f in q-bank.txt Archives/Projects.lst hardstock.txt softstock.txt; do
+    [[ -e $work/$f ]] && fail "$f written"
+  done
+  [[ -s $work/main_game.txt ]] && fail "main_game.txt not empty"
+  [[ -s $work/stderr.log ]] && { fail "errors reported"; cat "$work/stderr.log"; }
+}
+
+case $scenario in
+  linux | tsan)
+    : > "$work/main_game.txt"
+    start linux
+    wait_until "Console ok!" said_has "Console ok!"
+    expected=("Going to set parameters..." "Going to make Agence..." "Step 0" "Step 1"
+              "Going to Term initialization..." "Going to restore Organizer..."
+              "Going to set App.Initialized..." "initialized" "Going to restore Billed..."
+              "Going to restore Charged..." "Going to set App.Initialized..."
+              "Going to restore Billed..." "Going to restore Charged..." "Loading stocks..."
+              "Done." "CPU ok!" "Console ok!")
+    [[ $(lines_among "${expected[@]}") == "$(printf '%s\n' "${expected[@]}")" ]] ||
+      fail "start-up lines: $(lines_among "${expected[@]}" | tr '\n' '|')"
+    said | grep -q "Loading Projects.lst" && fail "projects announced without a file"
+    [[ -d $work/Archives ]] || fail "Archives not made"
+    if [[ $scenario == linux ]]; then
+      # A line typed into the shell runs there.
+      keys 65 63 68 6f 20 70 65 6c 6f 72 61 5f 24 28 28 36 2a 37 29 29 0d  # echo pelora_$((6*7))
+      wait_until "the shell's answer" screen_has '^pelora_42'
+      keys 1b 5b 32 30 7e  # F9: LOG
+      wait_until "the LOG agent" screen_has '^\| NONE +: '
+      keys 1b 5b 32 38 7e  # Shift+F3: AGENT
+      wait_until "the AGENT agent" screen_has '^Greetings '
+      said | grep -q -- ' -- Maj+F3' || fail "no Maj+F3 line"
+      keys 1b 5b 32 31 7e  # F10: MENU
+      wait_until "the MENU agent" screen_has 'MENU'
+      keys 1b 1b            # back to the shell
+      wait_until "the shell" screen_has '\$ *$'
+    fi
+    quit_from_shell
+    check_shut_down
+    ;;
+  no_catalog)
+    start linux
+    limit=8
+    wait_until "the end of main" ended
+    said_has "Products file : main_game.txt : not found." || fail "no not-found line"
+    said_has "Step 1" || fail "no Step 1"
+    [[ $(cat "$work/status") != 0 ]] || fail "exit status 0"
+    [[ -e $work/main_game.txt ]] && fail "main_game.txt made"
+    ;;
+  fvwm)
+    : > "$work/main_game.txt"
+    start xterm-256color
+    wait_until "Console ok!" said_has "Console ok!"
+    wait_until "the shell prompt" screen_has '^FVWM:'
+    keys 1b 4f 50  # ESC O P: F1 of the fvwm terminal
+    wait_until "the ORGANIZER agent" screen_has 'ORGANIZER'
+    keys 1b 5b 32 31 7e  # F10: MENU
+    wait_until "the MENU agent" screen_has 'MENU'
+    keys 1b 1b
+    wait_until "the shell" screen_has '^FVWM:'
+    quit_from_shell
+    check_shut_down
+    ;;
+  *)
+    echo "unknown scenario $scenario"
+    exit 2
+    ;;
+esac
+
+if ((failures > 0)); then
+  echo "--- screen"; screen; echo "--- output"; said | tail -60
+  exit 1
+fi
+echo "PASS: $scenario"

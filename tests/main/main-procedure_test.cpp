@@ -1,0 +1,205 @@
+// The built program, run in a directory of its own: the one-shot actions, the command-line
+// checks and the ways the start-up ends early.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/files.hpp"
+#include "platform/process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Main_Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("main-cmd-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  platform::Run_Result Run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), MAIN_PROGRAM);
+    platform::Run_Options options;
+    options.Directory = folder_;
+    options.Capture = true;
+    return platform::Run_Program(arguments, options);
+  }
+
+  std::optional<std::string> Total_File() {
+    return platform::Read_File_If_Exists(folder_ / "q.shared.total_sum");
+  }
+
+  static std::string Bytes_Of(std::int32_t count) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+      bytes[i] = static_cast<char>((static_cast<std::uint32_t>(count) >> (8 * i)) & 0xFF);
+    return bytes;
+  }
+
+  fs::path folder_;
+};
+
+const std::string Set_Line = "Going to set parameters...\n";
+const std::string Halted_Line = "Message box halted\n";
+
+TEST_F(Main_Program, Help_Lists_Every_Parameter_And_Ends_With_Success) {
+  auto result = Run({"-h"});
+  EXPECT_EQ(result.Status, 0);
+  const std::string& out = result.Output;
+  EXPECT_EQ(out.rfind(Set_Line + "Help: Pelora [ Options [ Parameters ] ]\nHelp: Options : \n", 0),
+            0u)
+      << out;
+  EXPECT_NE(out.find("\n-g : Descibe the term geometry ; (eg : 67x240) => String\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("\n-t : print fixed from -999999.99 to 999999.99 => \n"), std::string::npos);
+  EXPECT_NE(out.find("\n-s : with AWS => Boolean\n" + Halted_Line), std::string::npos) << out;
+}
+
+TEST_F(Main_Program, Only_The_First_Given_One_Shot_Action_Acts) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string first_line_after_set;  // the line printed right after "Going to set ..."
+    bool total_written;
+  };
+  const std::vector<Case> cases = {
+      {{"-v"}, "0.25.0a\n", false},
+      {{"-h", "-v"}, "Help: Pelora [ Options [ Parameters ] ]\n", false},
+      {{"-v", "-i", "5", "-t"}, "0.25.0a\n", false},
+      {{"-t", "-i", "5"}, Halted_Line, true},  // -i acts, -t is not looked at
+      {{"-t"}, " 0.00\n", false},              // no file: the total is 0
+      {{"-h", "-g", "999x1", "-s", "pink"}, "Help: Pelora [ Options [ Parameters ] ]\n", false},
+      {{"-v", "-g", "67x"}, "0.25.0a\n", false},
+  };
+  for (const auto& c : cases) {
+    fs::remove(folder_ / "q.shared.total_sum");
+    auto result = Run(c.arguments);
+    std::string label = c.arguments.front() + " ...";
+    EXPECT_EQ(result.Status, 0) << label;
+    EXPECT_EQ(result.Output.rfind(Set_Line + c.first_line_after_set, 0), 0u)
+        << label << ": " << result.Output;
+    EXPECT_TRUE(result.Output.ends_with(Halted_Line)) << label;
+    EXPECT_EQ(Total_File().has_value(), c.total_written) << label;
+  }
+  auto version = Run({"-v"});
+  EXPECT_EQ(version.Output, Set_Line + "0.25.0a\n" + Halted_Line);
+}
+
+TEST_F(Main_Program, Initialize_Stores_The_Four_Byte_Total_Within_Its_Range) {
+  struct Case {
+    const char* amount;
+    std::optional<std::int32_t> stored;  // none: refused, the file unchanged
+  };
+  const std::vector<Case> cases = {
+      {"1234.5", 123450},  {"999999.99", 99999999}, {"-999999.99", -99999999},
+      {"1000000", {}},     {"-1000000", {}},        {"12,5", {}},
+      {"abc", {}},
+  };
+  for (const auto& c : cases) {
+    platform::Save_File(folder_ / "q.shared.total_sum", Bytes_Of(777));
+    auto result = Run({"-i", c.amount});
+    if (c.stored) {
+      EXPECT_EQ(result.Status, 0) << c.amount;
+      EXPECT_EQ(result.Output, Set_Line + Halted_Line) << c.amount;
+      EXPECT_EQ(Total_File(), Bytes_Of(*c.stored)) << c.amount;
+    } else {
+      EXPECT_NE(result.Status, 0) << c.amount;
+      EXPECT_EQ(Total_File(), Bytes_Of(777)) << c.amount;
+    }
+  }
+  ASSERT_EQ(Run({"-i", "-12.3"}).Status, 0);
+  EXPECT_EQ(Run({"-t"}).Output, Set_Line + "-12.30\n" + Halted_Line);
+}
+
+TEST_F(Main_Program, Bad_Geometry_Style_Or_Switch_Is_Refused) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool accepted;           // goes on to build the agency
+    const char* said = "";   // a line the program must have printed
+  };
+  const std::vector<Case> cases = {
+      {{"-g", "83x100"}, false},
+      {{"-g", "40x321"}, false},
+      {{"-g", "0x10"}, false},
+      {{"-g", "67x"}, false},
+      {{"-g", "axb"}, false},
+      {{"-s", "pink"}, false, "Style error : not an style\n"},
+      {{"-x"}, false, "Invalid Switch x\nOther error in initialization of Main_Interface.\n"},
+      {{"-g", "82x320"}, true},
+      {{"-g", "1x1"}, true},
+      {{"-g", "80"}, true},  // no "x": 56 x 160
+      {{"-s", " color_and_white "}, true},
+  };
+  for (const auto& c : cases) {
+    // No catalogue in the folder: an accepted command line ends at "Step 1".
+    auto result = Run(c.arguments);
+    std::string label = c.arguments.front() + " " + (c.arguments.size() > 1 ? c.arguments[1] : "");
+    EXPECT_NE(result.Status, 0) << label;
+    EXPECT_EQ(result.Output.find("Going to make Agence...") != std::string::npos, c.accepted)
+        << label << ": " << result.Output;
+    EXPECT_NE(result.Output.find(c.said), std::string::npos) << label << ": " << result.Output;
+    EXPECT_NE(result.Output.find(Halted_Line), std::string::npos) << label;
+  }
+}
+
+TEST_F(Main_Program, Start_Up_Stops_Before_Step_1_Without_Home_And_At_It_Without_Catalogue) {
+  platform::Save_File(folder_ / "main_game.txt", "");
+  const char* home = std::getenv("HOME");
+  std::string saved = home != nullptr ? home : "";
+  ::unsetenv("HOME");
+  auto without_home = Run({});
+  if (home != nullptr) ::setenv("HOME", saved.c_str(), 1);
+  EXPECT_NE(without_home.Status, 0);
+  EXPECT_NE(without_home.Output.find("Step 0\n"), std::string::npos) << without_home.Output;
+  EXPECT_EQ(without_home.Output.find("Step 1"), std::string::npos) << without_home.Output;
+
+  fs::remove(folder_ / "main_game.txt");
+  auto without_catalogue = Run({});
+  EXPECT_NE(without_catalogue.Status, 0);
+  EXPECT_NE(without_catalogue.Output.find(
+                "Step 1\nProducts file : main_game.txt : not found.\n"),
+            std::string::npos)
+      << without_catalogue.Output;
+  EXPECT_FALSE(fs::exists(folder_ / "main_game.txt"));
+}
+
+TEST_F(Main_Program, An_Error_After_Step_1_Ends_Every_Thread_And_Saves_Nothing) {
+  platform::Save_File(folder_ / "main_game.txt", "");
+  platform::Save_File(folder_ / "q-bank.txt", "no tabs here\n");
+  auto result = Run({});  // would never return if a thread were left running
+  EXPECT_NE(result.Status, 0);
+  EXPECT_NE(result.Output.find("Loading stocks...\nDone.\n"), std::string::npos) << result.Output;
+  EXPECT_EQ(result.Output.find("Console ok!"), std::string::npos);
+  EXPECT_TRUE(result.Output.ends_with(Halted_Line)) << result.Output;
+  EXPECT_FALSE(fs::exists(folder_ / "Projects.lst"));
+  EXPECT_EQ(platform::Read_File(folder_ / "main_game.txt"), "");
+}
+
+TEST_F(Main_Program, An_End_Of_File_After_Step_1_Saves_Only_The_Catalogue) {
+  // A log file cut inside a pair ends in an end-of-file error at start-up.
+  platform::Save_File(folder_ / "main_game.txt", "n\nd\np\n1\n2\n3\n4\n");
+  platform::Save_File(folder_ / "nimb-logs.txt", " 12.0\n");
+  platform::Save_File(folder_ / "Projects.lst", "alpha-1.0.0a 5.0\n");
+  auto result = Run({});
+  EXPECT_NE(result.Status, 0);
+  EXPECT_EQ(result.Output.find("Halting"), std::string::npos) << result.Output;
+  EXPECT_EQ(result.Output.find("CPU ok!"), std::string::npos) << result.Output;
+  EXPECT_NE(result.Output.find(Halted_Line), std::string::npos) << result.Output;
+  EXPECT_EQ(platform::Read_File(folder_ / "main_game.txt"),
+            "n\nd\np\n 1.00\n 2.00\n 3.00\n 4.00\n");
+  EXPECT_EQ(platform::Read_File(folder_ / "nimb-logs.txt"), " 12.0\n");
+  EXPECT_EQ(platform::Read_File(folder_ / "Projects.lst"), "alpha-1.0.0a 5.0\n");
+}
+
+}  // namespace
