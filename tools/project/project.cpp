@@ -165,11 +165,16 @@ void Check_Unit_List(const string_set& list, const std::string& file) {
   }
 }
 
-void Create_Source(const fs::path& path, const std::wstring& text) {
+// The directories on a source's path are never made here: they belong to the project tree.
+void Require_Directory(const fs::path& path) {
   std::error_code ec;
   if (!fs::is_directory(path.parent_path(), ec)) {
     throw Generation_Error("missing directory " + path.parent_path().string());
   }
+}
+
+void Create_Source(const fs::path& path, const std::wstring& text) {
+  Require_Directory(path);
   platform::Save_File(path, platform::To_UTF8(text));
 }
 
@@ -272,6 +277,8 @@ int Generate(const std::vector<std::string>& arguments, std::ostream& out) {
   const fs::path base_path = Path_Of(base);
   const fs::path main_file = base_path / base_path / "src" / Path_Of(base + L".adb");
   if (!Is_Regular_File(main_file)) {
+    // The file is made before its message: a missing directory fails without it.
+    Require_Directory(main_file);
     out << "Create adb file: ";
     std::wstring text = header;
     for (std::size_t k = 3; k <= n; ++k) Add_Line(text, L"with " + units.Entry(k) + L" ; ");

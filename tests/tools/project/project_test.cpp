@@ -116,7 +116,8 @@ class Generator : public ::testing::Test {
   }
   std::string Year(const Outcome& o) { return " " + std::to_string(o.year_after); }
 
-  std::string Header(const std::string& main_unit, const Outcome& o) {
+  std::string Header(const std::string& main_unit, const Outcome& o,
+                     const std::string& version = "3.1.4") {
     return Lines({
         "-- A made-up abstract for tests.",
         "-- " + main_unit + " is Copyright (C)" + Year(o) + " Ana Mar\u00eda \u0141ukasz ; ",
@@ -124,7 +125,7 @@ class Generator : public ::testing::Test {
         "--   four blanks before", "--", "--", "--notice 303", "--notice 304",
         "--notice 305", "--notice 306", "--notice 307", "--notice 308", "--notice 309",
         "-- Date := \"" + o.date + "\"",
-        "-- Version := \"3.1.4\"",
+        "-- Version := \"" + version + "\"",
     });
   }
 
@@ -136,6 +137,11 @@ class Generator : public ::testing::Test {
       if (entry.is_regular_file() && (ext == ".adb" || ext == ".ads")) found.push_back(entry.path());
     }
     return found;
+  }
+
+  // The standard output of a complete run up to its "Create adb file: ".
+  std::string Full_Output(const Outcome& o) {
+    return "We are the " + o.date + "\n" + Five_Lines_Tail + Read_List + "Create adb file: ";
   }
 
   fs::path root_, work_;
@@ -175,7 +181,7 @@ TEST_F(Generator, UnitNamesTakeTheirUnitForm) {
   };
   const Case cases[] = {
       // Two lines: the main procedure alone.
-      {{"solo", "solo"}, {"units.lst"}, "solo/solo/src/solo.adb", "Solo", {}, {}},
+      {{"solo", "solo"}, {"units.lst", "16", "ignored"}, "solo/solo/src/solo.adb", "Solo", {}, {}},
       // Every "-" becomes ".", even two in a row; the main unit names the copyright everywhere.
       {{"tree", "a-b-c", "a-b-c", "ab--c"},
        {"units.lst", "4"},  // exactly Max_Lines lines
@@ -281,6 +287,7 @@ TEST_F(Generator, BrokenUnitListIsRefusedBeforeAnySource) {
        {"myprog/myprog/src", "myprog/sub/unit/src/lib/sub"}},
       {"hidden name", {"myprog", "myprog", ".hidden"}, {"units.lst"},
        {"myprog/myprog/src", "myprog/.hidden/src/lib"}},
+      {"base name leaves the tree", {"../up", "up"}, {"units.lst"}, {"../up/src"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -298,7 +305,7 @@ TEST_F(Generator, UnreadableInputEndsWithAnErrorReport) {
   struct Case {
     std::string name;
     std::function<void(Generator&)> spoil;
-    std::string out_tail;  // the last progress written before the failure
+    std::string last;  // the last progress written before the failure
   };
   const Case cases[] = {
       {"no versions", [](Generator& g) { fs::remove(g.work_ / "Versions.lst"); }, "\n"},
@@ -323,24 +330,49 @@ TEST_F(Generator, UnreadableInputEndsWithAnErrorReport) {
     Outcome o = Run({"units.lst"});
     EXPECT_NE(o.status, 0);
     EXPECT_EQ(o.err.rfind("project: ", 0), 0u) << o.err;
-    ASSERT_GE(o.out.size(), c.out_tail.size());
-    EXPECT_EQ(o.out.substr(o.out.size() - c.out_tail.size()), c.out_tail) << o.out;
+    const std::string full = Full_Output(o);
+    EXPECT_EQ(o.out, full.substr(0, full.find(c.last) + c.last.size()));
     EXPECT_TRUE(Sources().empty());
   }
 }
 
 TEST_F(Generator, MissingDirectoryStopsAfterTheSourcesBeforeIt) {
   Write("units.lst", Lines({"myprog", "myprog", "myprog-absent", "myprog-tools"}));
-  Directories({"myprog/myprog/src", "myprog/myprog-tools/src/lib"});
+  // Without the main procedure's directory nothing is made, nor announced.
+  Directories({"myprog/myprog-absent/src/lib", "myprog/myprog-tools/src/lib"});
   Outcome o = Run({"units.lst"});
   EXPECT_NE(o.status, 0);
+  EXPECT_NE(o.err.find("myprog/myprog/src"), std::string::npos) << o.err;
+  EXPECT_EQ(o.out, "We are the " + o.date + "\n" + Five_Lines_Tail + Read_List);
+  EXPECT_TRUE(Sources().empty());
+
+  fs::remove_all(work_ / "myprog");
+  Directories({"myprog/myprog/src", "myprog/myprog-tools/src/lib"});
+  o = Run({"units.lst"});
+  EXPECT_NE(o.status, 0);
   EXPECT_NE(o.err.find("myprog/myprog-absent/src/lib"), std::string::npos) << o.err;
+  EXPECT_EQ(o.out, Full_Output(o));
   // The main procedure is whole; the units after the missing one wait for the next run.
   EXPECT_EQ(Read("myprog/myprog/src/myprog.adb"),
             Header("Myprog", o) + Lines({"with Myprog.Absent ; ", "with Myprog.Tools ; ",
                                          "procedure Myprog is", "", "begin", "", "   null;",
                                          "end Myprog ; "}));
   EXPECT_EQ(Sources().size(), 1u);
+}
+
+// Progress goes out one byte a character (a wider one in brackets); sources are UTF-8.
+TEST_F(Generator, ProgressAndSourcesKeepTheirOwnEncodings) {
+  Write("Versions.lst", "0.9\n1.0-\u00f1\u20ac\n");
+  Write("units.lst", Lines({"myprog", "myprog"}));
+  Directories({"myprog/myprog/src"});
+  Outcome o = Run({"units.lst"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "We are the " + o.date + "\nThe version is 1.0-\xF1[\"20AC\"]\n" +
+                       "Open Abstract.txt...\nOpen gtl.txt...\nEnd traitment...\n" + Read_List +
+                       "Create adb file: ");
+  EXPECT_EQ(Read("myprog/myprog/src/myprog.adb"),
+            Header("Myprog", o, "1.0-\u00f1\u20ac") +
+                Lines({"procedure Myprog is", "", "begin", "", "   null;", "end Myprog ; "}));
 }
 
 }  // namespace
