@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/zone.hpp"
+
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
 
@@ -18,28 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Puts a TZ in force for the life of the object.
-class Zone {
- public:
-  explicit Zone(const char* tz) {
-    if (const char* old = std::getenv("TZ")) saved_ = old, had_ = true;
-    ::setenv("TZ", tz, 1);
-    ::tzset();
-  }
-  ~Zone() {
-    if (had_)
-      ::setenv("TZ", saved_.c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-  Zone(const Zone&) = delete;
-  Zone& operator=(const Zone&) = delete;
-
- private:
-  std::string saved_;
-  bool had_ = false;
-};
+using test_support::Zone;
 
 Time_Split Parts(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, std::int64_t us = 0) {
   Time_Split p;
@@ -231,8 +212,7 @@ TEST(Time, ClockFollowsTheSystemClock) {
 }  // namespace platform
 
 TEST(Time_UTC_Text, DataFileDatesReadBackInAnyZone) {
-  setenv("TZ", "America/Los_Angeles", 1);
-  tzset();
+  test_support::Zone zone("America/Los_Angeles");
   struct Case {
     const char* text;
     bool hundredths;

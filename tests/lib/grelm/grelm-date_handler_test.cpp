@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/zone.hpp"
+
 #include "platform/errors.hpp"
 
 namespace Grelm::Date_Handler {
@@ -16,28 +18,7 @@ using platform::Constraint_Error;
 using platform::Duration;
 using platform::Time;
 
-// Puts a TZ in force for the life of the object.
-class Zone {
- public:
-  explicit Zone(const char* tz) {
-    if (const char* old = std::getenv("TZ")) saved_ = old, had_ = true;
-    ::setenv("TZ", tz, 1);
-    ::tzset();
-  }
-  ~Zone() {
-    if (had_)
-      ::setenv("TZ", saved_.c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-  Zone(const Zone&) = delete;
-  Zone& operator=(const Zone&) = delete;
-
- private:
-  std::string saved_;
-  bool had_ = false;
-};
+using test_support::Zone;
 
 Time Utc(int y, int mo, int d, int h, int mi, int s, std::int64_t us = 0) {
   platform::Time_Split p;
