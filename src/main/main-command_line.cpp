@@ -49,7 +49,9 @@ std::optional<Run_Settings> Read_Command_Line(std::span<const std::string> argum
     put_line(Q::Versions::Version_IO::Image(Q::Versions::Version, '.'));
     return std::nullopt;
   }
-  // The interface's set-up has already copied the merged options into its parameters.
+  // No separate setting of the parameters: Initialize_Main_Interface has already copied both
+  // option tables into their kits and merged them, and copying either table again would undo
+  // the merge. No warning can be due either: the readers refuse an option without its value.
 
   if (initialize.Given) {
     Q::Shared::SHARED_TOTAL shared(folder);

@@ -174,12 +174,12 @@ class Agency {
 
     if (Is_Regular(folder_ / "Projects.lst")) {
       Put_Line("Loading Projects.lst..");
-      Standins::Load_Projects(projects_, folder_ / "Projects.lst");
+      Standins::Load_Projects(projects_, folder_ / "Projects.lst", Put);
       Put_Line("Done.");
     }
     if (Is_Regular(folder_ / "Archives/Projects.lst")) {
       Put_Line("Loading Archives/Projects.lst..");
-      Standins::Load_Projects(archives_, folder_ / "Archives/Projects.lst");
+      Standins::Load_Projects(archives_, folder_ / "Archives/Projects.lst", Put);
       Put_Line("Done.");
     }
     const fs::path logs = folder_ / Q::Logs::log_filename;

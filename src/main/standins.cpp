@@ -13,9 +13,11 @@ std::size_t Restore_Outvoices(const std::filesystem::path&) { return 0; }
 void Load_Stocks(const std::filesystem::path&) {}
 void Save_Stocks(const std::filesystem::path&) {}
 
-void Load_Projects(Projects_List& List, const std::filesystem::path& File_Name) {
+void Load_Projects(Projects_List& List, const std::filesystem::path& File_Name,
+                   const Output_Function& Output) {
   List.Lines = platform::Read_Wide_Lines(File_Name);
   List.Project_Count = static_cast<std::int32_t>(List.Lines.size());
+  Output("\n");
 }
 
 void Save_Projects(const Projects_List& List, const std::filesystem::path& File_Name) {

@@ -44,8 +44,10 @@ struct Projects_List {
   bool Default_Appended = false;    // the unnamed default project at the end
   bool Empty() const { return Lines.empty() && !Default_Appended; }
 };
-// Reads every line of File_Name (platform::Io_Error, Encoding_Error when it cannot be read).
-void Load_Projects(Projects_List& List, const std::filesystem::path& File_Name);
+// Reads every line of File_Name (platform::Io_Error, Encoding_Error when it cannot be read),
+// then writes one empty line on Output, as the projects reader does when it is done.
+void Load_Projects(Projects_List& List, const std::filesystem::path& File_Name,
+                   const Output_Function& Output);
 // When the list is not empty, rewrites File_Name with its lines (through a temporary file).
 void Save_Projects(const Projects_List& List, const std::filesystem::path& File_Name);
 

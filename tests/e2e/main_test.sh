@@ -3,7 +3,8 @@
 # keys as exact bytes and reads back both the screen and everything the program wrote.
 # Scenarios:
 #   linux      TERM=linux: start-up lines in order, "Archives", a typed line reaches the shell,
-#              F-keys switch agents, the quit and its shut-down lines and files.
+#              F-keys switch agents, a plain key cancels the quit question, the quit and its
+#              shut-down lines and files.
 #   no_catalog without "main_game.txt" the start-up stops, non-zero, within seconds.
 #   fvwm       TERM=xterm-256color: ESC O P switches to ORGANIZER; quit.
 #   tsan       start and quit; nothing may be reported by ThreadSanitizer (when main is a
@@ -101,6 +102,14 @@ case $scenario in
       wait_until "the MENU agent" screen_has 'MENU'
       keys 1b 1b            # back to the shell
       wait_until "the shell" screen_has '\$ *$'
+      # Asked to quit, a plain key cancels: the shell comes back with the key typed into it.
+      keys 1b 1b
+      wait_until "the quit question" screen_has 'Realy quit \?'
+      keys 71                # q
+      wait_until "the shell again" screen_has '\$ q$'
+      screen_has 'Realy quit' && fail "the question stayed after a plain key"
+      keys 7f                # erased
+      wait_until "the key erased" screen_has '\$ *$'
     fi
     quit_from_shell
     check_shut_down

@@ -37,6 +37,16 @@ class Main_Program : public ::testing::Test {
     return platform::Run_Program(arguments, options);
   }
 
+  // Runs the program with no keyboard (its input at its end at once) and HOME in the folder.
+  platform::Run_Result Run_Without_Keyboard() {
+    platform::Run_Options options;
+    options.Directory = folder_;
+    options.Capture = true;
+    return platform::Run_Program(
+        {"sh", "-c", "HOME=\"$1\" exec \"$0\" < /dev/null", MAIN_PROGRAM, folder_.string()},
+        options);
+  }
+
   std::optional<std::string> Total_File() {
     return platform::Read_File_If_Exists(folder_ / "q.shared.total_sum");
   }
@@ -200,6 +210,42 @@ TEST_F(Main_Program, An_End_Of_File_After_Step_1_Saves_Only_The_Catalogue) {
             "n\nd\np\n 1.00\n 2.00\n 3.00\n 4.00\n");
   EXPECT_EQ(platform::Read_File(folder_ / "nimb-logs.txt"), " 12.0\n");
   EXPECT_EQ(platform::Read_File(folder_ / "Projects.lst"), "alpha-1.0.0a 5.0\n");
+}
+
+TEST_F(Main_Program, Without_Keyboard_It_Starts_Then_Shuts_Down_In_Order_And_Saves) {
+  const std::string product = "n\nd\np\n 1.00\n 2.00\n 3.00\n 4.00\n";
+  // The second product is cut short: it is dropped, and the quit writes back only the first.
+  platform::Save_File(folder_ / "main_game.txt", "n\nd\np\n1\n2\n3\n4\nm\nhalf\n");
+  fs::create_directories(folder_ / "Archives");
+  platform::Save_File(folder_ / "Archives/Projects.lst", "old-1.0.0a 3.0\n");
+
+  auto result = Run_Without_Keyboard();
+  EXPECT_EQ(result.Status, 0) << result.Output;
+  const std::string start_up =
+      Set_Line + "Going to make Agence...\nStep 0\nStep 1\n" + product + "m\nhalf\n" +
+      "Going to Term initialization...\nGoing to restore Organizer...\n"
+      "Going to set App.Initialized...\ninitialized\n"
+      "Going to restore Billed...\nGoing to restore Charged...\n"
+      "Going to set App.Initialized...\n"
+      "Going to restore Billed...\nGoing to restore Charged...\n"
+      "Loading stocks...\nDone.\n"
+      "Loading Archives/Projects.lst..\n\nDone.\n"  // only the list that is there
+      "CPU ok!\n";
+  EXPECT_EQ(result.Output.substr(0, start_up.size()), start_up) << result.Output;
+  const auto console_ok = result.Output.find("\nConsole ok!\n");
+  EXPECT_NE(console_ok, std::string::npos) << result.Output;
+  const std::string shut_down = "Halting CPU process...\nCPU process halted.\n" + product +
+                                "Halting message box\nMessage box halted\n"
+                                "Halting Servers\nEnd of Ctrl_C_Process\n";
+  EXPECT_TRUE(result.Output.ends_with(shut_down)) << result.Output;
+  EXPECT_GT(result.Output.find("Halting CPU"), console_ok);
+
+  EXPECT_EQ(platform::Read_File(folder_ / "main_game.txt"), product);
+  EXPECT_EQ(platform::Read_File_If_Exists(folder_ / "Projects.lst"), "");  // no named project
+  EXPECT_EQ(platform::Read_File(folder_ / "Archives/Projects.lst"), "old-1.0.0a 3.0\n");
+  EXPECT_TRUE(fs::is_regular_file(folder_ / "nimb-logs.txt"));
+  for (const char* untouched : {"q-bank.txt", "hardstock.txt", "softstock.txt"})
+    EXPECT_FALSE(fs::exists(folder_ / untouched)) << untouched;
 }
 
 }  // namespace

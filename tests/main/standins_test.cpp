@@ -23,8 +23,11 @@ TEST(Standin_Projects, A_List_Writes_Back_What_It_Read_And_An_Empty_One_Nothing)
   platform::Save_File(folder / "Projects.lst", content);
 
   Main::Standins::Projects_List list;
-  Main::Standins::Load_Projects(list, folder / "Projects.lst");
+  std::string said;
+  Main::Standins::Load_Projects(list, folder / "Projects.lst",
+                                [&](std::string_view text) { said += text; });
   EXPECT_EQ(list.Project_Count, 2);
+  EXPECT_EQ(said, "\n");  // the reader's closing empty line
   list.Default_Appended = true;  // the unnamed default project writes no line
   platform::Save_File(folder / "Projects.lst", "changed\n");
   Main::Standins::Save_Projects(list, folder / "Projects.lst");
