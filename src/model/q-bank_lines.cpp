@@ -56,8 +56,12 @@ void Read_Bank_Lines(const std::filesystem::path& File_Name, Operation_Vectors& 
 
 void Write_Bank_Lines(const std::filesystem::path& File_Name, const Operation_Vectors& Lines) {
   if (Lines.Is_Empty()) {
+    // Only a file that still holds operations needs emptying; an absent or empty file (or
+    // anything that is not a file, which the reader skips) is left as it is.
     std::error_code ec;
-    if (!std::filesystem::exists(File_Name, ec)) return;
+    if (!std::filesystem::is_regular_file(File_Name, ec)) return;
+    auto size = std::filesystem::file_size(File_Name, ec);
+    if (ec || size == 0) return;
   }
   std::vector<std::wstring> lines;
   for (const auto& op : Lines) lines.push_back(Operation_Line(op));

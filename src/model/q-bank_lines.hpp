@@ -29,9 +29,9 @@ void Read_Bank_Lines(const std::filesystem::path& File_Name,
                      Q::Accounts_Manager::Operation_Vectors& Lines, float& Total);
 
 // Rewrites File_Name from Lines through a temporary file and a rename, so a failure part way
-// (platform::Io_Error) leaves the previous file whole. Empty Lines give an empty file, so that
-// deleted operations stay deleted; no file is made when there was none and there is nothing to
-// write.
+// (platform::Io_Error) leaves the previous file whole. Empty Lines empty a file that held
+// operations, so that deleted operations stay deleted; an absent or already empty file, or a
+// name that is not a regular file, is not touched when there is nothing to write.
 void Write_Bank_Lines(const std::filesystem::path& File_Name,
                       const Q::Accounts_Manager::Operation_Vectors& Lines);
 

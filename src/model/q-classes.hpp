@@ -10,6 +10,7 @@
 
 #include "lib/q/q.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -51,6 +52,14 @@ class ABSTRACT_VECTORS {
   void Delete(std::int32_t Index);
   // Forgets every handle.
   void Clear() { items_.clear(); }
+  // Sorts in place, ascending by Order (bool(const Class_Access&, const Class_Access&)), with
+  // a heap sort: elements that compare equal come out in no defined order. What Order raises
+  // reaches the caller, the vector then holding the same handles in some order.
+  template <class Less>
+  void Sort(Less Order) {
+    std::make_heap(items_.begin(), items_.end(), Order);
+    std::sort_heap(items_.begin(), items_.end(), Order);
+  }
   const Class_Access& Last_Element() const { return Element(Length()); }
 
   auto begin() const { return items_.begin(); }
@@ -71,7 +80,8 @@ struct Data_Record {
   ABSTRACT_VECTORS Children;
   Q::Attribute_Tables::Attribute_Table Table;
 
-  // PROFILE, BOOK, CDROM, DVD: written and read, never shown.
+  // PROFILE, BOOK, CDROM, DVD: written and read, never shown. A profile's is its own number;
+  // a medium's is the number of the profile that borrowed it, 0 while it is on the shelf.
   std::int32_t Extra_Number = 0;
   // EVENT, JOB, MEETING, RENDEZVOUS.
   platform::Time Event_Date;

@@ -118,9 +118,12 @@ void Remove_Object(OBJECT_TREE_RECORD& Tree, std::int32_t N) {
   Release_Subtree(current.Children.Element(N));
   current.Children.Delete(N);
   current.Child_Count -= 1;
-  // Numbers are places again; a hand-edited file may have had others, which never drop below 1.
-  for (std::int32_t i = N; i <= current.Children.Length(); ++i)
-    current.Children.Element(i)->Data.Number = i;
+  // The later children move up one place. A hand-edited file may have numbered them
+  // otherwise; a number is never lowered below 1, its least value.
+  for (std::int32_t i = N; i <= current.Children.Length(); ++i) {
+    auto& number = current.Children.Element(i)->Data.Number;
+    if (number > 1) number -= 1;
+  }
 }
 
 std::size_t Object_Tree_Lines(const Class_Access& Obj, Q::Strings::WIDE_STRING_SET& Lines,

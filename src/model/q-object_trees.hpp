@@ -65,9 +65,9 @@ struct Search_Result {
 Search_Result Search_Objects(OBJECT_TREE_RECORD& Tree, std::wstring_view Name, std::int32_t Count);
 
 // Takes child N of Current out of the tree: its subtree's texts are released (Free_Class,
-// children first), the later children move up and are numbered by their new places, and
-// Current's Child_Count drops by one. Handles kept elsewhere stay valid. Nothing on a childless
-// Current or an N outside its children; platform::Constraint_Error on an empty tree.
+// children first), the later children move up and their numbers drop by one (never below 1),
+// and Current's Child_Count drops by one. Handles kept elsewhere stay valid. Nothing on a
+// childless Current or an N outside its children; platform::Constraint_Error on an empty tree.
 void Remove_Object(OBJECT_TREE_RECORD& Tree, std::int32_t N);
 
 // Adds the lines of the subtree of Obj to Lines and returns the set's new count (Count when

@@ -107,20 +107,59 @@ TEST_F(Bank_File, LabelTabIsWrittenAsABlank) {
   EXPECT_EQ(again.Element(1).SUM, 12.5f);
 }
 
-TEST_F(Bank_File, EmptyLinesEmptyTheFileButMakeNone) {
+// The real file system, counting the files it opens for writing.
+class Counting_File_System : public platform::File_System {
+ public:
+  std::unique_ptr<platform::Output_File> Open(const std::filesystem::path& path,
+                                              bool append) override {
+    ++Opened;
+    return real_.Open(path, append);
+  }
+  void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    real_.Rename(from, to);
+  }
+  void Remove(const std::filesystem::path& path) override { real_.Remove(path); }
+
+  int Opened = 0;
+
+ private:
+  platform::File_System& real_ = platform::Current_File_System();
+};
+
+TEST_F(Bank_File, EmptyLinesEmptyAFileThatHeldOperationsAndTouchNothingElse) {
   Operation_Vectors none;
   float total = 0.0f;
   Read_Bank_Lines(File(), none, total);  // no file: nothing read
   EXPECT_TRUE(none.Is_Empty());
   EXPECT_EQ(total, 0.0f);
-  Write_Bank_Lines(File(), none);
+
+  Counting_File_System counting;
+  {
+    platform::Scoped_File_System scope(counting);
+    Write_Bank_Lines(File(), none);  // no file and nothing to write: none is made
+  }
   EXPECT_FALSE(std::filesystem::exists(File()));
+  EXPECT_EQ(counting.Opened, 0);
 
   Put("Rent\t2024-01-31 09:30:00\t2024-02-01 00:00:00\t-5.00000E+02\n");
-  Write_Bank_Lines(File(), none);  // every operation gone: they stay gone
+  {
+    platform::Scoped_File_System scope(counting);
+    Write_Bank_Lines(File(), none);  // every operation gone: they stay gone
+  }
+  EXPECT_EQ(counting.Opened, 1);
   EXPECT_EQ(platform::Read_File(File()), "");
   Read_Bank_Lines(File(), none, total);
   EXPECT_TRUE(none.Is_Empty());
+
+  {
+    platform::Scoped_File_System scope(counting);
+    Write_Bank_Lines(File(), none);  // an empty file with nothing to write is not touched
+    std::filesystem::remove(File());
+    std::filesystem::create_directory(File());
+    Write_Bank_Lines(File(), none);  // nor is what the reader skipped
+  }
+  EXPECT_EQ(counting.Opened, 1);
+  EXPECT_TRUE(std::filesystem::is_directory(File()));
 }
 
 TEST_F(Bank_File, InterruptedWriteLeavesThePreviousFile) {

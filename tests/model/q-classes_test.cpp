@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "model/model_test_support.hpp"
@@ -136,6 +137,28 @@ TEST(Class_Objects, ClassChildIsCheckedAgainstTheChildren) {
   EXPECT_THROW(Class_Child(parent, 3), platform::Constraint_Error);
   EXPECT_THROW(Class_Child(parent, -1), platform::Constraint_Error);
   EXPECT_THROW(Class_Child(nullptr, 1), platform::Constraint_Error);
+}
+
+TEST(Class_Objects, VectorSortsInPlaceByTheGivenOrder) {
+  auto by_name = [](const Class_Access& l, const Class_Access& r) {
+    return *l->Data.Name < *r->Data.Name;
+  };
+  const std::vector<std::vector<std::wstring>> cases = {
+      {}, {L"only"}, {L"b", L"a"}, {L"Zoe", L"ann", L"Bob", L"Bo", L"\u00E9", L"Ann"}};
+  for (const auto& names : cases) {
+    ABSTRACT_VECTORS v;
+    for (const auto& n : names) {
+      auto item = EVENT_CLASS::Create();
+      item->Data.Name = n;
+      v.Append(item);
+    }
+    v.Sort(by_name);
+    std::vector<std::wstring> sorted;
+    for (const auto& item : v) sorted.push_back(*item->Data.Name);
+    auto expected = names;
+    std::sort(expected.begin(), expected.end());  // by code: "Ann" < "Bo" < "Bob" < "Zoe" < "ann"
+    EXPECT_EQ(sorted, expected);
+  }
 }
 
 TEST(Class_Objects, FreeClassReleasesTheTextsOfOneObject) {
@@ -339,8 +362,12 @@ TEST(Tree_Files, KindsWithoutLinesAreLeftOutWithTheirSubtrees) {
   EXPECT_TRUE(in.End_Of_File());
 
   for (Class_Access silent : {Class_Access(car), Class_Access(HOUSE_CLASS::Create()),
-                              Class_Access(std::make_shared<NONE_CLASS>())})
+                              Class_Access(std::make_shared<NONE_CLASS>())}) {
     EXPECT_TRUE(Saved_Lines(*silent).empty());
+    auto unread = Input_Of(" 1\n");
+    silent->Load(unread);
+    EXPECT_EQ(unread.Get_Line(), L" 1");
+  }
 }
 
 TEST(Tree_Files, AttributeLinesAreRewrittenInTheirImages) {
@@ -529,6 +556,18 @@ TEST(Printing, HeaderAndBodyByKind) {
                               Class_Access(CAR_CLASS::Create()), Class_Access(HOUSE_CLASS::Create())})
     silent->Print(Header_Window, Body_Window, w);
   EXPECT_TRUE(screen.Drawings().empty());
+}
+
+TEST(Printing, DefaultDateIsShownInUtcAndZeroPriceWithItsSign) {
+  model_test::Set_Time_Zone("CET-1");
+  model_test::Recording_Windows screen;
+  auto content = CONTENT_CLASS::Create();
+  content->Data.Date = Default_Date();
+  content->Print(Header_Window, Body_Window, screen.Windows());
+  ASSERT_EQ(screen.Drawings().size(), 5u);  // four header lines; no definition line
+  EXPECT_EQ(screen.Drawings()[3],
+            At(Header_Window, 4, 2, White, L"Created : 1969-12-31 23:00:00"));
+  EXPECT_EQ(screen.Drawings()[4], At(Body_Window, 2, 2, White, L"Price :  0.00"));
 }
 
 TEST(Printing, MediaLabelsAndMissingTitle) {

@@ -100,17 +100,38 @@ TEST(Object_Tree, RemoveReleasesTheSubtreeAndRenumbers) {
   Remove_Object(tree, 1);  // childless current
   EXPECT_EQ(second->Data.Name, L"2");
 
-  // Numbers from a hand-edited file become places again and never drop below 1.
-  OBJECT_TREE_RECORD odd;
-  Add_Object(odd, Named(UNIVERSE_CLASS::Create(), L"R"));
-  Add_Object(odd, Event(L"x"));
-  Add_Object(odd, Event(L"y"));
-  odd.Root->Data.Children.Element(2)->Data.Number = 1;
-  Remove_Object(odd, 1);
-  EXPECT_EQ(odd.Root->Data.Children.Element(1)->Data.Number, 1);
-
   OBJECT_TREE_RECORD empty;
   EXPECT_THROW(Remove_Object(empty, 1), platform::Constraint_Error);
+}
+
+// The children after the removed one drop by one; numbers read from a hand-edited file that
+// are not places drop the same way, but never below 1.
+TEST(Object_Tree, RemoveLowersTheLaterNumbers) {
+  struct Case {
+    std::vector<std::int32_t> numbers;
+    std::int32_t removed;
+    std::vector<std::int32_t> after;
+  };
+  const Case cases[] = {
+      {{1, 2, 3}, 2, {1, 2}},
+      {{1, 2, 3}, 3, {1, 2}},
+      {{5, 6, 7}, 1, {5, 6}},  // kept as read, lowered by one
+      {{1, 1, 4}, 1, {1, 3}},  // a 1 stays 1
+  };
+  for (const auto& c : cases) {
+    OBJECT_TREE_RECORD tree;
+    Add_Object(tree, Named(UNIVERSE_CLASS::Create(), L"R"));
+    for (std::size_t i = 0; i < c.numbers.size(); ++i) {
+      auto child = Event(L"c");
+      Add_Object(tree, child);
+      child->Data.Number = c.numbers[i];
+    }
+    Remove_Object(tree, c.removed);
+    std::vector<std::int32_t> after;
+    for (const auto& child : tree.Root->Data.Children) after.push_back(child->Data.Number);
+    EXPECT_EQ(after, c.after) << "removed " << c.removed << " of " << c.numbers.size();
+    EXPECT_EQ(tree.Root->Data.Child_Count, static_cast<std::int32_t>(c.after.size()));
+  }
 }
 
 TEST(Object_Tree, SearchDescendsToTheFirstHit) {
@@ -212,6 +233,22 @@ TEST(Object_Tree, LoadRebuildsWhatWasSaved) {
   EXPECT_EQ(Names_Of(loaded_a->Data.Children.Element(1)), std::vector<std::wstring>{L"D"});
   EXPECT_EQ(Path_Of(tree), std::vector<Class_Access>{tree.Root});
   EXPECT_TRUE(in.End_Of_File());
+
+  // Into a tree that has a root, Current's announced children are read and appended: here
+  // one child, the saved tree R{A{C{D}},B} with its subtree.
+  OBJECT_TREE_RECORD grown;
+  Add_Object(grown, Named(UNIVERSE_CLASS::Create(), L"Top"));
+  Add_Object(grown, Event(L"Old"));
+  Wide_Input none({});
+  EXPECT_THROW(Load_Object_Tree(grown, none), platform::Constraint_Error);  // one expected
+  grown.Current->Data.Child_Count = 1;
+  auto more = Wide_Input::Open(file);
+  Load_Object_Tree(grown, more);
+  EXPECT_EQ(Names_Of(grown.Root), (std::vector<std::wstring>{L"Old", L"R"}));
+  EXPECT_EQ(Names_Of(grown.Root->Data.Children.Element(2)),
+            (std::vector<std::wstring>{L"A", L"B"}));
+  EXPECT_EQ(grown.Profile_Count, 2);
+  EXPECT_EQ(grown.Current, grown.Root);
 }
 
 TEST(Object_Tree, LoadFailsWhereAnObjectIsMissing) {
