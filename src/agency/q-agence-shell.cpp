@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <system_error>
@@ -23,9 +22,6 @@ namespace {
 
 constexpr std::string_view Clear_Screen = "\x1b[;H\x1b[2J";
 constexpr std::string_view Bell = "\a";
-
-// How long `screen` waits for Line_Lock before it serves the calls that came meanwhile.
-constexpr auto Lock_Poll = std::chrono::milliseconds(10);
 
 std::string Two_Digits(int n) {
   return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
@@ -51,9 +47,9 @@ std::string Status_Prompt(Q::Term_Enum term, std::string_view usage, platform::T
 }
 
 
-// Redraws the prompt line on request. A request is taken at once and drawn as soon as
-// Line_Lock is free; requests that come before the draw starts share it. While it waits for
-// the lock it keeps serving its entries, so a caller that holds Line_Lock is never held up.
+// Redraws the prompt line on request. A request is accepted at once; the draw follows outside
+// the rendezvous, once Line_Lock is free. Waiting for the lock here cannot hang: no thread ever
+// calls `screen` or `deamon` while it holds Line_Lock, so its holder always gets to release it.
 class NONE_RECORD::Screen_Task : public platform::Task {
  public:
   platform::Entry<void()> Redraw{*this};
@@ -68,41 +64,22 @@ class NONE_RECORD::Screen_Task : public platform::Task {
 
  private:
   void Body() {
-    bool pending = false;
     for (bool running = true; running;) {
-      if (pending && shell_.line_lock_.try_acquire_for(Lock_Poll)) {
-        {
-          Release_On_Exit release(shell_.line_lock_);
-          try {
-            shell_.Draw_Prompt();
-          } catch (const platform::Error&) {
-            // The terminal output failed: nothing can be shown; the next request tries again.
-          }
-        }
-        pending = false;
-        continue;
-      }
-      platform::Select select(*this);
-      select.Accept(Redraw, [&] { pending = true; })
+      bool pending = false;
+      platform::Select(*this)
+          .Accept(Redraw, [&] { pending = true; })
           .Accept(Halt, [&] { running = false; })
-          .When(!pending)
-          .Accept(Idle, [] {});
-      // The lock is busy: serve whoever called meanwhile, then try it again.
-      if (pending) select.Or_Delay(platform::Duration::zero());
-      select.Run();
+          .Accept(Idle, [] {})
+          .Run();
+      if (!pending) continue;
+      Hold line(shell_.line_lock_);
+      try {
+        shell_.Draw_Prompt();
+      } catch (const platform::Error&) {
+        // The terminal output failed: nothing can be shown; the next request tries again.
+      }
     }
   }
-
-  class Release_On_Exit {
-   public:
-    explicit Release_On_Exit(std::binary_semaphore& lock) : lock_(lock) {}
-    ~Release_On_Exit() { lock_.release(); }
-    Release_On_Exit(const Release_On_Exit&) = delete;
-    Release_On_Exit& operator=(const Release_On_Exit&) = delete;
-
-   private:
-    std::binary_semaphore& lock_;
-  };
 
   NONE_RECORD& shell_;
 };

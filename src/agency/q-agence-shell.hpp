@@ -11,9 +11,11 @@
 // Locks: Line_Lock guards the typed line, the history and the prompt on the screen; the agent
 // holds it while it edits the line and for the whole run of a line, `screen` while it draws.
 // Directory_Lock guards the working directory: CD holds it, and `screen` while it measures.
-// Order: Line_Lock before Directory_Lock. A redraw request never waits for Line_Lock: `screen`
-// takes the request at once and draws when the lock is free, so no thread ever waits on another
-// while it holds Line_Lock and the tick and a running line never hang on each other.
+// Order: Line_Lock before Directory_Lock. No thread calls `screen` or `deamon` while it holds
+// Line_Lock: a line stops the tick before it takes the lock and starts it again once the lock
+// is released, and redraws are asked for only after the lock is released. So `screen` may wait
+// for the lock while requests queue on it, and the tick and a running line never hang on each
+// other.
 #pragma once
 
 #include "lib/q/q.hpp"

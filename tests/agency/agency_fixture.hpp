@@ -3,10 +3,12 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "agency/q-agence-modes.hpp"
@@ -21,8 +23,18 @@ namespace agency_test {
 class Capture {
  public:
   void Add(std::string_view bytes) {
-    std::lock_guard lock(mutex_);
-    bytes_.append(bytes);
+    {
+      std::lock_guard lock(mutex_);
+      bytes_.append(bytes);
+    }
+    added_.notify_all();
+  }
+  // Waits until the output kept (not taken) satisfies `done`, at most `timeout`; answers
+  // whether it did.
+  template <class Done>
+  bool Wait_For(Done done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    std::unique_lock lock(mutex_);
+    return added_.wait_for(lock, timeout, [&] { return done(std::as_const(bytes_)); });
   }
   std::string Take() {
     std::lock_guard lock(mutex_);
@@ -35,6 +47,7 @@ class Capture {
 
  private:
   mutable std::mutex mutex_;
+  std::condition_variable added_;
   std::string bytes_;
 };
 

@@ -148,7 +148,9 @@ TEST(Console, NextAgentFollowsTheSuccessorTable) {
                              Mode_Enum::MONEYBOX, Mode_Enum::ACTIVITY, Mode_Enum::MONEYBOX,
                              Mode_Enum::MANAGER,  Mode_Enum::ORGANIZER};
   for (Mode_Enum expected : cycle) {
+    agency.out.Take();
     agency.app.console.Next_Agent.Call();
+    EXPECT_TRUE(agency.out.Take().starts_with(Clear));
     EXPECT_EQ(agency.app.Current_Agent, agency.Agent(expected));
     // Mode follows the agent shown.
     EXPECT_EQ(agency.app.Mode, expected);
@@ -244,12 +246,16 @@ TEST(Console, ASecondQuitRequestWaitsForTheHalt) {
   EXPECT_THROW(console.Get_Mode.Call(), platform::Tasking_Error);
 }
 
-TEST(Console, HaltEndsTheOthersWhenOneAgentHasEndedAlready) {
+TEST(Console, HaltClosesTheAccountingAndEndsTheOthersWhenOneHasEndedAlready) {
   Agency agency;
   agency.Make_Recording_Agents();
-  agency.Start_Up();
+  agency.Start_Up();  // the shell's session is open
   agency.Agent(Mode_Enum::MANAGER)->Halt.Call();
   agency.app.console.Halt_All_Agents.Call();
+  // The time spent in the shell is counted before the agents go.
+  using Q::Logs::log_enum;
+  EXPECT_EQ(agency.app.Sessions[log_enum::NONE].Opened, Q::Logs::Never());
+  EXPECT_GT(agency.app.Log_Table[log_enum::NONE].Seconds, 0.0L);
   for (Mode_Enum mode : {Mode_Enum::NONE, Mode_Enum::MONEYBOX, Mode_Enum::PROCESS})
     EXPECT_THROW(agency.Agent(mode)->Suspend.Call(), platform::Tasking_Error);
 }

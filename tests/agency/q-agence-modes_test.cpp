@@ -18,24 +18,32 @@ using agency_test::Agency;
 using agency_test::Recording_Agent;
 
 TEST(Agent_Layout, EntryNumbersFollowEachModesLayout) {
+  // character, wake, suspend, page down, page up, line up, line down, home, end, halt
+  using Numbers = std::array<int, 10>;
+  const Numbers Short = {1, 2, 3, 4, 5, 6, 7, 10, 11, 14};
+  const Numbers Long = {1, 2, 3, 5, 6, 7, 8, 11, 12, 16};
+  const Numbers Money = {1, 2, 3, 5, 6, 7, 8, 11, 12, 17};
+  const Numbers Manager = {1, 2, 3, 5, 6, 7, 8, 13, 14, 17};
+  const Numbers Shell = {1, 4, 3, 7, 6, 8, 9, 14, 15, 2};
   struct Case {
     Mode_Enum mode;
     int entries;
-    // character, wake, suspend, page down, page up, line up, line down, home, end, halt
-    std::array<int, 10> numbers;
+    Numbers numbers;
   };
   const Case cases[] = {
-      {Mode_Enum::NONE, 17, {1, 4, 3, 7, 6, 8, 9, 14, 15, 2}},
-      {Mode_Enum::ORGANIZER, 14, {1, 2, 3, 4, 5, 6, 7, 10, 11, 14}},
-      {Mode_Enum::DIALOG, 17, {1, 2, 3, 4, 5, 6, 7, 10, 11, 14}},
-      {Mode_Enum::MANAGER, 17, {1, 2, 3, 5, 6, 7, 8, 13, 14, 17}},
-      {Mode_Enum::MONEYBOX, 17, {1, 2, 3, 5, 6, 7, 8, 11, 12, 17}},
-      {Mode_Enum::STOCKS, 17, {1, 2, 3, 5, 6, 7, 8, 11, 12, 17}},
-      {Mode_Enum::ACTIVITY, 16, {1, 2, 3, 5, 6, 7, 8, 11, 12, 16}},
-      {Mode_Enum::LOG, 14, {1, 2, 3, 4, 5, 6, 7, 10, 11, 14}},
-      {Mode_Enum::TERMINATOR, 17, {1, 2, 3, 4, 5, 6, 7, 10, 11, 14}},
-      {Mode_Enum::PROCESS, 16, {1, 2, 3, 5, 6, 7, 8, 11, 12, 16}},
+      {Mode_Enum::NONE, 17, Shell},        {Mode_Enum::ORGANIZER, 14, Short},
+      {Mode_Enum::DIALOG, 17, Short},      {Mode_Enum::PLANNING, 14, Short},
+      {Mode_Enum::MANAGER, 17, Manager},   {Mode_Enum::MONEYBOX, 17, Money},
+      {Mode_Enum::ACTIVITY, 16, Long},     {Mode_Enum::STOCKS, 17, Money},
+      {Mode_Enum::BANK, 14, Short},        {Mode_Enum::LOG, 14, Short},
+      {Mode_Enum::MENU, 14, Short},        {Mode_Enum::CONTACTS, 14, Short},
+      {Mode_Enum::LIBRARY, 16, Long},      {Mode_Enum::NAVIGATION, 16, Long},
+      {Mode_Enum::ENGINEER, 16, Long},     {Mode_Enum::AGENT, 16, Long},
+      {Mode_Enum::ADMIN, 16, Long},        {Mode_Enum::TERMINATOR, 17, Short},
+      {Mode_Enum::JOSHUA, 17, Short},      {Mode_Enum::ENTREPRISE, 16, Long},
+      {Mode_Enum::PROCESS, 16, Long},
   };
+  static_assert(std::size(cases) == Q::Agence::Agent_Count);
   for (const auto& c : cases) {
     SCOPED_TRACE(platform::Image(c.mode));
     EXPECT_EQ(Entry_Count(c.mode), c.entries);

@@ -100,12 +100,7 @@ class Shell_Test : public ::testing::Test {
 
   // Waits up to a few seconds for the captured output (kept, not taken) to satisfy `done`.
   bool Wait_For_Output(const std::function<bool(const std::string&)>& done) {
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (done(agency_->out.Peek())) return true;
-      std::this_thread::sleep_for(2ms);
-    }
-    return false;
+    return agency_->out.Wait_For(done);
   }
 
   bool Wait_For_File(const fs::path& path) {
@@ -202,6 +197,8 @@ TEST_F(Shell_Test, VariablesAreSetPutAndUnset) {
 
 TEST_F(Shell_Test, HistoryIsSteppedThroughWithBellsAtBothEnds) {
   Make();
+  EXPECT_EQ(Run(L""), "");  // Enter on an empty line: the prompt again, in place
+  EXPECT_TRUE(shell_->History_Lines().empty());
   agency_->out.Take();
   shell_->Line_Up.Call();
   shell_->Line_Down.Call();
@@ -226,15 +223,45 @@ TEST_F(Shell_Test, HistoryIsSteppedThroughWithBellsAtBothEnds) {
   }
 }
 
-TEST_F(Shell_Test, RedrawErasesWhatALongerLineLeft) {
+TEST_F(Shell_Test, HistoryKeepsTheLast1024Lines) {
   Make();
-  Type(L"abcdefgh");
-  agency_->out.Take();
-  shell_->Receive_Character.Call(127);
-  EXPECT_EQ(shell_->Typed_Line(), L"abcdefg");
-  // The redraw writes the prompt, enough blanks to cover the old line, then prompt and line.
-  const std::regex redraw("\r([^\r]*\\$ ) {14,}\r\\1abcdefg");
-  ASSERT_TRUE(Wait_For_Output([&](const std::string& out) { return std::regex_search(out, redraw); }));
+  Run(L"put first");
+  for (int i = 0; i < 1023; ++i) Run(L"put");
+  EXPECT_EQ(shell_->History_Lines().size(), 1024u);
+  EXPECT_EQ(shell_->History_Lines().front(), L"put first");
+  Run(L"put last");
+  const auto lines = shell_->History_Lines();
+  ASSERT_EQ(lines.size(), 1024u);
+  EXPECT_EQ(lines.front(), L"put");  // the oldest went
+  EXPECT_EQ(lines.back(), L"put last");
+}
+
+TEST_F(Shell_Test, RedrawErasesWhatALongerLineLeft) {
+  struct Case {
+    const char* what;
+    std::function<void(NONE_RECORD&)> act;
+    std::wstring typed;  // the line shown after the action
+    const char* redraw;  // the prompt, blanks over at least the old line, prompt and line
+  };
+  const Case cases[] = {
+      {"delete", [](NONE_RECORD& s) { s.Receive_Character.Call(127); }, L"abcdefghijk",
+       "\r([^\r]*\\$ ) {12,}\r\\1abcdefghijk"},
+      {"recall", [](NONE_RECORD& s) { s.Line_Up.Call(); }, L"set a=1",
+       "\r([^\r]*\\$ ) {12,}\r\\1set a=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Make();
+    Run(L"set a=1");
+    Type(L"abcdefghijkl");
+    ASSERT_TRUE(Wait_For_Output([](const std::string& out) { return out.ends_with("abcdefghijkl"); }));
+    agency_->out.Take();
+    c.act(*shell_);
+    EXPECT_EQ(shell_->Typed_Line(), c.typed);
+    const std::regex redraw(c.redraw);
+    EXPECT_TRUE(Wait_For_Output([&](const std::string& out) { return std::regex_search(out, redraw); }))
+        << agency_->out.Peek();
+  }
 }
 
 TEST_F(Shell_Test, CharactersEditTheLine) {
@@ -320,6 +347,7 @@ TEST_F(Shell_Test, PlusAndMinusLinesChangeTheSharedTotal) {
 TEST_F(Shell_Test, CdMovesTypedCommandsButNotTheAgencysData) {
   fs::create_directories(work_ / "sub");
   Make();
+  EXPECT_EQ(Run(L"cd -"), "\nno old_pwd.\n");  // no directory left yet
   EXPECT_EQ(Run(L"cd sub"), "\n");
   Run(L"pwd > where.txt");
   EXPECT_EQ(platform::Read_File(work_ / "sub" / "where.txt"),
@@ -329,6 +357,7 @@ TEST_F(Shell_Test, CdMovesTypedCommandsButNotTheAgencysData) {
   EXPECT_FALSE(fs::exists(work_ / "sub" / Q::Shared::Total_Sum_Filename));
 
   EXPECT_EQ(Run(L"cd missing_dir"), "\nDirectory not found\n");
+  EXPECT_EQ(fs::canonical(fs::current_path()), fs::canonical(work_ / "sub"));
   Run(L"cd -");  // back to where the last successful cd left
   EXPECT_EQ(fs::canonical(fs::current_path()), fs::canonical(work_));
 }
@@ -362,7 +391,7 @@ TEST_F(Shell_Test, TickStopsWhileALineRunsAndResumesAfter) {
   });
   ASSERT_TRUE(Wait_For_File(work_ / "started"));
   agency_->out.Take();
-  std::this_thread::sleep_for(200ms);  // ten ticks in which nothing may be drawn
+  std::this_thread::sleep_for(100ms);  // an absence: five ticks in which nothing may be drawn
   EXPECT_EQ(agency_->out.Take(), "");
 
   platform::Save_File(work_ / "go", "");
@@ -400,7 +429,7 @@ TEST_F(Shell_Test, DoubleEscapeQuitQuestionIsLeftAloneUntilTheShellReturns) {
   console.Switch_Mode.Call(Q::Mode_Enum::QUIT);
   EXPECT_EQ(console.Get_Mode.Call(), Q::Mode_Enum::QUIT);
   EXPECT_TRUE(shell_->Is_Suspended());
-  std::this_thread::sleep_for(150ms);  // fifteen ticks
+  std::this_thread::sleep_for(100ms);  // an absence: ten ticks in which nothing may be drawn
   std::string out = agency_->out.Take();
   const std::size_t clear = out.rfind("\x1b[;H\x1b[2J");
   ASSERT_NE(clear, std::string::npos);

@@ -54,7 +54,9 @@ case $scenario in
     type_text 'ab'
     keys 1b 1b  # double escape in the shell
     wait_for 'Realy quit \?'
-    sleep 2.5   # two ticks of the prompt: none may be drawn over the question
+    # An absence, so a bounded pause: the prompt ticks every second, and no tick may draw
+    # over the question.
+    sleep 1.2
     (($(screen | grep -c .) == 1)) || fail "something was drawn over the question"
     [[ $(screen | head -1) == "Realy quit ?"* ]] || fail "row 1: [$(screen | head -1)]"
     keys 63     # a plain key brings the shell back and is typed
