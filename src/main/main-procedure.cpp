@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "agency/q-agence-composition.hpp"
 #include "agency/q-agence-computer.hpp"
 #include "agency/q-agence-cpu.hpp"
 #include "agency/q-agence-logs.hpp"
@@ -101,6 +102,7 @@ class Agency {
             settings.Term_Lines, settings.Term_Columns, settings.Style, {}})),
         cpu_(Home_Directory()),
         astar_(Put),
+        composition_(app_),
         wopr_interface_(Tovan::Interfaces::New_Main_Interface()) {}
 
   Agency(const Agency&) = delete;
@@ -298,6 +300,9 @@ class Agency {
   Q::Agence::AGENCE_RECORD app_;
   Standins::Server_Controller server_;
   Standins::Astar_Task astar_;
+  // Built while app_ still holds its own geometry, before the command line's is copied in.
+  // Kept here until the agents that read it are built; they will be handed a reference.
+  Q::Agence::Composition::COMPOSITION composition_;
   std::shared_ptr<Tovan::Interfaces::MAIN_INTERFACE_TYPE> wopr_interface_;
 
   Q::Main_Game::main_game products_{Q::Main_Game::Catalogue_Capacity};
