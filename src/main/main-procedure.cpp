@@ -14,12 +14,9 @@
 #include <vector>
 
 #include "agency/q-agence-composition.hpp"
-#include "agency/q-agence-computer.hpp"
+#include "agency/q-agence-agents.hpp"
 #include "agency/q-agence-cpu.hpp"
-#include "agency/q-agence-logs.hpp"
-#include "agency/q-agence-shell.hpp"
 #include "agency/q-agence.hpp"
-#include "agency/standin-agents.hpp"
 #include "lib/q/q-ansi-windows.hpp"
 #include "lib/q/q-errors.hpp"
 #include "lib/q/q-logs.hpp"
@@ -193,30 +190,7 @@ class Agency {
     Put_Line("CPU ok!");
   }
 
-  void Create_Agents() {
-    Q::Agence::Agent_Table table{};
-    for (std::size_t m = 0; m < Q::Agence::Agent_Count; ++m) {
-      const Mode_Enum mode = platform::Val<Mode_Enum>(static_cast<long long>(m));
-      switch (mode) {
-        case Mode_Enum::NONE:
-          agents_.push_back(std::make_unique<Q::Agence::Shell::NONE_RECORD>(app_, cpu_, folder_));
-          break;
-        case Mode_Enum::LOG:
-          agents_.push_back(std::make_unique<Q::Agence::Logs::LOGS_RECORD>(app_));
-          break;
-        case Mode_Enum::AGENT:
-          agents_.push_back(std::make_unique<Q::Agence::Computer::COMPUTER_RECORD>(app_));
-          break;
-        case Mode_Enum::PROCESS:
-          agents_.push_back(std::make_unique<Q::Agence::Computer::WORLD_RECORD>(app_));
-          break;
-        default:
-          agents_.push_back(Q::Agence::Standin::Make_Standin(mode, app_));
-      }
-      table[m] = agents_.back().get();
-    }
-    app_.console.Set_Agents(table);
-  }
+  void Create_Agents() { agents_ = Q::Agence::Create_Agents(app_, cpu_, folder_); }
 
   // "Archives" must exist and be enterable. It is checked where it is: the process never
   // changes its working directory.
