@@ -16,7 +16,7 @@
 
 namespace Ix {
 
-// A caller broke the specification of an operation.
+// A caller broke the contract of an operation.
 PLATFORM_DECLARE_ERROR(SPECIFICATION_ERROR, "IX.SPECIFICATION_ERROR");
 // An implementation limit was reached.
 PLATFORM_DECLARE_ERROR(IMPLEMENTATION_LIMITE, "IX.IMPLEMENTATION_LIMITE");
