@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "agency/q-agence.hpp"
+#include "lib/q/ansi_control.hpp"
 #include "lib/q/q-logs.hpp"
 #include "platform/errors.hpp"
 
@@ -163,7 +164,9 @@ void Console_Task::Open_Session(Mode_Enum mode) {
   if (auto kind = Session_Of(mode)) Q::Logs::Open(app_.Sessions[*kind]);
 }
 
-void Console_Task::Clear_Screen() { app_.Put("\x1b[;H\x1b[2J"); }
+void Console_Task::Clear_Screen() {
+  app_.Put(std::string(Ansi_Control::Home) + std::string(Ansi_Control::Clear_Screen));
+}
 
 void Console_Task::Pause() {
   if (switch_delay_ > platform::Duration::zero()) std::this_thread::sleep_for(switch_delay_);

@@ -2,12 +2,13 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <system_error>
 #include <utility>
 
+#include "agency/q-agence-computer.hpp"
 #include "agency/q-agence.hpp"
+#include "lib/q/ansi_control.hpp"
 #include "lib/q/q-shell.hpp"
 #include "lib/q/q-tools.hpp"
 #include "platform/directory.hpp"
@@ -20,12 +21,7 @@ namespace Q::Agence::Shell {
 
 namespace {
 
-constexpr std::string_view Clear_Screen = "\x1b[;H\x1b[2J";
 constexpr std::string_view Bell = "\a";
-
-std::string Two_Digits(int n) {
-  return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
-}
 
 bool Is_Control(wchar_t c) { return c <= 31 || (c >= 127 && c <= 159); }
 
@@ -34,12 +30,11 @@ bool Is_Control(wchar_t c) { return c <= 31 || (c >= 127 && c <= 159); }
 
 std::string Status_Prompt(Q::Term_Enum term, std::string_view usage, platform::Time now,
                           const Q::Shared::Total_Sum_Type& total) {
-  const platform::Time_Split utc = now.UTC();
   std::string prompt = platform::Image(term);
   prompt += ':';
   prompt += usage;
   prompt += ": ";
-  prompt += Two_Digits(utc.Hour) + ':' + Two_Digits(utc.Minute) + ':' + Two_Digits(utc.Second);
+  prompt += platform::UTC_Image(now).substr(11);  // HH:MM:SS
   prompt += ':';
   prompt += total.Image();
   prompt += "$ ";
@@ -72,9 +67,11 @@ class NONE_RECORD::Screen_Task : public platform::Task {
           .Accept(Idle, [] {})
           .Run();
       if (!pending) continue;
-      Hold line(shell_.line_lock_);
       try {
-        shell_.Draw_Prompt();
+        // Measured before Line_Lock is taken: typing never waits on the measuring program.
+        const std::string usage = shell_.Measure_Usage();
+        Hold line(shell_.line_lock_);
+        shell_.Draw_Prompt(usage);
       } catch (const platform::Error&) {
         // The terminal output failed: nothing can be shown; the next request tries again.
       }
@@ -167,8 +164,7 @@ void NONE_RECORD::After_Rendezvous() {
 
 void NONE_RECORD::On_Wake(int, bool was_suspended) {
   if (!was_suspended) return;
-  const char* user = std::getenv("USER");
-  Agence->Put_Line(std::string("Greetings ") + (user != nullptr ? user : "") + "!");
+  Agence->Put_Line(Computer::Greeting_Line());
   deamon_->Start_Ticking.Call();
 }
 
@@ -205,7 +201,7 @@ void NONE_RECORD::On_Character(wchar_t c) {
   } else if (c == 10 || c == 13) {
     Run_Line();
   } else if (c == 12) {
-    Agence->Put(Clear_Screen);
+    Agence->Put(std::string(Ansi_Control::Home) + std::string(Ansi_Control::Clear_Screen));
   } else if (c == 127) {
     Hold line(line_lock_);
     erase_width_ = typed_.size();
@@ -405,18 +401,20 @@ void NONE_RECORD::Step_Forward() {
   Request_Redraw();
 }
 
-void NONE_RECORD::Draw_Prompt() {
+std::string NONE_RECORD::Measure_Usage() {
   std::string usage;
-  {
-    Hold directory(directory_lock_);
-    try {
-      cpu_.Measure.Call();
-      usage = cpu_.Get_Usage.Call();
-    } catch (const platform::Tasking_Error&) {
-      // `cpu_process` has ended (shut-down): no usage to show.
-    }
+  Hold directory(directory_lock_);
+  try {
+    cpu_.Measure.Call();
+    usage = cpu_.Get_Usage.Call();
+  } catch (const platform::Tasking_Error&) {
+    // `cpu_process` has ended (shut-down): no usage to show.
   }
   if (usage.size() != Cpu::Usage_Width) usage.assign(Cpu::Usage_Width, ' ');
+  return usage;
+}
+
+void NONE_RECORD::Draw_Prompt(const std::string& usage) {
   try {
     total_.Read_Total_Sum();
   } catch (const platform::Error&) {

@@ -10,12 +10,12 @@
 //
 // Locks: Line_Lock guards the typed line, the history and the prompt on the screen; the agent
 // holds it while it edits the line and for the whole run of a line, `screen` while it draws.
-// Directory_Lock guards the working directory: CD holds it, and `screen` while it measures.
-// Order: Line_Lock before Directory_Lock. No thread calls `screen` or `deamon` while it holds
-// Line_Lock: a line stops the tick before it takes the lock and starts it again once the lock
-// is released, and redraws are asked for only after the lock is released. So `screen` may wait
-// for the lock while requests queue on it, and the tick and a running line never hang on each
-// other.
+// Directory_Lock guards the working directory: CD holds it, and `screen` while it measures,
+// before it takes Line_Lock (never both). Order: Line_Lock before Directory_Lock. No thread
+// calls `screen` or `deamon` while it holds Line_Lock: a line stops the tick before it takes
+// the lock and starts it again once the lock is released, and redraws are asked for only after
+// the lock is released. So `screen` may wait for the lock while requests queue on it, and the
+// tick and a running line never hang on each other.
 #pragma once
 
 #include "lib/q/q.hpp"
@@ -94,8 +94,10 @@ class NONE_RECORD final : public ALL_MODE {
   void Step_Forward();
   void Request_Redraw();
 
-  // The prompt line, drawn by `screen` under Line_Lock.
-  void Draw_Prompt();
+  // The usage to show, measured by `screen` under Directory_Lock alone.
+  std::string Measure_Usage();
+  // The prompt line with `usage`, drawn by `screen` under Line_Lock.
+  void Draw_Prompt(const std::string& usage);
 
   Cpu::Cpu_Task& cpu_;
   mutable std::binary_semaphore line_lock_{1};

@@ -19,12 +19,6 @@ std::vector<std::string> Split_Literals(std::string_view list) {
   return names;
 }
 
-std::string_view Trim_Blanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 bool Same_Word(std::string_view word, std::string_view literal) {
   if (word.size() != literal.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {

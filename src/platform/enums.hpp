@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "platform/errors.hpp"
+#include "platform/text.hpp"
 
 namespace platform {
 namespace detail {
 // Splits "A, B, C" (the stringized literal list) once into its names.
 std::vector<std::string> Split_Literals(std::string_view list);
 bool Same_Word(std::string_view trimmed_text, std::string_view literal);
-std::string_view Trim_Blanks(std::string_view text);
+using ::platform::Trim_Blanks;  // older callers name it here
 }  // namespace detail
 
 template <class E>
@@ -57,7 +58,7 @@ const std::string& Image(E e) {
 // it names no literal.
 template <class E>
 E Value(std::string_view text) {
-  auto word = detail::Trim_Blanks(text);
+  auto word = Trim_Blanks(text);
   const auto& names = Literals<E>();
   for (std::size_t i = 0; i < names.size(); ++i)
     if (detail::Same_Word(word, names[i])) return static_cast<E>(i);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/text.hpp"
+
 namespace platform::detail {
 
 namespace {
@@ -11,18 +13,12 @@ namespace {
 using Int128 = __int128;
 constexpr Int128 Count_Max = std::numeric_limits<std::int64_t>::max();
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
 std::int64_t Parse_Fixed(std::string_view text, std::int64_t smalls_per_unit) {
-  text = Trim(text);
+  text = Trim_Blanks(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
     negative = text.front() == '-';

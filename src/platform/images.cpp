@@ -7,16 +7,11 @@
 #include <string_view>
 
 #include "platform/errors.hpp"
+#include "platform/text.hpp"
 
 namespace platform {
 
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -75,7 +70,7 @@ std::string Image_Duration(std::chrono::nanoseconds value) {
 }
 
 std::int64_t Integer_Value(std::string_view text) {
-  text = Trim(text);
+  text = Trim_Blanks(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
     negative = text.front() == '-';
@@ -97,7 +92,7 @@ std::int64_t Integer_Value(std::string_view text) {
 }
 
 long double Real_Value(std::string_view text) {
-  text = Trim(text);
+  text = Trim_Blanks(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   // A numeric literal: digits, optionally a point with digits after it, optionally an
   // exponent. The checks keep out what from_chars would also take (inf, nan, hex, ".5").

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/errors.hpp"
+#include "platform/text.hpp"
 
 namespace platform {
 namespace {
@@ -236,9 +237,8 @@ Time_Split Split_Text(std::string_view text, bool date_alone, bool hundredths) {
 std::string Image(Time t) { return Split_Image(t.Local()); }
 
 Time Time_Value(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return Time::Of_Local(Split_Text(text, /*date_alone=*/true, /*hundredths=*/false));
+  return Time::Of_Local(
+      Split_Text(Trim_Blanks(text), /*date_alone=*/true, /*hundredths=*/false));
 }
 
 std::string UTC_Image(Time t) { return Split_Image(t.UTC()); }

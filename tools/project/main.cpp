@@ -7,6 +7,6 @@
 #include "tools/project/project.hpp"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return Project::Run(arguments, std::cout, std::cerr);
 }

@@ -1,6 +1,7 @@
 #include "lib/ix/ix.hpp"
 
 #include <algorithm>
+#include <bit>
 
 namespace Ix {
 
@@ -42,9 +43,7 @@ const std::array<Ranked_Access, Ranked_Table_Length>& Ranked_Table() {
 int Bit_Length(std::int32_t X) {
   if (X < 0) return 0;
   if (X == 0) return 1;
-  int digits = 0;
-  for (std::uint32_t v = static_cast<std::uint32_t>(X); v != 0; v >>= 1) ++digits;
-  return digits;
+  return static_cast<int>(std::bit_width(static_cast<std::uint32_t>(X)));
 }
 
 }  // namespace Ix

@@ -8,15 +8,10 @@
 
 #include "platform/errors.hpp"
 #include "platform/images.hpp"
+#include "platform/text.hpp"
 
 namespace Q::Attributes {
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 bool Same_Letters(std::string_view text, std::string_view upper) {
   if (text.size() != upper.size()) return false;
@@ -89,7 +84,7 @@ bool Mantissa(Scanner& s, int base, Literal& lit) {
 }
 
 std::optional<Literal> Scan_Literal(std::string_view text) {
-  text = Trim(text);
+  text = platform::Trim_Blanks(text);
   Literal lit;
   Scanner s(text);
   if (s.Peek() == '+' || s.Peek() == '-') {
@@ -193,7 +188,7 @@ std::optional<platform::Time> Date_Of(std::string_view text) {
 ATTRIBUT_RECORD ATTRIBUT_RECORD::Make(std::string_view name, std::string_view value) {
   ATTRIBUT_RECORD a;
   a.Name = std::make_shared<std::string>(name);
-  std::string_view word = Trim(value);
+  std::string_view word = platform::Trim_Blanks(value);
   if (Same_Letters(word, "TRUE") || Same_Letters(word, "FALSE")) {
     a.Boolean_Value = Same_Letters(word, "TRUE");
     a.Kind = Kind_Enum::BOO;

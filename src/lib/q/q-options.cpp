@@ -96,11 +96,9 @@ OPTIONS_TABLE OPTIONS_READERS::Read_Options_File(std::wstring_view name,
       continue;
     }
     if (line.size() < 2) PLATFORM_RAISE(Missing_Value);
-    std::wstring value = line.substr(1);
-    for (wchar_t& w : value)
-      if (w > 255) w = L' ';
     option.Is_Set = true;
-    option.Value = std::move(value);
+    // Characters above 255 become blanks, as 8-bit narrowing does everywhere.
+    option.Value = platform::From_Latin1(platform::To_Latin1(std::wstring_view(line).substr(1)));
   }
   return options_file_;
 }

@@ -73,17 +73,9 @@ void Put_Line(std::string_view Name, const ATTRIBUT_SET& Table) {
 }
 
 Int_Cmd_Enum Internal_Cmd_Value(std::string_view Line) {
-  std::string_view word;
-  const std::size_t blank = Line.find(' ');
-  if (blank != std::string_view::npos) {
-    word = Line.substr(0, blank);
-  } else {
-    const std::size_t first = Line.find_first_not_of(' ');
-    if (first == std::string_view::npos) return Int_Cmd_Enum::NONE;
-    word = Line.substr(first, Line.find_last_not_of(' ') - first + 1);
-  }
+  // Up to the first blank, or the whole line when it holds none; an empty word names nothing.
   try {
-    return platform::Value<Int_Cmd_Enum>(word);
+    return platform::Value<Int_Cmd_Enum>(Line.substr(0, Line.find(' ')));
   } catch (const platform::Constraint_Error&) {
     return Int_Cmd_Enum::NONE;
   }

@@ -1,6 +1,7 @@
 #include "lib/q/q-tools-results.hpp"
 
 #include "platform/errors.hpp"
+#include "platform/wide.hpp"
 
 namespace Q::Tools::Results {
 
@@ -48,10 +49,7 @@ const Spawn_Fields& RESULT_RECORD::Spawn() const {
 void Append_Line(RESULT_RECORD& Result, std::string_view Path) {
   if (!Result.Lines) throw platform::Constraint_Error();
   auto longer = std::make_shared<WIDE_LINES>(*Result.Lines);
-  std::wstring line;
-  line.reserve(Path.size());
-  for (char c : Path) line.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-  longer->push_back(std::move(line));
+  longer->push_back(platform::From_Latin1(Path));
   Result.Lines = std::move(longer);
 }
 

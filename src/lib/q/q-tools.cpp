@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "platform/directory.hpp"
+#include "platform/text.hpp"
 #include "platform/wide.hpp"
 
 namespace Q::Tools {
@@ -76,13 +77,6 @@ bool Is_Name_Start(char c) {
 }
 
 bool Is_Name_Char(char c) { return Is_Name_Start(c) || (c >= '0' && c <= '9'); }
-
-std::string Trim_Blanks(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  std::size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
 
 // The name with a double quote opened before its first component that holds a blank and
 // closed at its end, so that the shell reads it as one word.
@@ -269,9 +263,9 @@ std::string Expand_Environment(std::string_view Word) {
 }
 
 std::string Expand_Line(std::string_view Text, platform::Glob_Case Casing) {
-  std::string trimmed = Trim_Blanks(Text);
+  const std::string_view trimmed = platform::Trim_Blanks(Text);
   if (trimmed.empty()) return {};
-  return Trim_Blanks(Expand_Words(trimmed, "", Casing));
+  return std::string(platform::Trim_Blanks(Expand_Words(trimmed, "", Casing)));
 }
 
 std::string Expand_Words(std::string_view Text, std::string_view Accumulated,

@@ -52,7 +52,7 @@ void Graphical_Thread::Body() {
                 [&](std::string& text) {
                   Write_Latin1(" OS Receive text from : " + text);
                   if (queue_.size() == Queue_Max) queue_.pop_front();
-                  queue_.push_back(text);
+                  queue_.push_back(std::move(text));
                 })
         .Accept(Last_Text, [&] { return std::exchange(last_, std::nullopt); })
         .When(!queue_.empty())

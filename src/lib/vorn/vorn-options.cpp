@@ -1,6 +1,7 @@
 #include "lib/vorn/vorn-options.hpp"
 
 #include <iostream>
+#include <optional>
 
 #include "lib/q/q-errors.hpp"
 #include "platform/files.hpp"
@@ -39,10 +40,10 @@ constexpr Letter Letters[] = {
     {'g', Option_Enum::WITH_GTK},         {'s', Option_Enum::WITH_AWS},
 };
 
-bool Accepted(char letter) {
+std::optional<Option_Enum> Find(char letter) {
   for (const Letter& l : Letters)
-    if (l.Switch == letter) return true;
-  return false;
+    if (l.Switch == letter) return l.Option;
+  return std::nullopt;
 }
 
 bool Valueless(Option_Enum o) {
@@ -64,9 +65,9 @@ void Print_Line(const std::string& line) { std::cout << line << '\n' << std::flu
 Option_Tables::Option_Tables() : Command_Line(Build_Table()), Options_File(Build_Table()) {}
 
 Option_Enum Option_Of(char letter) {
-  for (const Letter& l : Letters)
-    if (l.Switch == letter) return l.Option;
-  PLATFORM_RAISE(platform::Constraint_Error);
+  const std::optional<Option_Enum> option = Find(letter);
+  if (!option) PLATFORM_RAISE(platform::Constraint_Error);
+  return *option;
 }
 
 Options_Table Get_Options(Option_Tables& tables, const std::vector<std::string>& arguments) {
@@ -77,11 +78,12 @@ Options_Table Get_Options(Option_Tables& tables, const std::vector<std::string>&
     if (argument == "--") break;                              // end of the switches
     for (std::size_t k = 1; k < argument.size(); ++k) {
       char letter = argument[k];
-      if (!Accepted(letter)) {
+      const std::optional<Option_Enum> found = Find(letter);
+      if (!found) {
         Print_Line("Invalid Switch " + std::string(1, letter));
         PLATFORM_RAISE(Invalid_Switch);
       }
-      OPTION_TAGGED_TYPE& option = *table[Option_Of(letter)];
+      OPTION_TAGGED_TYPE& option = *table[*found];
       if (!option.Has_Value()) {
         option.Is_Set = true;
         continue;
@@ -114,8 +116,10 @@ Options_Table Read_Options_File(Option_Tables& tables, std::wstring_view name) {
   for (const std::wstring& line : lines) {
     if (line.empty()) PLATFORM_RAISE(platform::Constraint_Error);
     wchar_t first = line[0];
-    if (first > 127 || !Accepted(static_cast<char>(first))) continue;
-    OPTION_TAGGED_TYPE& option = *table[Option_Of(static_cast<char>(first))];
+    const std::optional<Option_Enum> found =
+        first > 127 ? std::nullopt : Find(static_cast<char>(first));
+    if (!found) continue;
+    OPTION_TAGGED_TYPE& option = *table[*found];
     if (option.Has_Value() && line.size() < 2) PLATFORM_RAISE(Missing_Value);
     option.Is_Set = true;
     if (!option.Has_Value()) continue;

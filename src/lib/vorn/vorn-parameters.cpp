@@ -8,6 +8,7 @@
 #include "lib/vorn/vorn-versions.hpp"
 #include "platform/fixed.hpp"
 #include "platform/images.hpp"
+#include "platform/text.hpp"
 #include "platform/wide.hpp"
 
 // The literal CHAR_MAX is named like the C library's macro.
@@ -52,11 +53,10 @@ std::int32_t Integer_In(const std::string& text, std::int64_t first, std::int64_
 }
 
 bool Boolean_Of(const std::string& text) {
-  std::string word(platform::detail::Trim_Blanks(text));
-  for (char& c : word)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (word == "TRUE") return true;
-  if (word == "FALSE") return false;
+  // The same reading as an enumeration literal: blanks around it and letter case ignored.
+  const std::string_view word = platform::Trim_Blanks(text);
+  if (platform::detail::Same_Word(word, "TRUE")) return true;
+  if (platform::detail::Same_Word(word, "FALSE")) return false;
   PLATFORM_RAISE(platform::Constraint_Error);
 }
 

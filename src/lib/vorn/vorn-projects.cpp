@@ -65,11 +65,8 @@ void Instance::Collect(LIBRARY_RECORD_TYPE& Table, std::string_view Pattern) con
     if (Trimmed(path).size() > width) PLATFORM_RAISE(platform::Constraint_Error);
     found.push_back(Padded(path, width));
   });
-  std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
-  });
+  // std::string orders by unsigned character codes.
+  std::sort(found.begin(), found.end());
   for (const std::string& path : found) {
     if (Table.Count() + 1 > static_cast<std::size_t>(unit_max_))
       PLATFORM_RAISE(platform::Constraint_Error);

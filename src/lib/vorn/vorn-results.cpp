@@ -16,46 +16,25 @@
 
 namespace Vorn::Results {
 
-void Append_Line(WIDE_RESULT_TYPE& Result, std::wstring_view Line) {
-  if (!Result.Lines) PLATFORM_RAISE(platform::Constraint_Error);
-  // A new list, not a push_back: copies of this result keep the list they share.
-  auto longer = std::make_shared<WIDE_LINES>();
-  longer->reserve(Result.Lines->size() + 1);
-  longer->insert(longer->end(), Result.Lines->begin(), Result.Lines->end());
-  longer->emplace_back(Line);
-  Result.Lines = std::move(longer);
-}
-
-void Append_Line(WIDE_RESULT_TYPE* Result, std::wstring_view Line) {
-  if (Result == nullptr) PLATFORM_RAISE(platform::Constraint_Error);
-  Append_Line(*Result, Line);
-}
-
-void Release_Lines(WIDE_RESULT_TYPE& Result) { Result.Lines.reset(); }
-
 namespace {
 
 // Blank-separated words; a double-quoted part keeps its blanks and its quotes in the word.
 std::vector<std::string> Split_Command(std::string_view command) {
   std::vector<std::string> words;
   std::string word;
-  bool in_word = false;
   bool quoted = false;
   for (char c : command) {
     if (c == ' ' && !quoted) {
-      if (in_word) words.push_back(std::move(word));
+      if (!word.empty()) words.push_back(std::move(word));
       word.clear();
-      in_word = false;
       continue;
     }
     if (c == '"') quoted = !quoted;
     word.push_back(c);
-    in_word = true;
   }
-  if (in_word) words.push_back(std::move(word));
+  if (!word.empty()) words.push_back(std::move(word));
   return words;
 }
-
 
 // A fresh capture file under HOME, removed when the run is over whatever happened.
 class Capture_File {

@@ -14,30 +14,26 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/tovan/tovan-results.hpp"
+
 namespace Vorn::Results {
 
-// Lines 1..n are elements 0..n-1; an empty list has no element.
-using WIDE_LINES = std::vector<std::wstring>;
-using Wide_Lines_Access = std::shared_ptr<WIDE_LINES>;
+// The line list, the shared texts, the abstract root and the search result are those of the
+// Tovan results, as are the list operations: one definition for both libraries.
+using Tovan::Results::WIDE_LINES;
+using Tovan::Results::Wide_Lines_Access;
+using Tovan::Results::String_Access;
+using Tovan::Results::Argument_List;
+using Tovan::Results::Argument_List_Access;
+using Tovan::Results::Wide_String_Access;
+using Tovan::Results::WIDE_RESULT_TYPE;
+using Tovan::Results::SEARCH_RESULT_TYPE;
 
-using String_Access = std::shared_ptr<std::string>;
-using Argument_List = std::vector<String_Access>;
-using Argument_List_Access = std::shared_ptr<Argument_List>;
-
-using Wide_String_Access = std::shared_ptr<std::wstring>;
-
-// Abstract root: holds the lines of a result. `Lines` is none until a user creates a list.
-class WIDE_RESULT_TYPE {
- public:
-  virtual ~WIDE_RESULT_TYPE() = default;
-
-  Wide_Lines_Access Lines;
-
- protected:
-  WIDE_RESULT_TYPE() = default;
-  WIDE_RESULT_TYPE(const WIDE_RESULT_TYPE&) = default;
-  WIDE_RESULT_TYPE& operator=(const WIDE_RESULT_TYPE&) = default;
-};
+// Gives Result a new line list one line longer: the current lines in order, then Line.
+// Raises Constraint_Error, changing nothing, when Result (or its line list) is missing.
+using Tovan::Results::Append_Line;
+// Lets go of Result's line list; `Lines` becomes none.
+using Tovan::Results::Release_Lines;
 
 // A command run as an outside process.
 class SPAWN_RESULT_TYPE : public WIDE_RESULT_TYPE {
@@ -62,23 +58,7 @@ class SPAWN_RESULT_TYPE : public WIDE_RESULT_TYPE {
   virtual SPAWN_RESULT_TYPE Spawn(std::string_view Command) const;
 };
 
-// A page asked for from a web server.
-class SEARCH_RESULT_TYPE : public WIDE_RESULT_TYPE {
- public:
-  Wide_String_Access Target = std::make_shared<std::wstring>();  // never none when new
-  String_Access Request;
-  Wide_String_Access Location;
-};
-
 // The operation of SPAWN_RESULT_TYPE, on a new result.
 SPAWN_RESULT_TYPE Spawn(std::string_view Command);
-
-// Gives Result a new line list one line longer: the current lines in order, then Line.
-// Raises Constraint_Error, changing nothing, when Result (or its line list) is missing.
-void Append_Line(WIDE_RESULT_TYPE& Result, std::wstring_view Line);
-void Append_Line(WIDE_RESULT_TYPE* Result, std::wstring_view Line);
-
-// Lets go of Result's line list; `Lines` becomes none.
-void Release_Lines(WIDE_RESULT_TYPE& Result);
 
 }  // namespace Vorn::Results

@@ -71,27 +71,31 @@ bool Check(Store& versions, Results::Wide_Lines_Access& list,
            bool print) {
   if (!context.Current_Project) PLATFORM_RAISE(platform::Constraint_Error);
   const Projects::LIBRARY_RECORD_TYPE& sources = context.Current_Project->Sources;
-  bool found = false;
-  for (const Projects::UNIT_RECORD_TYPE& unit : sources.Units) {
-    const std::string path = Projects::Trimmed(unit.Path);
-    if (Extension(path) != extension) continue;
-    versions.Read_Start_Date();
-    const Date_Type& start = versions.Start_Date;
-    const platform::Time since =
-        platform::Time::Of_Local(start.Year, start.Month, start.Day, start.Seconds);
-    if (!(platform::Modification_Time(path) > since)) continue;
-    if (print) std::cout << "Modified filename : " << path << '\n' << std::flush;
-    const std::wstring wide = platform::From_Latin1(path);
-    if (!found) {
-      list = std::make_shared<Results::WIDE_LINES>(Results::WIDE_LINES{wide});
-    } else {
-      auto longer = std::make_shared<Results::WIDE_LINES>(*list);
-      longer->push_back(wide);
-      list = std::move(longer);
+  // Gathered apart and handed over once (or at a failure, what was found before it): the list
+  // is not copied again for every file found.
+  Results::WIDE_LINES found;
+  auto hand_over = [&] {
+    if (!found.empty()) list = std::make_shared<Results::WIDE_LINES>(std::move(found));
+  };
+  try {
+    for (const Projects::UNIT_RECORD_TYPE& unit : sources.Units) {
+      const std::string path = Projects::Trimmed(unit.Path);
+      if (Extension(path) != extension) continue;
+      versions.Read_Start_Date();
+      const Date_Type& start = versions.Start_Date;
+      const platform::Time since =
+          platform::Time::Of_Local(start.Year, start.Month, start.Day, start.Seconds);
+      if (!(platform::Modification_Time(path) > since)) continue;
+      if (print) std::cout << "Modified filename : " << path << '\n' << std::flush;
+      found.push_back(platform::From_Latin1(path));
     }
-    found = true;
+  } catch (...) {
+    hand_over();
+    throw;
   }
-  return found;
+  const bool any = !found.empty();
+  hand_over();
+  return any;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "lib/vorn/vorn-versions.hpp"
 
+#include <optional>
 #include <string>
-#include <system_error>
 
 #include "platform/binary.hpp"
 #include "platform/errors.hpp"
@@ -84,10 +84,10 @@ Alarm_Type Get_Alarm(Binary_Reader& r) {
 // Replaces `value` only when the file exists and its whole image reads back in range.
 template <class T, class Getter>
 void Read_Into(const std::filesystem::path& path, T& value, Getter get) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return;
-  const std::string bytes = platform::Read_File(path);
-  platform::Memory_Source source(bytes);
+  // One step: a file removed by another process after a test for it is no failure.
+  const std::optional<std::string> bytes = platform::Read_File_If_Exists(path);
+  if (!bytes) return;
+  platform::Memory_Source source(*bytes);
   Binary_Reader reader(source);
   value = get(reader);
 }
