@@ -69,6 +69,7 @@ class Shell_Test : public ::testing::Test {
 
   // `home` holds the measuring program, if any; `tick` is the prompt's period.
   void Make(const std::string& home = "", platform::Duration tick = 1s) {
+    agency_.reset();  // a shell of an earlier case may still be asking the old cpu task
     cpu_ = std::make_unique<Cpu_Task>(home);
     agency_ = std::make_unique<agency_test::Agency>();
     auto shell = std::make_unique<NONE_RECORD>(agency_->app, *cpu_, data_, tick);
