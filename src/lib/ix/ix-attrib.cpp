@@ -57,25 +57,12 @@ std::string ATTRIBUT_RECORD::Images() const {
 }
 
 void Parse(std::wstring_view line, Text& name, Text& value) {
-  // Positions are found on the wide text, before narrowing: a character outside Latin-1 must
-  // not count as a blank when the name is cut.
-  std::size_t eq = line.find(L'=');
-  std::size_t last = line.find_last_not_of(L' ');
-  if (eq == std::wstring_view::npos || last == std::wstring_view::npos) return;
-  std::size_t blank = line.substr(0, eq + 1).rfind(L' ');
-  std::size_t start = blank == std::wstring_view::npos ? 0 : blank + 1;
-  name = std::make_shared<std::string>(platform::To_Latin1(line.substr(start, eq - start)));
-  value = std::make_shared<std::string>(platform::To_Latin1(line.substr(eq + 1, last - eq)));
-}
-
-ATTRIBUT_RECORD& ATTRIBUT_SET::Attributs(std::size_t index) {
-  if (index < 1 || index > slots_.size()) throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
-  return slots_[index - 1];
-}
-
-const ATTRIBUT_RECORD& ATTRIBUT_SET::Attributs(std::size_t index) const {
-  if (index < 1 || index > slots_.size()) throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
-  return slots_[index - 1];
+  // Cut on the wide text, before narrowing: a character outside Latin-1 must not count as a
+  // blank when the name is cut.
+  if (auto parts = Q::Attributes::Split_Assignment(line)) {
+    name = std::make_shared<std::string>(platform::To_Latin1(parts->first));
+    value = std::make_shared<std::string>(platform::To_Latin1(parts->second));
+  }
 }
 
 }  // namespace Ix::Attrib

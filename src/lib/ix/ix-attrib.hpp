@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/q/q-attributes.hpp"
 #include "platform/enums.hpp"
 
 namespace Ix::Attrib {
@@ -67,20 +68,6 @@ inline std::string Images(const ATTRIBUT_RECORD& attribute) { return attribute.I
 void Parse(std::wstring_view line, Text& name, Text& value);
 
 // A bounded table of attributes: slots 1 .. Size, of which 1 .. Count are in use.
-class ATTRIBUT_SET {
- public:
-  explicit ATTRIBUT_SET(std::size_t size) : slots_(size) {}
-
-  std::size_t Size() const { return slots_.size(); }
-
-  // Slot `index`, 1 .. Size; Constraint_Error outside.
-  ATTRIBUT_RECORD& Attributs(std::size_t index);
-  const ATTRIBUT_RECORD& Attributs(std::size_t index) const;
-
-  std::size_t Count = 0;
-
- private:
-  std::vector<ATTRIBUT_RECORD> slots_;
-};
+using ATTRIBUT_SET = Q::Attributes::Slot_Table<ATTRIBUT_RECORD>;
 
 }  // namespace Ix::Attrib

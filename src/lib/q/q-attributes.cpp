@@ -235,23 +235,10 @@ std::string ATTRIBUT_RECORD::Images() const {
 }
 
 void Parse(std::string_view line, Text& name, Text& value) {
-  std::size_t eq = line.find('=');
-  std::size_t last = line.find_last_not_of(' ');
-  if (eq == std::string_view::npos || last == std::string_view::npos) return;
-  std::size_t blank = line.substr(0, eq + 1).rfind(' ');
-  std::size_t start = blank == std::string_view::npos ? 0 : blank + 1;
-  name = std::make_shared<std::string>(line.substr(start, eq - start));
-  value = std::make_shared<std::string>(line.substr(eq + 1, last - eq));
-}
-
-ATTRIBUT_RECORD& ATTRIBUT_SET::Attributs(std::size_t index) {
-  if (index < 1 || index > slots_.size()) throw platform::Constraint_Error();
-  return slots_[index - 1];
-}
-
-const ATTRIBUT_RECORD& ATTRIBUT_SET::Attributs(std::size_t index) const {
-  if (index < 1 || index > slots_.size()) throw platform::Constraint_Error();
-  return slots_[index - 1];
+  if (auto parts = Split_Assignment(line)) {
+    name = std::make_shared<std::string>(parts->first);
+    value = std::make_shared<std::string>(parts->second);
+  }
 }
 
 }  // namespace Q::Attributes

@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/enums.hpp"
+#include "platform/errors.hpp"
 #include "platform/time.hpp"
 
 namespace Q::Attributes {
@@ -70,22 +73,43 @@ inline std::string Images(const ATTRIBUT_RECORD& attribute) { return attribute.I
 // "=" (or is empty or all blanks), `name` and `value` keep what the caller passed in.
 void Parse(std::string_view line, Text& name, Text& value);
 
-// A bounded table of attributes: slots 1 .. Size, of which 1 .. Count are in use. Every slot
-// starts as a default record.
-class ATTRIBUT_SET {
+// Where Parse cuts a line, for 8-bit and wide text alike: the name and the value, or nothing
+// when the line has no "=" or is empty or all blanks.
+template <class Char>
+std::optional<std::pair<std::basic_string_view<Char>, std::basic_string_view<Char>>>
+Split_Assignment(std::basic_string_view<Char> line) {
+  using View = std::basic_string_view<Char>;
+  const std::size_t eq = line.find(Char('='));
+  const std::size_t last = line.find_last_not_of(Char(' '));
+  if (eq == View::npos || last == View::npos) return std::nullopt;
+  const std::size_t blank = line.substr(0, eq + 1).rfind(Char(' '));
+  const std::size_t start = blank == View::npos ? 0 : blank + 1;
+  return std::pair{line.substr(start, eq - start), line.substr(eq + 1, last - eq)};
+}
+
+// A bounded table of records: slots 1 .. Size, of which 1 .. Count are in use. Every slot
+// starts as a default record. Serves this unit's attributes and the Ix ones.
+template <class Record>
+class Slot_Table {
  public:
-  explicit ATTRIBUT_SET(std::size_t size) : slots_(size) {}
+  explicit Slot_Table(std::size_t size) : slots_(size) {}
 
   std::size_t Size() const { return slots_.size(); }
 
   // Slot `index`, 1 .. Size; Constraint_Error outside.
-  ATTRIBUT_RECORD& Attributs(std::size_t index);
-  const ATTRIBUT_RECORD& Attributs(std::size_t index) const;
+  Record& Attributs(std::size_t index) { return slots_.at(Checked(index)); }
+  const Record& Attributs(std::size_t index) const { return slots_.at(Checked(index)); }
 
   std::size_t Count = 0;
 
  private:
-  std::vector<ATTRIBUT_RECORD> slots_;
+  std::size_t Checked(std::size_t index) const {
+    if (index < 1 || index > slots_.size()) throw platform::Constraint_Error();
+    return index - 1;
+  }
+  std::vector<Record> slots_;
 };
+
+using ATTRIBUT_SET = Slot_Table<ATTRIBUT_RECORD>;
 
 }  // namespace Q::Attributes
