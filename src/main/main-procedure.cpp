@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "agency/q-agence-composition.hpp"
-#include "agency/q-agence-agents.hpp"
+#include "agents/q-agence-agents.hpp"
 #include "agency/q-agence-cpu.hpp"
 #include "agency/q-agence.hpp"
 #include "lib/q/q-ansi-windows.hpp"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "agency/q-agence-agents.hpp"
+#include "agents/q-agence-agents.hpp"
 #include "agency/q-agence-cpu.hpp"
 #include "agency/q-agence.hpp"
 #include "lib/q/q-ansi-windows.hpp"

@@ -1,4 +1,4 @@
-#include "agency/q-agence-agents.hpp"
+#include "agents/q-agence-agents.hpp"
 
 #include "agency/q-agence-computer.hpp"
 #include "agency/q-agence-logs.hpp"
