@@ -37,8 +37,8 @@ struct COMPOSITION {
   std::array<std::string, Selector_Word_Count> Selector_Words;
 
   // Taken around every drawing of the WORKSTATION agent and its sub-threads, and by no one
-  // else; created available.
-  std::binary_semaphore Draw_Lock{1};
+  // else; created available. A lock, so taken through a const composition too.
+  mutable std::binary_semaphore Draw_Lock{1};
 
   // The MENU agent's main menu: item 1 opens the projects menu, items 2 to 21 name modes 1 to
   // 20 in mode order. Read only by the MENU agent.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "agency/q-agence.hpp"
 #include "lib/q/ansi_control.hpp"
@@ -126,6 +127,7 @@ void Console_Task::Forward(Action_Enum action) {
   } catch (const std::exception&) {
     app_.Put("\a");
   }
+  Finish_Hand_Over();
 }
 
 void Console_Task::Forward_Char(wchar_t character) {
@@ -136,6 +138,34 @@ void Console_Task::Forward_Char(wchar_t character) {
   } catch (const std::exception&) {
     app_.Put("\a");
   }
+  Finish_Hand_Over();
+}
+
+void Console_Task::Hand_Over(ALL_MODE& caller, Mode_Enum next, bool suspend_next) {
+  ALL_MODE* agent = Agent(next);
+  if (app_.Current_Agent != &caller || agent == nullptr || agent->Mode != next)
+    PLATFORM_RAISE(platform::Constraint_Error);
+  {
+    std::lock_guard lock(hand_over_mutex_);
+    hand_over_ = Pending_Hand_Over{&caller, agent, suspend_next};
+  }
+  app_.Previous_Agent = &caller;
+  app_.Current_Agent = agent;
+  app_.Mode = next;
+}
+
+// Still inside the rendezvous of the key: the key loop cannot send the next key before the new
+// agent has drawn.
+void Console_Task::Finish_Hand_Over() {
+  std::optional<Pending_Hand_Over> pending;
+  {
+    std::lock_guard lock(hand_over_mutex_);
+    pending = std::exchange(hand_over_, std::nullopt);
+  }
+  if (!pending) return;
+  if (pending->Caller != pending->Next) Suspend_Agent(pending->Caller);
+  if (pending->Suspend_Next && pending->Caller != pending->Next) Suspend_Agent(pending->Next);
+  Wake_Agent(pending->Next, 0);
 }
 
 Mode_Enum Console_Task::Do_Get_Mode() const {

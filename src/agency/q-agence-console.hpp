@@ -9,6 +9,8 @@
 
 #include "lib/q/q.hpp"
 
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "agency/q-agence-modes.hpp"
@@ -52,6 +54,18 @@ class Console_Task : public platform::Task {
   // one (0.25 s). Set it before the first entry call; tests shorten it.
   void Set_Switch_Delay(platform::Duration delay);
 
+  // The hand-over of an agent that makes another agent current itself (MENU, PLANNING,
+  // DIALOG). Call it only from `caller`'s own thread, inside the body of a key the console
+  // forwards to it (caller is the current agent). At once: Previous_Agent := caller,
+  // Current_Agent := the agent of `next`, Mode := next. Once the caller has finished with the
+  // key, and before the console takes the next one, the console suspends the caller and wakes
+  // the new agent with column 0, so that no two agents draw at once. No log session is opened
+  // and the screen is not cleared: the new agent draws its own. Constraint_Error, nothing
+  // changed, when caller is not current or `next` is no agent mode or has no agent of that
+  // mode in the table. With `suspend_next` the new agent is called to suspend just before it
+  // is woken (PLANNING's hand-over to MANAGER).
+  void Hand_Over(ALL_MODE& caller, Q::Mode_Enum next, bool suspend_next = false);
+
  private:
   void Body();
   void Forward(Action_Enum action);
@@ -61,6 +75,7 @@ class Console_Task : public platform::Task {
   void Do_Next_Agent();
   void Do_Switch_Mode(Q::Mode_Enum requested);
   void Post_Switch();
+  void Finish_Hand_Over();
   Q::Mode_Enum Do_Get_Mode() const;
 
   void Close_Accounting();
@@ -78,6 +93,15 @@ class Console_Task : public platform::Task {
   bool quit_asked_ = false;
   bool post_switch_ = false;
   bool ended_ = false;
+
+  // A hand-over asked during the key being served: the caller, then the agent woken.
+  struct Pending_Hand_Over {
+    ALL_MODE* Caller;
+    ALL_MODE* Next;
+    bool Suspend_Next;
+  };
+  std::mutex hand_over_mutex_;
+  std::optional<Pending_Hand_Over> hand_over_;
 };
 
 }  // namespace Q::Agence

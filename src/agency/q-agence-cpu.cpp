@@ -47,11 +47,23 @@ void Cpu_Task::Do_Measure() {
   // program of that name is nobody's measuring program: run nothing.
   if (home_.empty()) return;
 
+  // A program that hung lately is left alone for a while: the prompt asks every second, and a
+  // redraw must not wait Time_Limit each time.
+  const auto now = std::chrono::steady_clock::now();
+  if (resting_until_ && now < *resting_until_) return;
+  resting_until_.reset();
+
   const std::filesystem::path result = Result_Path();
   try {
     platform::Run_Options options;
     options.Output_File = result;
-    platform::Run_Program({Program_Path().string()}, options);
+    options.Time_Limit = Time_Limit;
+    if (platform::Run_Program({Program_Path().string()}, options).Timed_Out) {
+      // Killed past its time: no measure.
+      usage_.assign(Usage_Width, ' ');
+      resting_until_ = std::chrono::steady_clock::now() + Rest_After_Time_Out;
+      return;
+    }
   } catch (const platform::Error&) {
     // Not there or not runnable: a result file left from before is still read below.
   }

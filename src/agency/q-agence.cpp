@@ -19,10 +19,10 @@ Sample_Row Zero_Row() {
 
 AGENCE_RECORD::AGENCE_RECORD(std::string name)
     : Input_Vector(static_cast<std::size_t>(Net_Dimension())),
-      Output_Vector(static_cast<std::size_t>(Net_Dimension())),
-      Second_Output_Vector(static_cast<std::size_t>(Net_Dimension())),
-      Samples(144, Zero_Row()),
-      Exchange_Samples(2, Zero_Row()),
+      Answer_Vector(static_cast<std::size_t>(Net_Dimension())),
+      Inner_Vector(static_cast<std::size_t>(Net_Dimension())),
+      Training_Set(2, Zero_Row()),
+      Sample_Table(144, Zero_Row()),
       console(*this, name + ".console") {}
 
 void AGENCE_RECORD::Put(std::string_view bytes) const {

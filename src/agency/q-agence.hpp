@@ -3,9 +3,9 @@
 // The main program makes exactly one (App) and keeps it while the agency runs; every agent
 // record refers to it. It has no lock: the console writes the switching fields (Mode,
 // Current_Agent, Previous_Agent, Escape, the sessions) inside its entries, the MENU, PLANNING
-// and DIALOG agents write the first three together when they hand the screen over (while the
-// console waits on their entry), and every other field is written by the owner named beside
-// it. Nothing copies the record.
+// and DIALOG agents write the first three together when they hand the screen over (through
+// console.Hand_Over, while the console waits on their entry), and every other field is
+// written by the owner named beside it. Nothing copies the record.
 #pragma once
 
 #include "lib/q/q.hpp"
@@ -21,16 +21,19 @@
 
 #include "agency/q-agence-console.hpp"
 #include "agency/q-agence-modes.hpp"
+#include "agency/q-agence-project_form.hpp"
 #include "lib/q/q-ansi-windows.hpp"
 #include "lib/q/q-logs.hpp"
 #include "lib/q/q-strings.hpp"
 #include "lib/q/q-windows.hpp"
 #include "model/q-accounts_manager.hpp"
 #include "model/q-classes.hpp"
+#include "model/q-engine-navigator.hpp"
 #include "model/q-object_trees.hpp"
+#include "model/q-projects_manager.hpp"
 
-namespace Q::Engine {
-class ELEMENT_CLASS;
+namespace Ix::Lexics {
+struct LEXICON_RECORD;
 }
 
 namespace Q::Agence {
@@ -39,38 +42,26 @@ namespace Q::Agence {
 // under its own lock: server sessions add to the organizer tree from their threads.
 using Class_Navigator = Q::Object_Trees::Shared_Object_Tree;
 
-// An element tree with the walk through it. The navigator only refers to elements; their tree
-// owns them.
-template <class Item>
-struct Navigator {
-  Item* Root = nullptr;
-  std::vector<Item*> Path;  // the elements passed from Root down to Current
-  Item* Current = nullptr;
-};
-using Element_Navigator = Navigator<Q::Engine::ELEMENT_CLASS>;
+// An element tree with the walk through it, owning its tree through Root; used by its one
+// editor thread only.
+using Element_Navigator = Q::Engine::Element_Navigator;
 
-// Held with the least their owners need until the subsystems that define them are built:
-// a project list (its bound and count), the dialog's output lexicon and a dialog frame.
-struct Project_List {
-  std::int32_t Bound = 4096;
-  std::int32_t Project_Count = 0;
-};
-struct Lexicon_List {
-  std::int32_t Count = 0;
-};
-struct Dialog_Frame {
-  int Frame_Color = 4;  // BLUE
-  int Text_Color = 7;   // WHITE
-  int Line = 1;
-  int Column = 1;
-  int Lines = 67;
-  int Columns = 240;
+// The eight windows of the dialog screen, laid out by the dialog agent at its start-up.
+struct Dialog_Windows {
+  Q::Windows::WINDOW_RECORD Title_Window;
+  Q::Windows::WINDOW_RECORD Body_Window;
+  Q::Windows::WINDOW_RECORD Input_Window;
+  Q::Windows::WINDOW_RECORD Response_Window;
+  Q::Windows::WINDOW_RECORD Internal_Window;
+  Q::Windows::WINDOW_RECORD Dialog_Window;
+  Q::Windows::WINDOW_RECORD Counters_Window;
+  Q::Windows::WINDOW_RECORD Lexicon_Window;
 };
 
 // The parent part: the knowledge of the engineering unit.
 struct ENGINEERING_RECORD {
-  Project_List Projects;
-  Project_List Archived_Projects;
+  Q::Projects_Manager::PROJECTS_MANAGER_RECORD Projects;           // ends with the blank project
+  Q::Projects_Manager::PROJECTS_MANAGER_RECORD Archived_Projects;
   Class_Navigator Organizer_Navigator;
   Element_Navigator Engine_Navigator;
   Element_Navigator Master_Navigator;
@@ -104,13 +95,15 @@ class AGENCE_RECORD : public ENGINEERING_RECORD {
   ALL_MODE* Previous_Agent = nullptr;
   bool Escape = false;
 
-  std::wstring Answer_1;
-  Q::Strings::WIDE_STRING_SET Answer_1_Lines{1};
-  std::wstring Answer_2;
-  Q::Strings::WIDE_STRING_SET Answer_2_Lines{1};
-  std::string Samples_File = "samples_set.txt";
-  Lexicon_List Lexicon;
-  std::array<std::pair<Dialog_Frame, Q::Windows::WINDOW_RECORD>, 8> Dialog_Panes{};
+  // The dialog's fields: written by the dialog agent's thread only, Training_Set by its network
+  // daemon while the agent waits in its call.
+  std::wstring Samples_File = L"samples_set.txt";
+  std::shared_ptr<Ix::Lexics::LEXICON_RECORD> Lexicon;  // made by the dialog agent
+  std::wstring Answer_Text;
+  std::wstring Inner_Answer_Text;
+  Q::Strings::WIDE_STRING_SET Response_Lines{1};
+  Q::Strings::WIDE_STRING_SET Internal_Lines{1};
+  Dialog_Windows Dialog;
   std::array<Q::Windows::WINDOW_RECORD, 8> Moneybox_Windows{};
   std::array<Q::Windows::WINDOW_RECORD, 5> Stocks_Windows{};
   std::array<Q::Windows::WINDOW_RECORD, 7> Activity_Windows{};
@@ -122,12 +115,28 @@ class AGENCE_RECORD : public ENGINEERING_RECORD {
   std::shared_ptr<Q::Classes::ABSTRACT_CLASS> Selected_Profile;
   std::vector<std::shared_ptr<Q::Classes::ABSTRACT_CLASS>> Rented_Media;
   Q::Accounts_Manager::Operation_Vectors Bank_Lines;
+  float Bank_Total = 0.0f;  // the sum of the bank lines read at start-up
   bool Products_Server_Started = false;
-  std::vector<long double> Input_Vector;
-  std::vector<long double> Output_Vector;
-  std::vector<long double> Second_Output_Vector;
-  std::vector<Sample_Row> Samples;           // 144 rows
-  std::vector<Sample_Row> Exchange_Samples;  // 2 rows
+
+  // The MANAGER's state, kept here because PLANNING resets it when it reloads the projects
+  // list. Written by the current agent only.
+  Q::Projects_Manager::Project_Access Current_Project;  // the open or selected project
+  std::int32_t Current_Project_Num = 0;  // number of the entry under the cursor, 0: blank
+  // The entry the projects page's cursor rests on: none when null or no longer in the list.
+  Q::Projects_Manager::Project_Access Projects_Cursor;
+  std::int32_t Projects_Top = 0;  // entries skipped at the top of the projects page
+  std::int32_t Projects_Row = 0;  // the cursor's row on the page
+  PROJECT_FORM New_Project_Form;
+  PROJECT_FORM Open_Project_Form;
+  Q::Projects_Manager::Project_Access Draft_Project;  // the project being described
+  // A work session runs on Current_Project from its opening to the key that ends it; its time
+  // is added once, when it ends.
+  bool Project_Session_Open = false;
+  std::vector<long double> Input_Vector;  // the dialog's network vectors, Net_Dimension() each
+  std::vector<long double> Answer_Vector;
+  std::vector<long double> Inner_Vector;
+  std::vector<Sample_Row> Training_Set;  // 2 rows
+  std::vector<Sample_Row> Sample_Table;  // 144 rows
 
   // Where the agency's plain lines and sequences go: standard output (under the output lock)
   // unless a test binds its own. Set before the agents start.

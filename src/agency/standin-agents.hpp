@@ -2,9 +2,7 @@
 // layout of its mode, wakes by drawing a framed window titled with the mode's name, suspends
 // and halts; keys are accepted and change nothing. Remove each mode from this list when its
 // real agent lands:
-//   ORGANIZER, DIALOG, PLANNING, MANAGER, MONEYBOX,
-//   ACTIVITY, STOCKS, BANK, MENU, CONTACTS, LIBRARY, NAVIGATION, ENGINEER, ADMIN, TERMINATOR,
-//   JOSHUA, ENTREPRISE.
+//   none left.
 #pragma once
 
 #include <memory>

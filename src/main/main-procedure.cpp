@@ -25,16 +25,23 @@
 #include "main/main-command_line.hpp"
 #include "main/main-key_loop.hpp"
 #include "main/standins.hpp"
+#include "model/nimb-stocks_manager.hpp"
+#include "model/q-accountant.hpp"
 #include "model/q-accounts_manager.hpp"
+#include "model/q-balance.hpp"
 #include "model/q-bank_lines.hpp"
 #include "model/q-object_trees.hpp"
+#include "model/q-project.hpp"
+#include "model/q-projects_manager.hpp"
 #include "model/q-tree_format.hpp"
 #include "platform/directory.hpp"
 #include "platform/enums.hpp"
 #include "platform/errors.hpp"
+#include "platform/signals.hpp"
 #include "platform/terminal.hpp"
 #include "servers/q-catalogue.hpp"
 #include "servers/q-wopr.hpp"
+#include "servers/work-wargame-search.hpp"
 
 namespace Main::Procedure {
 
@@ -98,6 +105,21 @@ class Agency {
         windows_(Q::Ansi::Windows::Set_Up(Q::Ansi::Windows::Configuration{
             settings.Term_Lines, settings.Term_Columns, settings.Style, {}})),
         cpu_(Home_Directory()),
+        server_([this] {
+          Q::Servers::Settings servers;
+          servers.Folder = folder_;
+          servers.Output = Put;
+          servers.Products = &catalogue_;  // read only once the servers are started
+          servers.Organizer = &app_.Organizer_Navigator;
+          // The validation's places: settings of the site (README).
+          if (const char* root = std::getenv("PELORA_WEB_ROOT"))
+            servers.Web_Root = fs::absolute(root);
+          if (const char* projects = std::getenv("PELORA_PROJECTS"))
+            servers.Projects = fs::absolute(projects);
+          if (const char* script = std::getenv("PELORA_QUICKSTART"))
+            servers.Quickstart = fs::absolute(script);
+          return servers;
+        }()),
         astar_(Put),
         composition_(app_),
         wopr_interface_(Tovan::Interfaces::New_Main_Interface()) {}
@@ -106,8 +128,10 @@ class Agency {
   Agency& operator=(const Agency&) = delete;
 
   // From "Step 1" to the end of the shut-down; an end-of-file error that no step handles
-  // takes the failure path, then goes on to the caller.
-  void Run(Box_Halt& halt_box) {
+  // takes the failure path, then goes on to the caller. The keyboard's input also ends once
+  // `wake_fd` is readable (a signal asked for the shut-down). False when a save of the
+  // shut-down failed.
+  bool Run(Box_Halt& halt_box, int wake_fd) {
     try {
       Start_Up();
       {
@@ -116,13 +140,22 @@ class Agency {
         Put_Line("Console ok!");
         app_.console.Switch_Mode.Call(Mode_Enum::NONE);
         Key_Loop::Agency_Console port(app_.console);
-        Key_Loop::Run({port, [] { return platform::Read_Key(); }, Put,
-                       [this] { return app_.Term; }});
+        Key_Loop::Run({port, [wake_fd] { return platform::Read_Key(STDIN_FILENO, wake_fd); },
+                       Put, [this] { return app_.Term; }});
       }
-      Shut_Down(halt_box);
+      return Shut_Down(halt_box);
     } catch (const platform::End_Error&) {
       platform::Restore_Terminal();
       Failure_Path(halt_box);
+      throw;
+    } catch (...) {
+      // Any other error ends the program with that error; the servers' listening threads
+      // only end once woken, so they are halted before the scope is left.
+      platform::Restore_Terminal();
+      try {
+        Halt_Servers();
+      } catch (...) {
+      }
       throw;
     }
   }
@@ -155,42 +188,75 @@ class Agency {
           Q::Object_Trees::Load_Object_Tree(tree, file);
         });
     }
+    // The person tree too, without a line of its own: else the PERSON agent's first change
+    // would overwrite the file with an almost empty tree.
+    const fs::path person = folder_ / Q::Person_Filename;
+    if (Is_Regular(person)) {
+      auto file = Q::Tree_Format::Wide_Input::Open(person);
+      if (!file.End_Of_File())
+        app_.Person_Navigator.With_Lock([&](Q::Object_Trees::OBJECT_TREE_RECORD& tree) {
+          Q::Object_Trees::Load_Object_Tree(tree, file);
+        });
+    }
 
-    Put_Line("Going to set App.Initialized...");
-    app_.Initialized = Standins::Read_Agent_Initialized(folder_);
-    Put_Line("initialized");
-    Restore_Voices("billed.txt", "charged.txt", billed_count_, charged_count_);
-    Put_Line("Going to set App.Initialized...");
-    app_.Main_Initialized = Standins::Read_Main_Initialized(folder_);
-    Restore_Voices("main_billed.txt", "main_charged.txt", main_billed_count_,
-                   main_charged_count_);
+    {
+      // The order server may already book: the money is read under its lock.
+      Q::Balance::Money_Guard money;
+      Q::Balance::Set_Folder(folder_);
+      Put_Line("Going to set App.Initialized...");
+      Q::Balance::Read_Balance();
+      Q::Balance::Read_Initialized();
+      app_.Initialized =
+          Q::Balance::Balance.Available > Q::Balance::Amount() || Q::Balance::Initialized;
+      Put_Line("initialized");
+      Restore_Voices("billed.txt", "charged.txt", Q::Accountant::Accountant());
+      Put_Line("Going to set App.Initialized...");
+      Q::Balance::Read_Main_Balance();
+      Q::Balance::Read_Created();
+      app_.Main_Initialized =
+          Q::Balance::Main_Balance.Available > Q::Balance::Amount() || Q::Balance::Created;
+      Restore_Voices("main_billed.txt", "main_charged.txt", Q::Accountant::Main_Accountant());
 
-    Put_Line("Loading stocks...");
-    Standins::Load_Stocks(folder_);
-    Put_Line("Done.");
+      Put_Line("Loading stocks...");
+      Nimb::Stocks_Manager::Load_Stocks(folder_);
+      Put_Line("Done.");
+    }
 
-    Q::Bank_Lines::Read_Bank_Lines(folder_ / Q::Bank_Filename, app_.Bank_Lines, bank_total_);
+    try {
+      Q::Bank_Lines::Read_Bank_Lines(folder_ / Q::Bank_Filename, app_.Bank_Lines,
+                                     app_.Bank_Total);
+    } catch (const platform::Constraint_Error&) {
+      // Every line before the bad one was read into a bank line: name the file and the line.
+      throw platform::Constraint_Error(std::string(Q::Bank_Filename) + ":" +
+                                       std::to_string(app_.Bank_Lines.Length() + 1) +
+                                       ": not a bank line (label, two dates and a sum "
+                                       "between tabs)");
+    }
 
     if (Is_Regular(folder_ / "Projects.lst")) {
       Put_Line("Loading Projects.lst..");
-      Standins::Load_Projects(projects_, folder_ / "Projects.lst", Put);
+      Q::Projects_Manager::Load_Projects(app_.Projects, "Projects.lst", folder_, Put);
       Put_Line("Done.");
     }
     if (Is_Regular(folder_ / "Archives/Projects.lst")) {
       Put_Line("Loading Archives/Projects.lst..");
-      Standins::Load_Projects(archives_, folder_ / "Archives/Projects.lst", Put);
+      Q::Projects_Manager::Load_Archives(app_.Archived_Projects, "Archives/Projects.lst", folder_);
       Put_Line("Done.");
     }
     const fs::path logs = folder_ / Q::Logs::log_filename;
     if (Is_Regular(logs)) Q::Logs::Restore(app_.Log_Table, logs);
 
-    projects_.Default_Appended = true;
+    // The blank project ends the list, whether or not a file was read.
+    app_.Projects.Projects.push_back(Q::Project::New_Blank_Project());
 
     cpu_.Measure.Call();
     Put_Line("CPU ok!");
   }
 
-  void Create_Agents() { agents_ = Q::Agence::Create_Agents(app_, cpu_, folder_); }
+  void Create_Agents() {
+    agents_ = Q::Agence::Create_Agents(app_, cpu_, folder_, &composition_, &astar_, &server_,
+                                       &catalogue_);
+  }
 
   // "Archives" must exist and be enterable. It is checked where it is: the process never
   // changes its working directory.
@@ -202,44 +268,65 @@ class Agency {
       throw Q::Errors::SPEC_ERROR("main:283");
   }
 
-  void Restore_Voices(const char* billed, const char* charged, std::size_t& billed_count,
-                      std::size_t& charged_count) {
+  // A malformed voice file stops the start-up with its failure; its count is then not set.
+  void Restore_Voices(const char* billed, const char* charged,
+                      Q::Accountant::ACCOUNTANT_RECORD& books) {
     Put_Line("Going to restore Billed...");
-    if (Is_Regular(folder_ / billed)) billed_count = Standins::Restore_Invoices(folder_ / billed);
+    if (Is_Regular(folder_ / billed))
+      books.Invoice_Count = Q::Accountant::Restore_Invoices(books.Invoices, folder_ / billed);
     Put_Line("Going to restore Charged...");
     if (Is_Regular(folder_ / charged))
-      charged_count = Standins::Restore_Outvoices(folder_ / charged);
+      books.Outvoice_Count =
+          Q::Accountant::Restore_Outvoices(books.Outvoices, folder_ / charged);
   }
 
-  // After the console has halted every agent. A save that fails does not stop the halts that
-  // follow; its error ends the program once they are done.
-  void Shut_Down(Box_Halt& halt_box) {
-    std::exception_ptr failure;
-    auto keep = [&](const std::function<void()>& step) {
+  // After the console has halted every agent. Each save is tried on its own: one that fails
+  // writes a line naming its file and why, and the saves and halts after it still run. False
+  // when a save failed.
+  bool Shut_Down(Box_Halt& halt_box) {
+    bool saved = true;
+    auto keep = [&](std::string_view file, const std::function<void()>& step) {
       try {
         step();
       } catch (const platform::End_Error&) {
         throw;
-      } catch (...) {
-        if (!failure) failure = std::current_exception();
+      } catch (const std::exception& error) {
+        saved = false;
+        Report_Failed_Save(file, error.what());
       }
     };
-    keep([&] {
-      Q::Bank_Lines::Write_Bank_Lines(folder_ / Q::Bank_Filename, app_.Bank_Lines);
-      Standins::Save_Projects(projects_, folder_ / "Projects.lst");
-      Standins::Save_Projects(archives_, folder_ / "Archives/Projects.lst");
-      Standins::Save_Stocks(folder_);
-      Q::Logs::Save(app_.Log_Table, folder_ / Q::Logs::log_filename);
+    keep(Q::Bank_Filename,
+         [&] { Q::Bank_Lines::Write_Bank_Lines(folder_ / Q::Bank_Filename, app_.Bank_Lines); });
+    keep("Projects.lst", [&] {
+      Q::Projects_Manager::Save_Projects(app_.Projects, folder_ / "Projects.lst");
     });
+    keep("Archives/Projects.lst", [&] {
+      Q::Projects_Manager::Save_Archives(app_.Archived_Projects, folder_ / "Archives/Projects.lst");
+    });
+    keep("the stocks", [&] {
+      Q::Balance::Money_Guard money;
+      Nimb::Stocks_Manager::Save_Stocks(folder_);
+    });
+    keep(Q::Logs::log_filename,
+         [&] { Q::Logs::Save(app_.Log_Table, folder_ / Q::Logs::log_filename); });
     Put_Line("Halting CPU process...");
     Halt_Cpu();
     Put_Line("CPU process halted.");
-    keep([&] { Q::Catalogue::Save_Products(products_, folder_, Put); });
+    keep("main_game.txt", [&] { Q::Catalogue::Save_Products(products_, folder_, Put); });
     Put_Line("Halting message box");
     halt_box();
     Put_Line("Halting Servers");
     Halt_Servers();
-    if (failure) std::rethrow_exception(failure);
+    return saved;
+  }
+
+  static void Report_Failed_Save(std::string_view file, const char* reason) {
+    try {
+      platform::Write_Output(STDERR_FILENO, "main: " + std::string(file) + " not saved: " +
+                                                reason + "\n");
+    } catch (...) {
+      // Standard error gone too: the exit status still tells.
+    }
   }
 
   // Only the catalogue is saved; the other files keep what they held. The console and the
@@ -273,18 +360,15 @@ class Agency {
   Q::Agence::Cpu::Cpu_Task cpu_;
   Q::Agence::AGENCE_RECORD app_;
   Standins::Server_Controller server_;
-  Standins::Astar_Task astar_;
+  Work::Wargame::Search::Astar_Task astar_;
   // Built while app_ still holds its own geometry, before the command line's is copied in.
-  // Kept here until the agents that read it are built; they will be handed a reference.
+  // The agents that read it are handed it (see Create_Agents).
   Q::Agence::Composition::COMPOSITION composition_;
   std::shared_ptr<Tovan::Interfaces::MAIN_INTERFACE_TYPE> wopr_interface_;
 
   Q::Main_Game::main_game products_{Q::Main_Game::Catalogue_Capacity};
-  float bank_total_ = 0.0f;
-  Standins::Projects_List projects_;
-  Standins::Projects_List archives_;
-  std::size_t billed_count_ = 0, charged_count_ = 0;
-  std::size_t main_billed_count_ = 0, main_charged_count_ = 0;
+  // The catalogue as the products server reads it, under its lock.
+  Q::Servers::Catalogue catalogue_{products_, {}};
   bool cpu_halted_ = false;
   bool servers_halted_ = false;
 
@@ -302,6 +386,9 @@ void Report(const char* name, const char* message) {
 }  // namespace
 
 int Main(std::span<const std::string> arguments) {
+  // Before any thread starts, so that every thread inherits the blocked signals: a hang-up,
+  // an interrupt or a termination only wakes the key loop, which ends as at the end of input.
+  platform::Shutdown_Signals signals;
   // The message box stands before anything else and is halted on every way out.
   Q::Wopr::Message_State message_state;
   Q::Wopr::Message_Box message_box(message_state);
@@ -313,7 +400,7 @@ int Main(std::span<const std::string> arguments) {
     if (settings) {
       Put_Line("Step 0");
       Agency agency(*settings, folder);
-      agency.Run(halt_box);
+      if (!agency.Run(halt_box, signals.Wake_Descriptor())) status = 1;
     }
   } catch (const platform::Error& error) {
     platform::Restore_Terminal();

@@ -1,6 +1,9 @@
 #include "model/q-classes.hpp"
 
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
@@ -29,7 +32,18 @@ void ABSTRACT_VECTORS::Delete(std::int32_t Index) {
 // ---------------------------------------------------------------------------------------------
 // Initialisation
 
-platform::Time Default_Date() { return platform::Time::Of_Local(1970, 1, 1); }
+platform::Time Default_Date() {
+  // Asked twice for every object made or read: worked out again only when TZ changes.
+  thread_local std::optional<std::string> zone;
+  thread_local std::optional<platform::Time> date;
+  const char* tz = std::getenv("TZ");
+  std::optional<std::string> now = tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
+  if (!date || now != zone) {
+    date = platform::Time::Of_Local(1970, 1, 1);
+    zone = std::move(now);
+  }
+  return *date;
+}
 
 namespace {
 
@@ -49,7 +63,7 @@ void Init_Class(ABSTRACT_CLASS& Item, Class_Enum Kind) {
   d.Date = Default_Date();
   d.Child_Count = 0;
   d.Children.Clear();
-  d.Table = Q::Attribute_Tables::Attribute_Table{};  // fresh clock readings, slot by slot
+  d.Table = Q::Attribute_Tables::Attribute_Table{};  // a fresh clock reading
   d.Extra_Number = 0;
   d.Event_Date = Default_Date();
   d.Period = platform::Duration::zero();
@@ -210,8 +224,12 @@ using Seconds_Type = platform::Fixed<std::int64_t, 1000000000, 9, INT64_MIN, INT
 void Load_Dated(ABSTRACT_CLASS& Item, TF::Wide_Input& File) {
   Load_Head(Item, File);
   Item.Data.Event_Date = TF::Get_Date_Line(File);
-  Item.Data.Period =
-      platform::Duration(Seconds_Type::Value(TF::Narrow(File.Get_Line())).Count());
+  const std::string period(File.Get_Narrow_Line());
+  try {
+    Item.Data.Period = platform::Duration(Seconds_Type::Value(period).Count());
+  } catch (const platform::Constraint_Error&) {
+    throw platform::Constraint_Error("not a duration in seconds");
+  }
   Item.Data.Locality = TF::Get_Text_Line(File);
   Item.Data.Define = TF::Get_Text_Line(File);
   TF::Get_Attribute_Lines(File, Item.Data.Table);
@@ -277,7 +295,12 @@ void CONTENT_CLASS::Save(TF::Wide_Output& File) const {
 void CONTENT_CLASS::Load(TF::Wide_Input& File) {
   Load_Head(*this, File);
   Define = TF::Get_Text_Line(File);
-  Price = Price_Type::Value(TF::Narrow(File.Get_Line()));
+  const std::string price(File.Get_Narrow_Line());
+  try {
+    Price = Price_Type::Value(price);
+  } catch (const platform::Constraint_Error&) {
+    throw platform::Constraint_Error("not a price");
+  }
   TF::Get_Attribute_Lines(File, Data.Table);
 }
 
@@ -316,14 +339,17 @@ void DVD_CLASS::Load(TF::Wide_Input& File) { Load_Medium(*this, File); }
 
 namespace {
 
-bool Is_Control(wchar_t c) { return c < 32 || (c >= 127 && c <= 159); }
+bool Is_Control(unsigned char c) { return c < 32 || (c >= 127 && c <= 159); }
 
-// The kind a kind line names, or nothing when the line is to be skipped.
-std::optional<Class_Enum> Kind_Line(std::wstring_view Line) {
-  auto first = Line.find_first_not_of(L' ');
-  if (first == std::wstring_view::npos || Is_Control(Line[first])) return std::nullopt;
+// The kind a kind line names, or nothing when the line is to be skipped. Read narrowed: the
+// control characters are all below 256, and a wider character (a blank once narrowed) can
+// neither be a control character nor part of a kind's name.
+std::optional<Class_Enum> Kind_Line(std::string_view Line) {
+  auto first = Line.find_first_not_of(' ');
+  if (first == std::string_view::npos || Is_Control(static_cast<unsigned char>(Line[first])))
+    return std::nullopt;
   try {
-    return platform::Value<Class_Enum>(std::string_view(TF::Narrow(Line)));
+    return platform::Value<Class_Enum>(Line);
   } catch (const platform::Constraint_Error&) {
     return std::nullopt;
   }
@@ -354,15 +380,15 @@ Class_Access New_Object(Class_Enum Kind) {
 
 Load_Result Load_Class(TF::Wide_Input& File) {
   if (File.End_Of_File()) return {true, nullptr};
-  auto kind = Kind_Line(File.Get_Line());
+  auto kind = Kind_Line(File.Get_Narrow_Line());
   if (!kind) {
     if (File.End_Of_File()) return {false, nullptr};
-    kind = Kind_Line(File.Get_Line());
-    if (!kind) throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
+    kind = Kind_Line(File.Get_Narrow_Line());
+    if (!kind) throw platform::Constraint_Error("no kind of object");
   }
   if (*kind == Class_Enum::NONE) {
     if (File.End_Of_File()) return {true, nullptr};
-    throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
+    throw platform::Constraint_Error("NONE before the end of the file");
   }
   Class_Access item = New_Object(*kind);
   if (File.End_Of_File()) return {true, item};

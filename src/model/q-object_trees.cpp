@@ -1,6 +1,7 @@
 #include "model/q-object_trees.hpp"
 
 #include <string>
+#include <vector>
 
 #include "platform/errors.hpp"
 
@@ -47,28 +48,36 @@ bool Is_Profile(const Class_Access& Obj) {
 
 Class_Access Expected_Object(Q::Tree_Format::Wide_Input& File) {
   Class_Access obj = Q::Classes::Load_Class(File).Object;
-  if (!obj) throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
+  if (!obj) throw platform::Constraint_Error("an object was expected");
   return obj;
 }
 
-// The children that Current announced, each followed by its own subtree.
+// The children that Current announced, each followed by its own subtree, while the file lasts.
+// One frame per level on a heap stack rather than the call stack, so that a deep file can
+// neither overflow it nor go past Depth_Limit.
 void Load_Children(OBJECT_TREE_RECORD& Tree, Q::Tree_Format::Wide_Input& File) {
-  const std::int32_t announced = Tree.Current->Data.Child_Count;
-  for (std::int32_t i = 1; i <= announced; ++i) {
+  std::vector<std::int32_t> left{Tree.Current->Data.Child_Count};  // children still to read
+  while (!left.empty()) {
+    if (left.back() == 0 || File.End_Of_File()) {
+      left.pop_back();
+      if (!left.empty()) Parent_Object(Tree);
+      continue;
+    }
+    --left.back();
     Class_Access obj = Expected_Object(File);
     if (Is_Profile(obj)) Tree.Profile_Count += 1;
     Tree.Current->Data.Children.Append(obj);
     if (!File.End_Of_File() && obj->Data.Child_Count != 0) {
+      if (left.size() >= static_cast<std::size_t>(Depth_Limit))
+        throw platform::Constraint_Error("objects nested deeper than " +
+                                         std::to_string(Depth_Limit) + " levels");
       Select_Object_Child(Tree, Tree.Current->Data.Children.Length());
-      Load_Children(Tree, File);
-      Parent_Object(Tree);
+      left.push_back(obj->Data.Child_Count);
     }
   }
 }
 
-}  // namespace
-
-void Load_Object_Tree(OBJECT_TREE_RECORD& Tree, Q::Tree_Format::Wide_Input& File) {
+void Load(OBJECT_TREE_RECORD& Tree, Q::Tree_Format::Wide_Input& File) {
   if (!Tree.Root) {
     Class_Access root = Expected_Object(File);
     Tree.Root = root;
@@ -78,6 +87,21 @@ void Load_Object_Tree(OBJECT_TREE_RECORD& Tree, Q::Tree_Format::Wide_Input& File
     return;
   }
   Load_Children(Tree, File);
+}
+
+}  // namespace
+
+void Load_Object_Tree(OBJECT_TREE_RECORD& Tree, Q::Tree_Format::Wide_Input& File) {
+  try {
+    Load(Tree, File);
+  } catch (const platform::Constraint_Error& error) {
+    // Read in the middle of a deep tree, Current is somewhere below: back to the top.
+    if (Tree.Root) Tree.Current = Tree.Root;
+    throw platform::Constraint_Error(File.Where() + error.what());
+  } catch (const platform::Encoding_Error& error) {
+    if (Tree.Root) Tree.Current = Tree.Root;
+    throw platform::Encoding_Error(File.Where() + error.what());
+  }
 }
 
 Search_Result Search_Objects(OBJECT_TREE_RECORD& Tree, std::wstring_view Name, std::int32_t Count) {

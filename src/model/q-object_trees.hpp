@@ -46,11 +46,19 @@ bool Select_Object_Child(OBJECT_TREE_RECORD& Tree, std::int32_t N);
 // empty Path.
 void Parent_Object(OBJECT_TREE_RECORD& Tree);
 
+// Objects nested deeper than this below the root are refused by Load_Object_Tree: every walk
+// of a tree (saving, printing, searching, releasing) goes down it level by level.
+inline constexpr std::int32_t Depth_Limit = 1000;
+
 // Rebuilds the tree from a file of one tree in pre-order (into an empty tree), or reads the
-// children that Current announced (into a tree that has a Root). Objects keep their numbers and
-// child counts as read; Current ends at Root. platform::Constraint_Error where an object is
-// expected and none comes (an empty file, a child list cut short), or on a malformed object;
-// what was read stays linked in the tree.
+// children that Current announced (into a tree that has a Root). Children are read while the
+// file lasts: a file cut short loads the objects it holds, and an announced count is never
+// taken as a promise (nothing is set aside for it). Objects keep their numbers and child counts
+// as read; Current ends at Root. platform::Constraint_Error where an object is expected and
+// none comes (an empty file, a NONE line or two bad kind lines where a child should start), on
+// a malformed object, or for objects nested deeper than Depth_Limit; platform::Encoding_Error
+// for a line that is not UTF-8. The message begins with File.Where() (the file's name and the
+// line where reading stopped). What was read stays linked in the tree.
 void Load_Object_Tree(OBJECT_TREE_RECORD& Tree, Q::Tree_Format::Wide_Input& File);
 
 struct Search_Result {

@@ -10,13 +10,43 @@
 
 namespace Q::Tree_Format {
 
+Wide_Input::Wide_Input(const std::vector<std::wstring>& Lines)
+    : content_(platform::Wide_Lines_Text(Lines)) {}
+
 Wide_Input Wide_Input::Open(const std::filesystem::path& Path) {
-  return Wide_Input(platform::Read_Wide_Lines(Path));
+  return Wide_Input(platform::Read_File(Path), Path.filename().string());
 }
 
 std::wstring Wide_Input::Get_Line() {
   if (End_Of_File()) throw platform::End_Error(PLATFORM_UNIT_LINE());
-  return lines_[next_++];
+  std::string_view rest = std::string_view(content_).substr(next_);
+  const std::size_t end = rest.find('\n');
+  const std::string_view line = rest.substr(0, end);
+  next_ += end == std::string_view::npos ? rest.size() : end + 1;
+  ++line_;
+  return platform::From_UTF8(line);
+}
+
+std::string_view Wide_Input::Get_Narrow_Line() {
+  if (End_Of_File()) throw platform::End_Error(PLATFORM_UNIT_LINE());
+  std::string_view rest = std::string_view(content_).substr(next_);
+  const std::size_t end = rest.find('\n');
+  const std::string_view line = rest.substr(0, end);
+  next_ += end == std::string_view::npos ? rest.size() : end + 1;
+  ++line_;
+  // Plain ASCII, the usual case, needs no decoding.
+  bool ascii = true;
+  for (char c : line) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    narrow_.assign(line);
+  } else {
+    narrow_ = platform::To_Latin1(platform::From_UTF8(line));
+  }
+  return narrow_;
+}
+
+std::string Wide_Input::Where() const {
+  return (name_.empty() ? "line " : name_ + ":") + std::to_string(line_) + ": ";
 }
 
 void Wide_Output::Put_Line(std::wstring_view Line) {
@@ -51,14 +81,23 @@ void Put_Attribute_Lines(Wide_Output& File, const Q::Attribute_Tables::Attribute
 std::wstring Get_Text_Line(Wide_Input& File) { return File.Get_Line(); }
 
 std::int32_t Get_Integer_Line(Wide_Input& File, std::int32_t Minimum) {
-  std::int64_t value = platform::Integer_Value(Narrow(File.Get_Line()));
+  std::int64_t value;
+  try {
+    value = platform::Integer_Value(File.Get_Narrow_Line());
+  } catch (const platform::Constraint_Error&) {
+    throw platform::Constraint_Error("not an integer");
+  }
   if (value < Minimum || value > std::numeric_limits<std::int32_t>::max())
-    throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
+    throw platform::Constraint_Error("integer out of range");
   return static_cast<std::int32_t>(value);
 }
 
 platform::Time Get_Date_Line(Wide_Input& File) {
-  return platform::UTC_Time_Value(Narrow(File.Get_Line()), /*with_hundredths=*/true);
+  try {
+    return platform::UTC_Time_Value(File.Get_Narrow_Line(), /*with_hundredths=*/true);
+  } catch (const platform::Constraint_Error&) {
+    throw platform::Constraint_Error("not a date (YYYY-MM-DD HH:MM:SS)");
+  }
 }
 
 void Get_Attribute_Lines(Wide_Input& File, Q::Attribute_Tables::Attribute_Table& Table) {
@@ -66,9 +105,9 @@ void Get_Attribute_Lines(Wide_Input& File, Q::Attribute_Tables::Attribute_Table&
   Table.Attribute_Count = 0;
   for (std::int32_t i = 1; i <= count; ++i) {
     Q::Attributes::Text name, value;
-    Q::Attributes::Parse(Narrow(File.Get_Line()), name, value);
-    if (!name || !value) throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
-    if (i > Table.Attribute_Max) throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
+    Q::Attributes::Parse(File.Get_Narrow_Line(), name, value);
+    if (!name || !value) throw platform::Constraint_Error("attribute line without \"=\"");
+    if (i > Table.Attribute_Max) throw platform::Constraint_Error("more than 10 attributes");
     Table.Slot(i) = Q::Attributes::Make(*name, *value);
     Table.Attribute_Count = i;
   }

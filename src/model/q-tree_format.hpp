@@ -16,23 +16,44 @@
 
 namespace Q::Tree_Format {
 
-// A wide-text file open for reading, line by line. Owns its lines; one reader at a time.
+// A wide-text file open for reading, line by line. Holds the file's bytes and decodes one line
+// at a time; one reader at a time.
 class Wide_Input {
  public:
-  explicit Wide_Input(std::vector<std::wstring> Lines) : lines_(std::move(Lines)) {}
+  // The given lines, as a file holding each followed by a line end. platform::Encoding_Error
+  // for a text that has no UTF-8 form.
+  explicit Wide_Input(const std::vector<std::wstring>& Lines);
 
-  // The lines of a UTF-8 file. platform::Io_Error when it cannot be read,
-  // platform::Encoding_Error when it is not UTF-8.
+  // The UTF-8 file at Path; its name (the last part of Path) names it in Where. platform::
+  // Io_Error when it cannot be read.
   static Wide_Input Open(const std::filesystem::path& Path);
 
-  bool End_Of_File() const { return next_ >= lines_.size(); }
+  bool End_Of_File() const { return next_ >= content_.size(); }
 
-  // The next line without its line end; platform::End_Error at the end of the file.
+  // The next line without its line end; platform::End_Error at the end of the file,
+  // platform::Encoding_Error (the line consumed) when it is not UTF-8.
   std::wstring Get_Line();
 
+  // The next line narrowed to 8 bits (every character above code 255 a blank), as number,
+  // date and attribute lines are read: the same as Narrow(Get_Line()) without the wide copy.
+  // The text stays valid until the next read.
+  std::string_view Get_Narrow_Line();
+
+  // The number of lines read so far: the number of the line being read, or of the line where
+  // a reader stopped.
+  std::size_t Line() const { return line_; }
+
+  // "name:line: " for a message about the line where reading stopped ("line N: " when the
+  // input has no file name).
+  std::string Where() const;
+
  private:
-  std::vector<std::wstring> lines_;
+  Wide_Input(std::string Content, std::string Name) : content_(std::move(Content)), name_(std::move(Name)) {}
+  std::string content_;
+  std::string name_;
   std::size_t next_ = 0;
+  std::size_t line_ = 0;
+  std::string narrow_;  // the last narrow line
 };
 
 // A wide-text file being written: lines gather in memory as UTF-8 so that the caller can put

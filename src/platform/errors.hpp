@@ -33,6 +33,14 @@ class End_Error : public Error {
   const char* Full_Name() const noexcept override { return "END_ERROR"; }
 };
 
+// A broken promise of the program itself (a null object handed where one is required).
+class Program_Error : public Error {
+ public:
+  using Error::Error;
+  Program_Error() : Error("") {}
+  const char* Full_Name() const noexcept override { return "PROGRAM_ERROR"; }
+};
+
 // Text that is not valid in the encoding it claims (UTF-8 on input, a character outside the
 // 16-bit range, ...).
 class Encoding_Error : public Error {

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <mutex>
 
 #include "platform/wide.hpp"
 
@@ -111,11 +113,20 @@ class Failing_Output_File : public Output_File {
   std::size_t& budget_;
 };
 
+// Named after the target alone: a save cut short by a kill leaves at most one such file, which
+// the next save of the same target truncates and renames away.
 std::filesystem::path Temporary_Beside(const std::filesystem::path& target) {
-  static std::atomic<unsigned long> counter{0};
-  std::filesystem::path name = "." + target.filename().string() + ".tmp." +
-                               std::to_string(::getpid()) + "." + std::to_string(++counter);
-  return target.parent_path() / name;
+  return target.parent_path() / ("." + target.filename().string() + ".tmp");
+}
+
+// Saves of one target share its temporary file, so they take turns; saves of other targets
+// mostly go on at once (a few locks shared by hash).
+std::mutex& Save_Lock(const std::filesystem::path& target) {
+  static std::mutex locks[16];
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(target, ec);
+  if (ec) full = target;
+  return locks[std::hash<std::string>{}(full.lexically_normal().string()) % 16];
 }
 
 }  // namespace
@@ -147,6 +158,7 @@ void Save_File(const std::filesystem::path& target, std::string_view content) {
   File_System& fs = Current_File_System();
   if (target.filename().empty()) Raise_Io("cannot save", target, EISDIR);
   std::filesystem::path temporary = Temporary_Beside(target);
+  std::lock_guard lock(Save_Lock(target));
   std::unique_ptr<Output_File> file = fs.Open(temporary, false);
   try {
     file->Write(content);

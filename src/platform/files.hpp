@@ -68,10 +68,11 @@ class Failing_File_System : public File_System {
   std::size_t budget_;
 };
 
-// Writes `content` to a temporary file in the target's folder (a hidden name unique to the
-// process and the call), syncs it to disk, then renames it over `target`: a failed or
-// interrupted save leaves the previous file whole. Raises Io_Error on failure (the temporary
-// file is removed). May be called from several threads for different targets.
+// Writes `content` to a temporary file in the target's folder (the hidden name "." + the
+// target's name + ".tmp", so that one left by a killed save is replaced by the next one),
+// syncs it to disk, then renames it over `target`: a failed or interrupted save leaves the
+// previous file whole. Raises Io_Error on failure (the temporary file is removed). Any thread
+// may call; saves of one target take turns.
 void Save_File(const std::filesystem::path& target, std::string_view content);
 
 // Appends `content` to `target` (created when missing). Raises Io_Error on failure.

@@ -69,6 +69,42 @@ std::string Image_Duration(std::chrono::nanoseconds value) {
          fraction;
 }
 
+namespace {
+
+int Extended_Digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 99;
+}
+
+// Digits of `base`, single underscores between them, into `value` (which saturates at
+// `limit` + 1: enough to tell an overflow). False when there is no digit or an underscore is
+// misplaced.
+bool Numeral(std::string_view text, std::size_t& pos, unsigned base, std::uint64_t limit,
+             std::uint64_t& value) {
+  bool any = false;
+  while (pos < text.size()) {
+    char c = text[pos];
+    if (c == '_') {
+      if (!any || pos + 1 >= text.size() || Extended_Digit(text[pos + 1]) >= static_cast<int>(base))
+        return false;
+      ++pos;
+      continue;
+    }
+    int digit = Extended_Digit(c);
+    if (digit >= static_cast<int>(base)) break;
+    value = value > (limit - static_cast<unsigned>(digit)) / base
+                ? limit + 1
+                : value * base + static_cast<unsigned>(digit);
+    any = true;
+    ++pos;
+  }
+  return any;
+}
+
+}  // namespace
+
 std::int64_t Integer_Value(std::string_view text) {
   text = Trim_Blanks(text);
   bool negative = false;
@@ -76,18 +112,34 @@ std::int64_t Integer_Value(std::string_view text) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  std::size_t pos = 0;
-  if (!Skip_Digits(text, pos) || pos != text.size()) throw Constraint_Error();
-  // Read the magnitude unsigned so that the most negative value is accepted.
-  std::uint64_t magnitude = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-  if (ec != std::errc() || end != text.data() + text.size()) throw Constraint_Error();
+  // The magnitude is read unsigned so that the most negative value is accepted.
   constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  if (negative) {
-    if (magnitude > max + 1) throw Constraint_Error();
-    return static_cast<std::int64_t>(0 - magnitude);
+  const std::uint64_t limit = negative ? max + 1 : max;
+  std::size_t pos = 0;
+  std::uint64_t magnitude = 0;
+  if (!Numeral(text, pos, 10, limit, magnitude)) throw Constraint_Error();
+  unsigned base = 10;
+  if (pos < text.size() && text[pos] == '#') {
+    // A based literal: what was read is the base, 2 to 16.
+    if (magnitude < 2 || magnitude > 16) throw Constraint_Error();
+    base = static_cast<unsigned>(magnitude);
+    magnitude = 0;
+    ++pos;
+    if (!Numeral(text, pos, base, limit, magnitude)) throw Constraint_Error();
+    if (pos >= text.size() || text[pos] != '#') throw Constraint_Error();
+    ++pos;
   }
-  if (magnitude > max) throw Constraint_Error();
+  if (pos < text.size() && (text[pos] == 'E' || text[pos] == 'e')) {
+    // An integer's exponent has no minus sign.
+    ++pos;
+    if (pos < text.size() && text[pos] == '+') ++pos;
+    std::uint64_t exponent = 0;
+    if (!Numeral(text, pos, 10, 1000, exponent)) throw Constraint_Error();
+    for (std::uint64_t e = 0; e < exponent && magnitude != 0 && magnitude <= limit; ++e)
+      magnitude = magnitude > limit / base ? limit + 1 : magnitude * base;
+  }
+  if (pos != text.size() || magnitude > limit) throw Constraint_Error();
+  if (negative) return static_cast<std::int64_t>(0 - magnitude);
   return static_cast<std::int64_t>(magnitude);
 }
 

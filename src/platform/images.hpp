@@ -26,8 +26,11 @@ std::string Image_Long_Double(long double value);
 // A duration in seconds with 9 decimals: " 1800.000000000", "-0.500000000".
 std::string Image_Duration(std::chrono::nanoseconds value);
 
-// Reads an integer image (blanks around it allowed, an optional sign); Constraint_Error on
-// anything else or out of range.
+// Reads an integer as the language's integer conversion does, the one reader of every integer
+// text: blanks around it, an optional sign, then an integer literal: decimal digits with single
+// underscores between them ("3_0" is 30), or a based literal ("16#A#" is 10, bases 2 to 16),
+// with an optional exponent without minus sign ("1E2" is 100). Constraint_Error on anything
+// else or out of range.
 std::int64_t Integer_Value(std::string_view text);
 
 // Reads a real image (" 1.50000E+02", "3.5", "2", "-4.5e1"): blanks around it, an optional

@@ -1,11 +1,16 @@
 #include "platform/process.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -50,14 +55,94 @@ class Descriptor {
   int fd_;
 };
 
+int Status_Of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
 int Wait_Child(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  return Status_Of(status);
+}
+
+// Owns the spawn attributes: a child starts with an empty signal mask (the process blocks the
+// shut-down signals for the one thread that waits for them) and their default actions.
+class Spawn_Attributes {
+ public:
+  explicit Spawn_Attributes(bool own_group) {
+    posix_spawnattr_init(&attributes_);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (own_group) {
+      posix_spawnattr_setpgroup(&attributes_, 0);
+      flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes_, flags);
+  }
+  ~Spawn_Attributes() { posix_spawnattr_destroy(&attributes_); }
+  Spawn_Attributes(const Spawn_Attributes&) = delete;
+  Spawn_Attributes& operator=(const Spawn_Attributes&) = delete;
+  const posix_spawnattr_t* get() const { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
+
+// Reads the child's output (when `output` is open) and waits for its end, until `deadline`.
+// True with the status once it has ended and its output is closed, or once it has ended and the
+// deadline passed while something else (a grandchild) still held the output; false, the child
+// still running, when the deadline passed first.
+bool Wait_Until(pid_t pid, int output, std::string& captured,
+                std::chrono::steady_clock::time_point deadline, int& status) {
+  // A descriptor that becomes readable when the child ends, where the kernel has one; else
+  // the end is looked for every 10 ms.
+  Descriptor child(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  bool reading = output >= 0;
+  bool ended = false;
+  while (reading || !ended) {
+    if (!ended) {
+      int raw = 0;
+      pid_t done;
+      do {
+        done = ::waitpid(pid, &raw, WNOHANG);
+      } while (done < 0 && errno == EINTR);
+      if (done == pid || done < 0) {
+        ended = true;
+        status = done == pid ? Status_Of(raw) : -1;
+        continue;
+      }
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return ended;
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (reading) fds[count++] = {output, POLLIN, 0};
+    const bool watch_child = !ended && child.get() >= 0;
+    if (watch_child) fds[count++] = {child.get(), POLLIN, 0};
+    long long wait_ms = left.count() + 1;
+    if (!ended && !watch_child) wait_ms = std::min<long long>(wait_ms, 10);
+    if (::poll(fds, count, static_cast<int>(wait_ms)) < 0 && errno != EINTR) return ended;
+    if (reading && fds[0].revents != 0) {
+      char buffer[4096];
+      ssize_t n = ::read(output, buffer, sizeof buffer);
+      if (n > 0) {
+        captured.append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        reading = false;
+      }
+    }
+  }
+  return true;
 }
 
 [[noreturn]] void Raise_Spawn(const std::string& where, const std::string& program, int code) {
@@ -77,6 +162,25 @@ Run_Result Run_Program(const std::vector<std::string>& arguments, const Run_Opti
     // The child changes directory between fork and exec; ours never moves.
     posix_spawn_file_actions_addchdir_np(actions.get(), options.Directory.c_str());
   }
+  Descriptor input_read;
+  if (options.Input) {
+    // Filled and closed before the spawn: the child sees the bytes then end of file, and no
+    // write of ours can block on it or meet a reader that is gone.
+    if (options.Input->size() > Input_Limit) PLATFORM_RAISE(Constraint_Error);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) Raise_Spawn(PLATFORM_UNIT_LINE(), arguments[0], errno);
+    input_read.Reset(fds[0]);
+    Descriptor input_write(fds[1]);
+    ::fcntl(input_write.get(), F_SETPIPE_SZ, static_cast<int>(Input_Limit));
+    std::string_view left = *options.Input;
+    while (!left.empty()) {
+      ssize_t n = ::write(input_write.get(), left.data(), left.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) Raise_Spawn(PLATFORM_UNIT_LINE(), arguments[0], errno);
+      left.remove_prefix(static_cast<std::size_t>(n));
+    }
+    posix_spawn_file_actions_adddup2(actions.get(), input_read.get(), STDIN_FILENO);
+  }
   bool capture = options.Capture || !options.Output_File.empty();
   Descriptor read_end, write_end;
   if (capture) {
@@ -90,11 +194,32 @@ Run_Result Run_Program(const std::vector<std::string>& arguments, const Run_Opti
     posix_spawn_file_actions_adddup2(actions.get(), write_end.get(), STDERR_FILENO);
   }
 
+  const bool limited = options.Time_Limit.has_value();
+  Spawn_Attributes attributes(/*own_group=*/limited);
   pid_t pid;
-  int error = ::posix_spawnp(&pid, argv[0], actions.get(), nullptr, argv.data(), environ);
+  int error = ::posix_spawnp(&pid, argv[0], actions.get(), attributes.get(), argv.data(), environ);
   if (error != 0) Raise_Spawn(PLATFORM_UNIT_LINE(), arguments[0], error);
 
   Run_Result result;
+  result.Pid = pid;
+  if (limited) {
+    write_end.Close();
+    int status = -1;
+    if (!Wait_Until(pid, capture ? read_end.get() : -1, result.Output,
+                    std::chrono::steady_clock::now() + *options.Time_Limit, status)) {
+      // Its whole group, so that a script's own children (a sleep) go too; then reaped.
+      ::kill(-pid, SIGKILL);
+      Wait_Child(pid);
+      result.Status = 128 + SIGKILL;
+      result.Timed_Out = true;
+      result.Output.clear();
+      return result;
+    }
+    result.Status = status;
+    read_end.Close();
+    if (!options.Output_File.empty()) Save_File(options.Output_File, result.Output);
+    return result;
+  }
   if (capture) {
     write_end.Close();
     char buffer[4096];

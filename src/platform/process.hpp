@@ -2,7 +2,9 @@
 // need one (the process itself never changes directory), with their output captured on demand.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +34,17 @@ struct Run_Options {
   // once the program has ended (through Save_File); Output holds them too. A relative path is
   // taken from our own working directory, not from Directory.
   std::filesystem::path Output_File{};
+  // When set, the longest the program may run: past it the program and every process of its
+  // group (it then runs in a process group of its own) are killed and reaped, its output is
+  // dropped (no Output_File is written) and Run_Result::Timed_Out is set.
+  std::optional<std::chrono::milliseconds> Time_Limit{};
+  // When set, the child's standard input is a pipe that holds these bytes and then ends (the
+  // bytes are in the pipe before the child starts, so at most Input_Limit of them:
+  // Constraint_Error beyond). Unset: the child reads our standard input.
+  std::optional<std::string> Input{};
 };
+
+inline constexpr std::size_t Input_Limit = 64 * 1024;
 
 struct Run_Result {
   // The exit status; 128 plus the signal number when a signal ended the program.
@@ -41,6 +53,8 @@ struct Run_Result {
   long Pid = -1;
   // What the program wrote, when captured.
   std::string Output;
+  // The program ran past Run_Options::Time_Limit and was killed.
+  bool Timed_Out = false;
 };
 
 // The full path of the executable file `name` along the directories of PATH (an empty
@@ -48,8 +62,9 @@ struct Run_Result {
 std::string Locate_Program(const std::string& name);
 
 // Starts arguments[0], looked up on the PATH, with `arguments` as its argument vector and our
-// environment; standard input, and output when not captured, are ours. Waits for that child
-// only. Raises Spawn_Error when it cannot start, Constraint_Error on an empty vector, Io_Error
+// environment; standard input, and output when not captured, are ours. The child starts with
+// no signal blocked and the default action for the signals that end a program, whatever this
+// process blocks or handles. Waits for that child only (at most Time_Limit when set). Raises Spawn_Error when it cannot start, Constraint_Error on an empty vector, Io_Error
 // when the output file cannot be saved. Any thread may call.
 Run_Result Run_Program(const std::vector<std::string>& arguments, const Run_Options& options = {});
 

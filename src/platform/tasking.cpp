@@ -129,13 +129,16 @@ Selected Select::Run() {
       Call& call = *std::exchange(claimed_, nullptr);
       return Serve(lock, call, claimed_entry_);
     }
-    // Among the open entries, the call that arrived first.
+    // Among the open entries, the call that arrived first, or the first listed entry with a
+    // call waiting. (A call claimed while the task waited needs no such choice: the task only
+    // waits when no open entry has a call.)
     Entry_Base* first = nullptr;
     for (const Alternative& a : open_) {
       if (a.entry->queue_.empty()) continue;
       if (first == nullptr || a.entry->queue_.front()->order < first->queue_.front()->order) {
         first = a.entry;
       }
+      if (ordered_) break;
     }
     if (first != nullptr) {
       Call& call = *first->queue_.front();

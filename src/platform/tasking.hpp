@@ -241,8 +241,15 @@ class Select {
   // Lets the Select end with TERMINATE when the task is stopped and no call waits.
   Select& Or_Terminate();
 
-  // Waits for the first of: a call on an open entry (the earliest arrived is served first),
-  // the delay, the stop. An error of the accept body reaches the caller, and is raised here
+  // When calls wait on several open entries, serves the entry listed first rather than the
+  // call that arrived first: for tasks whose design fixes an order among their entries.
+  Select& Ordered() {
+    ordered_ = true;
+    return *this;
+  }
+
+  // Waits for the first of: a call on an open entry (the earliest arrived is served first, or
+  // the first listed in an Ordered select), the delay, the stop. An error of the accept body reaches the caller, and is raised here
   // as an Accept_Error.
   // Tasking_Error when nothing could ever end the wait; Task_Stopped as told by Task::Stop.
   Selected Run();
@@ -265,6 +272,7 @@ class Select {
   std::optional<Duration> delay_;
   std::function<void()> on_delay_;
   bool terminate_ = false;
+  bool ordered_ = false;
   // A call handed straight to this Select while it waited (guarded by the task's lock).
   tasking_detail::Call* claimed_ = nullptr;
   Entry_Base* claimed_entry_ = nullptr;

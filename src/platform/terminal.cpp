@@ -27,9 +27,17 @@ constexpr wchar_t REPLACEMENT = 0xFFFD;
   throw Io_Error(where + ": " + std::strerror(error));
 }
 
-// One byte; false at end of input.
-bool Read_Byte(int fd, unsigned char& byte) {
+// One byte; false at end of input, or once `wake_fd` (when not -1) is readable.
+bool Read_Byte(int fd, unsigned char& byte, int wake_fd = -1) {
   for (;;) {
+    if (wake_fd >= 0) {
+      pollfd p[2] = {{wake_fd, POLLIN, 0}, {fd, POLLIN, 0}};
+      if (::poll(p, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        Raise_Io(PLATFORM_UNIT_LINE(), errno);
+      }
+      if (p[0].revents != 0) return false;
+    }
     ssize_t n = ::read(fd, &byte, 1);
     if (n == 1) return true;
     if (n == 0) return false;
@@ -40,9 +48,9 @@ bool Read_Byte(int fd, unsigned char& byte) {
   }
 }
 
-unsigned char Next_Byte(int fd) {
+unsigned char Next_Byte(int fd, int wake_fd) {
   unsigned char byte;
-  if (!Read_Byte(fd, byte)) PLATFORM_RAISE(End_Error);
+  if (!Read_Byte(fd, byte, wake_fd)) PLATFORM_RAISE(End_Error);
   return byte;
 }
 
@@ -52,7 +60,7 @@ Raw_Terminal::Raw_Terminal(int fd) : fd_(fd) {
   if (!::isatty(fd_)) return;
   if (::tcgetattr(fd_, &saved_) != 0) Raise_Io(PLATFORM_UNIT_LINE(), errno);
   termios raw = saved_;
-  raw.c_lflag &= ~(ICANON | ECHO | ECHONL);
+  raw.c_lflag &= ~(ICANON | ECHO | ECHONL | ISIG);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (::tcsetattr(fd_, TCSANOW, &raw) != 0) Raise_Io(PLATFORM_UNIT_LINE(), errno);
@@ -75,8 +83,10 @@ void Restore_Terminal() noexcept {
   if (fd >= 0) ::tcsetattr(fd, TCSANOW, &restore_settings);
 }
 
-wchar_t Read_Key(int fd) {
-  unsigned char lead = Next_Byte(fd);
+wchar_t Read_Key(int fd) { return Read_Key(fd, -1); }
+
+wchar_t Read_Key(int fd, int wake_fd) {
+  unsigned char lead = Next_Byte(fd, wake_fd);
   if (lead < 0x80) return lead;
 
   int more;
@@ -94,7 +104,7 @@ wchar_t Read_Key(int fd) {
     return REPLACEMENT;  // a stray continuation byte or a lead byte UTF-8 never uses
   }
   for (int i = 0; i < more; ++i) {
-    unsigned char next = Next_Byte(fd);
+    unsigned char next = Next_Byte(fd, wake_fd);
     if ((next & 0xC0) != 0x80) return REPLACEMENT;
     value = (value << 6) | (next & 0x3F);
   }
@@ -132,6 +142,7 @@ void Write_Output(int fd, std::string_view bytes) {
       ::poll(&p, 1, -1);
       continue;
     }
+    if (n < 0 && errno == EIO) return;  // hung up: nobody reads any more
     Raise_Io(PLATFORM_UNIT_LINE(), n < 0 ? errno : EIO);
   }
 }

@@ -11,7 +11,8 @@
 namespace platform {
 
 // Puts a terminal in raw mode for its lifetime: no echo, no line buffering (a key can be read
-// as soon as it is typed). Signals and output processing stay as they were. The saved settings
+// as soon as it is typed), and no signal keys: Ctrl-C, Ctrl-\ and Ctrl-Z are read as the
+// characters 3, 28 and 26. Output processing stays as it was. The saved settings
 // come back when the guard is destroyed, on every exit path. On a descriptor that is not a
 // terminal (a pipe, a file) the guard does nothing. Raises Io_Error when the settings cannot be
 // read or changed. Not copyable; one guard per terminal at a time.
@@ -43,11 +44,17 @@ void Restore_Terminal() noexcept;
 // descriptor); Io_Error on any other read failure.
 wchar_t Read_Key(int fd = STDIN_FILENO);
 
+// As Read_Key, but End_Error as soon as `wake_fd` is readable (before any byte of `fd`, and
+// between the bytes of one key): the way a shut-down asked by a signal ends the input.
+wchar_t Read_Key(int fd, int wake_fd);
+
 // As Read_Key, but answers nothing at once when no byte is waiting.
 std::optional<wchar_t> Read_Key_Immediate(int fd = STDIN_FILENO);
 
 // Writes every byte of `bytes` to standard output (or to `fd`) under the one output lock, so
-// that sequences written by several threads never interleave. Raises Io_Error on failure.
+// that sequences written by several threads never interleave. A terminal that has hung up
+// (EIO) takes the bytes without showing them: nobody is left to read them, and the shut-down
+// that follows must still save. Raises Io_Error on any other failure.
 void Write_Output(std::string_view bytes);
 void Write_Output(int fd, std::string_view bytes);
 

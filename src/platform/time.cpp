@@ -4,8 +4,12 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "platform/errors.hpp"
 #include "platform/text.hpp"
@@ -58,9 +62,25 @@ constexpr std::int64_t kSafeHigh = Days_From_Civil(kLastYear, 12, 31) * kSeconds
 constexpr std::int64_t kHardLow = Days_From_Civil(kFirstYear - 1, 12, 30) * kSecondsPerDay;
 constexpr std::int64_t kHardHigh = Days_From_Civil(kLastYear + 1, 1, 2) * kSecondsPerDay;
 
-// Local broken-down time of a second count; TZ is re-read so a change of it takes effect.
-std::tm Local_Tm(std::int64_t seconds) {
+// Re-reads the zone when TZ changed since the last call, so that a change of it takes effect.
+// (tzset itself looks at the zone file on every call: thousands of file-system lookups per
+// second when a tree of objects is read.)
+void Zone_As_Set() {
+  static std::mutex lock;
+  static std::optional<std::string> last;
+  static bool read = false;
+  std::lock_guard guard(lock);
+  const char* tz = std::getenv("TZ");
+  std::optional<std::string> now = tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
+  if (read && now == last) return;
   ::tzset();
+  last = std::move(now);
+  read = true;
+}
+
+// Local broken-down time of a second count.
+std::tm Local_Tm(std::int64_t seconds) {
+  Zone_As_Set();
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm tm{};
   if (::localtime_r(&t, &tm) == nullptr) throw Constraint_Error();

@@ -34,14 +34,15 @@ std::string To_UTF8(std::wstring_view text) {
 }
 
 std::wstring From_UTF8(std::string_view bytes) {
-  std::wstring out;
-  out.reserve(bytes.size());
+  // Sized once and written in place: never more characters than bytes.
+  std::wstring out(bytes.size(), L'\0');
+  std::size_t n = 0;
   auto it = bytes.begin();
   const auto end = bytes.end();
   while (it != end) {
     auto b = static_cast<unsigned char>(*it);
     if (b < 0x80) {
-      out.push_back(static_cast<wchar_t>(b));
+      out[n++] = static_cast<wchar_t>(b);
       ++it;
       continue;
     }
@@ -52,15 +53,18 @@ std::wstring From_UTF8(std::string_view bytes) {
       PLATFORM_RAISE(Encoding_Error);
     }
     if (cp > 0xFFFF) PLATFORM_RAISE(Encoding_Error);
-    out.push_back(static_cast<wchar_t>(cp));
+    out[n++] = static_cast<wchar_t>(cp);
   }
+  out.resize(n);
   return out;
 }
 
 std::string To_Latin1(std::wstring_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (wchar_t c : text) out.push_back(c >= 0 && c <= 255 ? static_cast<char>(c) : ' ');
+  std::string out(text.size(), ' ');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c >= 0 && c <= 255) out[i] = static_cast<char>(c);
+  }
   return out;
 }
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/files.hpp"
 
@@ -66,6 +70,45 @@ TEST_F(Cpu_Test, AFailedRunKeepsTheLastUsage) {
   fs::remove(home_ / "bin" / "cpu");
   cpu.Measure.Call();
   EXPECT_EQ(cpu.Get_Usage.Call(), "    3%");
+}
+
+TEST_F(Cpu_Test, AProgramThatNeverEndsIsKilledAfterTheLimitWithItsChildren) {
+  Write_Program("echo 5");
+  Cpu_Task cpu(home_.string());
+  cpu.Measure.Call();
+  ASSERT_EQ(cpu.Get_Usage.Call(), "    5%");
+
+  // Writes a line, then waits for ever in a child of its own that holds the output open.
+  Write_Program("echo 9; echo $$ > \"$HOME_FOR_TEST/pid\"; sleep 1000 & echo $! >> \"$HOME_FOR_TEST/pid\"; wait");
+  ::setenv("HOME_FOR_TEST", home_.c_str(), 1);
+  const auto start = std::chrono::steady_clock::now();
+  cpu.Measure.Call();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, Q::Agence::Cpu::Time_Limit);
+  EXPECT_LT(took, Q::Agence::Cpu::Time_Limit + std::chrono::seconds(5));  // bounded
+  EXPECT_EQ(cpu.Get_Usage.Call(), "      ");
+  EXPECT_FALSE(fs::exists(home_ / ".cpu_usage.txt"));
+  // Both the script and its sleep are gone (reaped or killed).
+  std::string pids = platform::Read_File(home_ / "pid");
+  for (std::size_t at = 0, end; (end = pids.find('\n', at)) != std::string::npos; at = end + 1) {
+    const pid_t pid = std::stoi(pids.substr(at, end - at));
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+      gone = ::kill(pid, 0) != 0 || fs::exists("/proc/" + std::to_string(pid) + "/stat") == false;
+      if (!gone) {
+        // A zombie of another parent counts as gone: it runs no more.
+        std::string stat = platform::Read_File_If_Exists("/proc/" + std::to_string(pid) + "/stat").value_or("");
+        gone = stat.find(") Z") != std::string::npos;
+      }
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << "process " << pid << " still runs";
+  }
+  // For a while the program is not run again: a measure stays blank.
+  Write_Program("touch \"$HOME_FOR_TEST/ran\"; echo 4");
+  cpu.Measure.Call();
+  EXPECT_EQ(cpu.Get_Usage.Call(), "      ");
+  EXPECT_FALSE(fs::exists(home_ / "ran"));
 }
 
 TEST_F(Cpu_Test, NoHomeDirectoryMeasuresNothing) {

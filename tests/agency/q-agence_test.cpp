@@ -14,7 +14,7 @@ TEST(Agence_Record, StartsEmptyWithItsDefaults) {
   EXPECT_EQ(app.Term_Columns, 240);
   EXPECT_EQ(app.Mode, Q::Mode_Enum::AUTH);
   EXPECT_EQ(app.Current_Agent, nullptr);
-  EXPECT_EQ(app.Samples_File, "samples_set.txt");
+  EXPECT_EQ(app.Samples_File, L"samples_set.txt");
   EXPECT_EQ(app.console.Name(), "app.console");
 
   // No session counts before one is opened.
@@ -22,9 +22,9 @@ TEST(Agence_Record, StartsEmptyWithItsDefaults) {
   for (const auto& record : app.Log_Table.Items) EXPECT_EQ(record.Seconds, 0.0L);
 
   ASSERT_EQ(Q::Agence::Net_Dimension(), 800);
-  ASSERT_EQ(app.Samples.size(), 144u);
-  ASSERT_EQ(app.Exchange_Samples.size(), 2u);
-  for (const auto* rows : {&app.Samples, &app.Exchange_Samples})
+  ASSERT_EQ(app.Sample_Table.size(), 144u);
+  ASSERT_EQ(app.Training_Set.size(), 2u);
+  for (const auto* rows : {&app.Sample_Table, &app.Training_Set})
     for (const auto& row : *rows) {
       ASSERT_EQ(row.Input.size(), 800u);
       ASSERT_EQ(row.Output.size(), 800u);

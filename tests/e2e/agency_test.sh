@@ -17,9 +17,7 @@ wait_for 'Greetings alice!'
 case $scenario in
   logs)
     keys 1b 5b 32 30 7e  # F9
-    wait_for '^\| NONE +: '
-    [[ $(row 4) =~ ^\|\ NONE\ +:\ +[0-9]+\.[0-9]{2}\ +\|$ ]] || fail "row 4: [$(row 4)]"
-    [[ $(row 19) =~ ^\|\ Total\ +[0-9]+\.[0-9]{2}\ +\|$ ]] || fail "row 19: [$(row 19)]"
+    wait_rows '4~^\| NONE +: +[0-9]+\.[0-9]{2} +\|$' '19~^\| Total +[0-9]+\.[0-9]{2} +\|$'
     ;;
   quit)
     keys 1b 1b  # double escape in the shell
@@ -36,11 +34,9 @@ case $scenario in
     screen | grep -q 'Agents ended' || fail "not every agent ended"
     ;;
   greeting)
+    # The shell's screen already shows the greeting: wait for the three rows of the new one.
     keys 1b 5b 32 38 7e  # Shift+F3
-    wait_for '^Greetings alice!'
-    [[ $(row 1) == "Switch wake up global 1" ]] || fail "row 1: [$(row 1)]"
-    [[ $(row 2) == "Computer" ]] || fail "row 2: [$(row 2)]"
-    [[ $(row 3) == "Greetings alice!" ]] || fail "row 3: [$(row 3)]"
+    wait_rows '1~^Switch wake up global 1$' '2~^Computer$' '3~^Greetings alice!$'
     ;;
   *)
     echo "unknown scenario $scenario"

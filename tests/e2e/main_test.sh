@@ -35,10 +35,21 @@ wait_until() {
   done
 }
 said_has() { said | grep -qxF -- "$1"; }
+said_holds() { said | grep -qF -- "$1"; }
 screen_has() { screen | grep -qE -- "$1"; }
 ended() { [[ -s $work/status ]]; }
 # Each of the given texts as it occurs in the output, in order of occurrence.
-lines_among() { said | grep -oF -f <(printf "%s\n" "$@"); }
+# A line counts when it is the text, or ends with it after screen drawing (an escape sequence)
+# that an agent wrote without a line end; a plain line that merely ends with it does not.
+lines_among() {
+  said | awk -v texts="$(printf '%s\n' "$@")" '
+    BEGIN { n = split(texts, t, "\n") }
+    { for (i = 1; i <= n; i++) {
+        if (t[i] == "") continue
+        tail = substr($0, length($0) - length(t[i]) + 1)
+        if ($0 == t[i] || (index($0, "\033") > 0 && tail == t[i])) { print t[i]; break }
+      } }'
+}
 
 # The pane waits for one Enter, so that the output is recorded from the first line on.
 start() {
@@ -64,10 +75,12 @@ check_shut_down() {
                   "Message box halted" "Halting Servers" "End of Ctrl_C_Process")
   [[ $(lines_among "${expected[@]}") == "$(printf '%s\n' "${expected[@]}")" ]] ||
     fail "shut-down lines: $(lines_among "${expected[@]}" | tr '\n' '|')"
-  for f in Projects.lst nimb-logs.txt main_game.txt; do
+  for f in Projects.lst Archives/Projects.lst nimb-logs.txt main_game.txt; do
     [[ -f $work/$f ]] || fail "$f not written"
   done
-  for f in q-bank.txt Archives/Projects.lst hardstock.txt softstock.txt; do
+  # Both project lists are saved even when empty, so that a removed project stays removed.
+  [[ -s $work/Archives/Projects.lst ]] && fail "Archives/Projects.lst not empty"
+  for f in q-bank.txt hardstock.txt softstock.txt; do
     [[ -e $work/$f ]] && fail "$f written"
   done
   [[ -s $work/main_game.txt ]] && fail "main_game.txt not empty"
@@ -96,8 +109,11 @@ case $scenario in
       keys 1b 5b 32 30 7e  # F9: LOG
       wait_until "the LOG agent" screen_has '^\| NONE +: '
       keys 1b 5b 32 38 7e  # Shift+F3: AGENT
+      # The line comes before the switch; the shell's screen also greets: wait for both.
+      wait_until "the Maj+F3 line" said_holds ' -- Maj+F3'
+      wait_until "the AGENT agent" screen_has 'Switch wake up global 1'
       wait_until "the AGENT agent" screen_has '^Greetings '
-      said | grep -q -- ' -- Maj+F3' || fail "no Maj+F3 line"
+
       keys 1b 5b 32 31 7e  # F10: MENU
       wait_until "the MENU agent" screen_has 'MENU'
       keys 1b 1b            # back to the shell
@@ -129,7 +145,7 @@ case $scenario in
     wait_until "Console ok!" said_has "Console ok!"
     wait_until "the shell prompt" screen_has '^FVWM:'
     keys 1b 4f 50  # ESC O P: F1 of the fvwm terminal
-    wait_until "the ORGANIZER agent" screen_has 'ORGANIZER'
+    wait_until "the ORGANIZER agent" screen_has 'Obj = null'
     keys 1b 5b 32 31 7e  # F10: MENU
     wait_until "the MENU agent" screen_has 'MENU'
     keys 1b 1b

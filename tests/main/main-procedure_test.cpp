@@ -37,13 +37,15 @@ class Main_Program : public ::testing::Test {
     return platform::Run_Program(arguments, options);
   }
 
-  // Runs the program with no keyboard (its input at its end at once) and HOME in the folder.
+  // Runs the program with no keyboard (its input at its end at once) and HOME in the folder;
+  // LANG names a language, so that the MANAGER agent says nothing at its start.
   platform::Run_Result Run_Without_Keyboard() {
     platform::Run_Options options;
     options.Directory = folder_;
     options.Capture = true;
     return platform::Run_Program(
-        {"sh", "-c", "HOME=\"$1\" exec \"$0\" < /dev/null", MAIN_PROGRAM, folder_.string()},
+        {"sh", "-c", "HOME=\"$1\" LANG=en_US.UTF-8 exec \"$0\" < /dev/null", MAIN_PROGRAM,
+         folder_.string()},
         options);
   }
 
@@ -56,6 +58,14 @@ class Main_Program : public ::testing::Test {
     for (int i = 0; i < 4; ++i)
       bytes[i] = static_cast<char>((static_cast<std::uint32_t>(count) >> (8 * i)) & 0xFF);
     return bytes;
+  }
+
+  // A project directory as the project lists read it back.
+  void Make_Project(const fs::path& directory, const std::string& name, const std::string& version) {
+    fs::create_directories(directory);
+    platform::Save_File(directory / "Versions.lst", version + "\n");
+    platform::Save_File(directory / "Project.lst", name + "\n" + name + "\n");
+    platform::Save_File(directory / "Copyright", "nobody\n");
   }
 
   fs::path folder_;
@@ -186,9 +196,14 @@ TEST_F(Main_Program, Start_Up_Stops_Before_Step_1_Without_Home_And_At_It_Without
 
 TEST_F(Main_Program, An_Error_After_Step_1_Ends_Every_Thread_And_Saves_Nothing) {
   platform::Save_File(folder_ / "main_game.txt", "");
-  platform::Save_File(folder_ / "q-bank.txt", "no tabs here\n");
+  platform::Save_File(folder_ / "q-bank.txt",
+                      "Rent\t2024-01-31 09:30:00\t2024-02-01 00:00:00\t-500\nno tabs here\n");
   auto result = Run({});  // would never return if a thread were left running
   EXPECT_NE(result.Status, 0);
+  // The file and the line where reading stopped.
+  EXPECT_NE(result.Output.find("raised CONSTRAINT_ERROR : q-bank.txt:2: not a bank line"),
+            std::string::npos)
+      << result.Output;
   EXPECT_NE(result.Output.find("Loading stocks...\nDone.\n"), std::string::npos) << result.Output;
   EXPECT_EQ(result.Output.find("Console ok!"), std::string::npos);
   EXPECT_TRUE(result.Output.ends_with(Halted_Line)) << result.Output;
@@ -201,6 +216,7 @@ TEST_F(Main_Program, An_End_Of_File_After_Step_1_Saves_Only_The_Catalogue) {
   platform::Save_File(folder_ / "main_game.txt", "n\nd\np\n1\n2\n3\n4\n");
   platform::Save_File(folder_ / "nimb-logs.txt", " 12.0\n");
   platform::Save_File(folder_ / "Projects.lst", "alpha-1.0.0a 5.0\n");
+  Make_Project(folder_ / "alpha-1.0.0a", "alpha", "1.0.0a");
   auto result = Run({});
   EXPECT_NE(result.Status, 0);
   EXPECT_EQ(result.Output.find("Halting"), std::string::npos) << result.Output;
@@ -218,31 +234,36 @@ TEST_F(Main_Program, Without_Keyboard_It_Starts_Then_Shuts_Down_In_Order_And_Sav
   platform::Save_File(folder_ / "main_game.txt", "n\nd\np\n1\n2\n3\n4\nm\nhalf\n");
   fs::create_directories(folder_ / "Archives");
   platform::Save_File(folder_ / "Archives/Projects.lst", "old-1.0.0a 3.0\n");
+  Make_Project(folder_ / "Archives/old-1.0.0a", "old", "1.0.0a");
 
   auto result = Run_Without_Keyboard();
   EXPECT_EQ(result.Status, 0) << result.Output;
   const std::string start_up =
       Set_Line + "Going to make Agence...\nStep 0\nStep 1\n" + product + "m\nhalf\n" +
+      "Server initialize sockets...\nServer initialize sockets...\n"
+      "Server sockets initialized.\nServer sockets initialized.\n" +
       "Going to Term initialization...\nGoing to restore Organizer...\n"
       "Going to set App.Initialized...\ninitialized\n"
       "Going to restore Billed...\nGoing to restore Charged...\n"
       "Going to set App.Initialized...\n"
       "Going to restore Billed...\nGoing to restore Charged...\n"
       "Loading stocks...\nDone.\n"
-      "Loading Archives/Projects.lst..\n\nDone.\n"  // only the list that is there
+      "Loading Archives/Projects.lst..\nDone.\n"  // only the list that is there
       "CPU ok!\n";
   EXPECT_EQ(result.Output.substr(0, start_up.size()), start_up) << result.Output;
   const auto console_ok = result.Output.find("\nConsole ok!\n");
   EXPECT_NE(console_ok, std::string::npos) << result.Output;
   const std::string shut_down = "Halting CPU process...\nCPU process halted.\n" + product +
                                 "Halting message box\nMessage box halted\n"
-                                "Halting Servers\nEnd of Ctrl_C_Process\n";
+                                "Halting Servers\nMain server halted\nProduct server halted\n"
+                                "End of Ctrl_C_Process\n";
   EXPECT_TRUE(result.Output.ends_with(shut_down)) << result.Output;
   EXPECT_GT(result.Output.find("Halting CPU"), console_ok);
 
   EXPECT_EQ(platform::Read_File(folder_ / "main_game.txt"), product);
   EXPECT_EQ(platform::Read_File_If_Exists(folder_ / "Projects.lst"), "");  // no named project
-  EXPECT_EQ(platform::Read_File(folder_ / "Archives/Projects.lst"), "old-1.0.0a 3.0\n");
+  EXPECT_EQ(platform::Read_File(folder_ / "Archives/Projects.lst"),
+            "old-1.0.0a  3.00000000000000000E+00\n");
   EXPECT_TRUE(fs::is_regular_file(folder_ / "nimb-logs.txt"));
   for (const char* untouched : {"q-bank.txt", "hardstock.txt", "softstock.txt"})
     EXPECT_FALSE(fs::exists(folder_ / untouched)) << untouched;

@@ -240,7 +240,8 @@ TEST(Object_Tree, LoadRebuildsWhatWasSaved) {
   Add_Object(grown, Named(UNIVERSE_CLASS::Create(), L"Top"));
   Add_Object(grown, Event(L"Old"));
   Wide_Input none({});
-  EXPECT_THROW(Load_Object_Tree(grown, none), platform::Constraint_Error);  // one expected
+  Load_Object_Tree(grown, none);  // one announced, none in the file: nothing read
+  EXPECT_EQ(Names_Of(grown.Root), std::vector<std::wstring>{L"Old"});
   grown.Current->Data.Child_Count = 1;
   auto more = Wide_Input::Open(file);
   Load_Object_Tree(grown, more);
@@ -263,13 +264,30 @@ TEST(Object_Tree, LoadFailsWhereAnObjectIsMissing) {
     for (auto t : texts) v.push_back(t);
     return v;
   };
-  // The root announces two children and the file ends after the first.
-  OBJECT_TREE_RECORD cut;
-  Wide_Input short_list(lines({L"UNIVERSE", L" 1", L"2024-05-02 08:30:00", L"R", L" 2", L" 0",
-                               L"UNIVERSE", L" 1", L"2024-05-02 08:30:00", L"A", L" 0", L" 0"}));
-  EXPECT_THROW(Load_Object_Tree(cut, short_list), platform::Constraint_Error);
-  ASSERT_TRUE(cut.Root);
-  EXPECT_EQ(Names_Of(cut.Root), std::vector<std::wstring>{L"A"});  // what was read stays
+  // Where a child should start, a NONE line that is not the last, or two lines naming no
+  // kind: refused, with the line where reading stopped.
+  struct Bad {
+    std::vector<std::wstring> tail;
+    const char* message;
+  } bad[] = {
+      {lines({L"NONE", L"x"}), "line 7: NONE before the end of the file"},
+      {lines({L"", L"?"}), "line 8: no kind of object"},
+      {lines({L"EVENT", L" 0"}), "line 8: integer out of range"},
+      {lines({L"EVENT", L" 1", L"yesterday"}), "line 9: not a date (YYYY-MM-DD HH:MM:SS)"},
+  };
+  for (const Bad& b : bad) {
+    auto file_lines = lines({L"UNIVERSE", L" 1", L"2024-05-02 08:30:00", L"R", L" 2", L" 0"});
+    file_lines.insert(file_lines.end(), b.tail.begin(), b.tail.end());
+    OBJECT_TREE_RECORD refused;
+    Wide_Input in(file_lines);
+    try {
+      Load_Object_Tree(refused, in);
+      ADD_FAILURE() << b.message << ": not refused";
+    } catch (const platform::Constraint_Error& e) {
+      EXPECT_STREQ(e.what(), b.message);
+    }
+    EXPECT_EQ(refused.Current, refused.Root);
+  }
 
   // The last object announces a child and the file ends: nothing more was expected.
   OBJECT_TREE_RECORD ends;
@@ -279,6 +297,82 @@ TEST(Object_Tree, LoadFailsWhereAnObjectIsMissing) {
   const auto& a = ends.Root->Data.Children.Element(1);
   EXPECT_EQ(a->Data.Child_Count, 3);
   EXPECT_TRUE(a->Data.Children.Is_Empty());
+}
+
+// The file ends part way through the tree, at places a killed save or a full disk leave it:
+// what is there loads, the announced rest is not waited for.
+TEST(Object_Tree, CutFileLoadsWhatItHolds) {
+  const std::vector<std::wstring> whole = {
+      L"UNIVERSE", L" 1", L"2024-05-02 08:30:00", L"R", L" 2", L" 0",
+      L"EVENT", L" 1", L"2024-05-02 08:30:00", L"A", L" 1",
+      L"2024-05-03 09:00:00", L" 1800.000000000", L"Here", L"Meet", L" 0",
+      L"CONTENT", L" 1", L"2024-05-02 08:30:00", L"C", L" 0", L"Define", L" 12.50", L" 0",
+      L"UNIVERSE", L" 2", L"2024-05-02 08:30:00", L"B", L" 0", L" 0"};
+  struct Case {
+    std::size_t lines;
+    std::vector<std::wstring> top;  // the root's children
+    std::size_t under_a;            // A's children
+  } cases[] = {
+      {10, {L"A"}, 0},     // cut right after A's name
+      {16, {L"A"}, 0},     // after A's last line: its child announced, never come
+      {20, {L"A"}, 1},     // after C's name
+      {30, {L"A", L"B"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    OBJECT_TREE_RECORD tree;
+    Wide_Input in(std::vector<std::wstring>(whole.begin(), whole.begin() + c.lines));
+    Load_Object_Tree(tree, in);
+    ASSERT_TRUE(tree.Root);
+    EXPECT_EQ(tree.Current, tree.Root);
+    EXPECT_EQ(Names_Of(tree.Root), c.top);
+    EXPECT_EQ(tree.Root->Data.Children.Element(1)->Data.Children.Length(),
+              static_cast<std::int32_t>(c.under_a));
+  }
+}
+
+TEST(Object_Tree, HugeCountOrDeepNestingIsNeitherReservedNorACrash) {
+  auto object = [](std::vector<std::wstring>& file, const wchar_t* name, const wchar_t* count) {
+    for (const wchar_t* line : {L"UNIVERSE", L" 1", L"2024-05-02 08:30:00", name, count, L" 0"})
+      file.push_back(line);
+  };
+  // A count no file can hold, two children behind it.
+  std::vector<std::wstring> huge;
+  object(huge, L"R", L" 2000000000");
+  object(huge, L"A", L" 0");
+  object(huge, L"B", L" 0");
+  OBJECT_TREE_RECORD counted;
+  Wide_Input huge_in(huge);
+  Load_Object_Tree(counted, huge_in);
+  EXPECT_EQ(Names_Of(counted.Root), (std::vector<std::wstring>{L"A", L"B"}));
+  EXPECT_EQ(counted.Root->Data.Child_Count, 2000000000);
+
+  // Each object the only child of the one before: as deep as allowed, then 300,000 levels.
+  for (int depth : {Depth_Limit, 300000}) {
+    SCOPED_TRACE(depth);
+    std::vector<std::wstring> deep;
+    for (int i = 0; i < depth; ++i) object(deep, L"n", L" 1");
+    object(deep, L"leaf", L" 0");
+    OBJECT_TREE_RECORD tree;
+    Wide_Input in(deep);
+    if (depth == Depth_Limit) {
+      Load_Object_Tree(tree, in);
+      Class_Access last = tree.Root;
+      for (int i = 0; i < depth; ++i) last = last->Data.Children.Element(1);
+      EXPECT_EQ(*last->Data.Name, L"leaf");
+      continue;
+    }
+    try {
+      Load_Object_Tree(tree, in);
+      ADD_FAILURE() << "not refused";
+    } catch (const platform::Constraint_Error& e) {
+      // Refused once the object at the limit, which announces a child, has been read.
+      EXPECT_EQ(std::string(e.what()),
+                "line " + std::to_string(6 * Depth_Limit + 6) + ": objects nested deeper than " +
+                    std::to_string(Depth_Limit) + " levels");
+    }
+    EXPECT_EQ(tree.Current, tree.Root);
+  }
 }
 
 // Server sessions add objects while an agent walks and saves the tree: under the tree's one

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/errors.hpp"
@@ -62,6 +63,30 @@ TEST_F(Files, InterruptedSaveLeavesThePreviousFileWhole) {
   platform::Save_File(target, new_content);
   EXPECT_EQ(platform::Read_File(target), new_content);
   EXPECT_EQ(enough.Budget(), 0u);
+}
+
+TEST_F(Files, TemporaryFileLeftByAKilledSaveIsReplacedByTheNextSave) {
+  fs::path target = dir_ / "q-bank.txt";
+  // What a save killed between its write and its rename leaves behind.
+  platform::Append_File(dir_ / ".q-bank.txt.tmp", "half a file from a killed run");
+  platform::Save_File(target, "whole\n");
+  platform::Save_File(target, "again\n");
+  EXPECT_EQ(platform::Read_File(target), "again\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"q-bank.txt"});
+}
+
+TEST_F(Files, SavesOfOneTargetFromSeveralThreadsTakeTurns) {
+  fs::path target = dir_ / "shared.txt";
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) platform::Save_File(target, std::string(1000, char('a' + t)));
+    });
+  for (auto& thread : threads) thread.join();
+  const std::string content = platform::Read_File(target);
+  ASSERT_EQ(content.size(), 1000u);
+  EXPECT_EQ(std::count(content.begin(), content.end(), content[0]), 1000) << "mixed saves";
+  EXPECT_EQ(Names(), std::vector<std::string>{"shared.txt"});
 }
 
 TEST_F(Files, SaveIntoAMissingFolderFailsAndCreatesNothing) {

@@ -72,10 +72,14 @@ TEST(Integer_Value, ReadsSignedDigitsWithinRange) {
     std::int64_t value;
   };
   const Case cases[] = {{" 12", 12}, {"-12", -12}, {"+5 ", 5}, {"007", 7},
-                        {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN}};
+                        {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
+                        {"3_0", 30}, {"16#A#", 10}, {"2#1010_1010#", 170}, {"16#ff#", 255},
+                        {"1E2", 100}, {"1e+2", 100}, {"2#1#E3", 8}, {"0E99", 0}, {"-16#A#", -10},
+                        {"16#7FFF_FFFF_FFFF_FFFF#", INT64_MAX}};
   for (const auto& c : cases) EXPECT_EQ(platform::Integer_Value(c.text), c.value) << c.text;
   const char* bad[] = {"", " ", "-", "1 2", "12a", "1.0", "0x1F", "9223372036854775808",
-                       "-9223372036854775809", "--1", "\t1"};
+                       "-9223372036854775809", "--1", "\t1", "3__0", "_3", "3_", "1#1#",
+                       "17#1#", "16#G#", "16#A", "#A#", "1E-2", "1E", "1E19", "16#8000_0000_0000_0000#"};
   for (const char* b : bad) EXPECT_THROW(platform::Integer_Value(b), platform::Constraint_Error) << b;
 }
 

@@ -84,6 +84,41 @@ TEST(Tasking, CallsOfOneEntryAreServedInArrivalOrder) {
   EXPECT_EQ(served, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
+TEST(Tasking, OrderedSelectServesTheFirstListedEntryWhateverTheArrivalOrder) {
+  // Calls arrive Put, Twice, Halt while the task is busy; the plain select takes them as they
+  // came, the ordered one in its listed order Halt, Twice, Put. A closed entry stays out of it.
+  for (bool ordered : {false, true}) {
+    std::latch go(1);
+    std::vector<std::string> served;
+    Probe task([&](Probe& t) {
+      go.wait();
+      for (int i = 0; i < 3; ++i) {
+        Select s(t);
+        if (ordered) s.Ordered();
+        s.Accept(t.Halt, [&] { served.push_back("halt"); })
+            .When(i > 0).Accept(t.Twice, [&](int n) { served.push_back("twice"); return 2 * n; })
+            .Accept(t.Put, [&](int) { served.push_back("put"); })
+            .Run();
+      }
+    });
+    auto put = std::async(std::launch::async, [&] { task.Put.Call(1); });
+    Await_Count(task.Put, 1);
+    auto twice = std::async(std::launch::async, [&] { return task.Twice.Call(2); });
+    Await_Count(task.Twice, 1);
+    auto halt = std::async(std::launch::async, [&] { task.Halt.Call(); });
+    Await_Count(task.Halt, 1);
+    go.count_down();
+    put.get();
+    EXPECT_EQ(twice.get(), 4);
+    halt.get();
+    task.Stop();
+    // The first select has Twice closed: Put (first come) or Halt (first listed) goes first.
+    EXPECT_EQ(served, ordered ? (std::vector<std::string>{"halt", "twice", "put"})
+                              : (std::vector<std::string>{"put", "twice", "halt"}))
+        << (ordered ? "ordered" : "arrival order");
+  }
+}
+
 TEST(Tasking, ClosedGuardKeepsItsCallersWaitingWhileOpenEntriesAreServed) {
   std::latch go(1), reopen(1);
   std::vector<std::string> served;

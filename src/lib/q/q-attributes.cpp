@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
@@ -124,22 +125,15 @@ std::optional<Literal> Scan_Literal(std::string_view text) {
   return lit;
 }
 
+// The one integer reader of the system, kept to 32 bits.
 std::optional<std::int32_t> Integer_Of(std::string_view text) {
-  auto lit = Scan_Literal(text);
-  if (!lit || lit->has_point || lit->negative_exponent) return std::nullopt;
-  constexpr long long limit = 2147483648LL;  // magnitude of the most negative value
-  long long value = 0;
-  for (char c : lit->whole) {
-    value = value * lit->base + Digit_Value(c);
-    if (value > limit) return std::nullopt;
+  try {
+    std::int64_t value = platform::Integer_Value(text);
+    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+  } catch (const platform::Constraint_Error&) {
+    return std::nullopt;
   }
-  for (long long e = 0; e < lit->exponent && value != 0; ++e) {
-    value *= lit->base;
-    if (value > limit) return std::nullopt;
-  }
-  if (lit->negative) value = -value;
-  if (value > 2147483647LL) return std::nullopt;
-  return static_cast<std::int32_t>(value);
 }
 
 std::optional<float> Float_Of(std::string_view text) {

@@ -43,10 +43,11 @@ Graphical_Thread::~Graphical_Thread() { Stop(); }
 void Graphical_Thread::Body() {
   Write_Latin1(" OS Starting... \n\n");
   for (bool running = true; running;) {
-    // One selective accept: callers are served in the order they came, Next_Text only while a
-    // text is queued. Which of two callers that came while the thread was busy goes first is
-    // something no caller can tell apart from one of them arriving a moment later.
+    // One selective accept in a fixed order: of the callers that came while the thread was
+    // busy, Halt goes first, then Receive, Last_Text, and Next_Text (only while a text is
+    // queued).
     platform::Select(*this)
+        .Ordered()
         .Accept(Halt, [&] { running = false; })
         .Accept(Receive,
                 [&](std::string& text) {

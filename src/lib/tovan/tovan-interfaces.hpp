@@ -56,7 +56,8 @@ class Textual_Thread : public platform::Task {
 //   Next_Text: the oldest queued text, removed from the queue; waits while the queue is empty.
 //   Halt: ends the thread after writing " OS Stopping... "; queued texts are dropped. A caller
 //     still waiting (on Next_Text) or any later call fails with platform::Tasking_Error.
-// Calls are served one at a time in the order they arrive; a Next_Text caller waits, without
+// Calls are served one at a time; of the calls waiting when the thread turns to them, Halt is
+// served first, then Receive, Last_Text and Next_Text. A Next_Text caller waits, without
 // holding up the other entries, until a text is queued.
 class Graphical_Thread : public platform::Task {
  public:

@@ -90,6 +90,10 @@ void Set(CURL* handle, CURLoption option, T value) {
   if (code != CURLE_OK) throw Client_Error(curl_easy_strerror(code));
 }
 
+int On_Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
 bool Is_Terminator(wchar_t c) {
   return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85;
 }
@@ -97,7 +101,7 @@ bool Is_Terminator(wchar_t c) {
 }  // namespace
 
 void Get_Page(std::string_view Host, std::string_view URL, platform::Duration Timeout,
-              Results::SEARCH_RESULT_TYPE& Result) {
+              Results::SEARCH_RESULT_TYPE& Result, const std::atomic<bool>* Stop) {
   // A CR or LF in the host would let the caller's text add headers of its own.
   if (std::any_of(Host.begin(), Host.end(), Is_Control))
     throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
@@ -122,6 +126,13 @@ void Get_Page(std::string_view Host, std::string_view URL, platform::Duration Ti
   Set(h, CURLOPT_HTTPGET, 1L);
   Set(h, CURLOPT_HTTPHEADER, headers.get());
   Set(h, CURLOPT_FOLLOWLOCATION, 1L);
+  Set(h, CURLOPT_MAXREDIRS, Max_Redirections);
+  if (Stop != nullptr) {
+    // Called about once a second, and at every move of data: a set flag aborts the transfer.
+    Set(h, CURLOPT_NOPROGRESS, 0L);
+    Set(h, CURLOPT_XFERINFOFUNCTION, &On_Progress);
+    Set(h, CURLOPT_XFERINFODATA, static_cast<void*>(const_cast<std::atomic<bool>*>(Stop)));
+  }
   // Only what an HTTP client speaks: a link to file:// or another scheme is not fetched.
   Set(h, CURLOPT_PROTOCOLS_STR, "http,https");
   Set(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

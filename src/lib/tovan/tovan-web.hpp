@@ -1,6 +1,7 @@
 // Fetch of one web page over HTTP into a search result.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string_view>
 
@@ -17,7 +18,11 @@ PLATFORM_DECLARE_ERROR(Client_Error, "TOVAN.WEB.CLIENT_ERROR");
 // Largest message body accepted; a larger one fails with Client_Error.
 inline constexpr std::size_t Max_Body_Bytes = 32u << 20;
 
-// Asks for URL with one GET carrying the header "Host: <Host>", following redirections, with
+// Redirections followed by one fetch; one more fails with Client_Error.
+inline constexpr long Max_Redirections = 5;
+
+// Asks for URL with one GET carrying the header "Host: <Host>", following at most
+// Max_Redirections redirections, with
 // Timeout for connecting, sending, receiving and the whole exchange. Only http and https
 // addresses are fetched, redirections included.
 //
@@ -32,7 +37,8 @@ inline constexpr std::size_t Max_Body_Bytes = 32u << 20;
 // holds a control character (it would split the header); platform::Encoding_Error when the
 // body is not UTF-8 or holds a character above U+00FF, with Location already replaced and the
 // lines unchanged. Several threads may call it at once, each with its own Result.
+// When Stop is given, the exchange is given up (Client_Error) soon after it becomes true.
 void Get_Page(std::string_view Host, std::string_view URL, platform::Duration Timeout,
-              Results::SEARCH_RESULT_TYPE& Result);
+              Results::SEARCH_RESULT_TYPE& Result, const std::atomic<bool>* Stop = nullptr);
 
 }  // namespace Tovan::Web

@@ -75,7 +75,6 @@ Options_Table Get_Options(Option_Tables& tables, const std::vector<std::string>&
   for (std::size_t a = 0; a < arguments.size(); ++a) {
     const std::string& argument = arguments[a];
     if (argument.size() < 2 || argument[0] != '-') continue;  // not a switch
-    if (argument == "--") break;                              // end of the switches
     for (std::size_t k = 1; k < argument.size(); ++k) {
       char letter = argument[k];
       const std::optional<Option_Enum> found = Find(letter);

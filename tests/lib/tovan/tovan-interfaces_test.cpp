@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <iostream>
+#include <mutex>
+#include <streambuf>
 #include <string>
 #include <thread>
 
@@ -126,6 +130,98 @@ TEST_F(GraphicalTest, HaltFailsAWaitingNextTextAndLaterCalls) {
   EXPECT_THROW(waiting.get(), platform::Tasking_Error);
   EXPECT_THROW(thread().Receive.Call("late"), platform::Tasking_Error);
   EXPECT_THROW(thread().Halt.Call(), platform::Tasking_Error);
+}
+
+// Standard output that keeps what is written and, while closed, holds the writer: a way to
+// keep the thread busy in an accept body while other calls queue.
+class Gate_Buffer : public std::streambuf {
+ public:
+  void Close() {
+    std::lock_guard lock(mutex_);
+    open_ = false;
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  // Waits (bounded) until a writer is held at the gate.
+  bool Await_Held() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 5s, [&] { return held_; });
+  }
+  std::string Text() {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    std::unique_lock lock(mutex_);
+    held_ = !open_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return open_; });
+    held_ = false;
+    text_.append(s, static_cast<std::size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) {
+      char ch = traits_type::to_char_type(c);
+      xsputn(&ch, 1);
+    }
+    return traits_type::not_eof(c);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = true;
+  bool held_ = false;
+  std::string text_;
+};
+
+TEST(TovanInterfaces, GraphicalThreadServesWaitingCallsHaltReceiveLastTextNextTextInThatOrder) {
+  Gate_Buffer gate;
+  std::streambuf* previous = std::cout.rdbuf(&gate);
+  struct Restore {
+    std::streambuf* previous;
+    ~Restore() { std::cout.rdbuf(previous); }
+  } restore{previous};
+  auto interface = std::make_unique<GRAPHICAL_INTERFACE_TYPE>("order");
+  Graphical_Thread& thread = interface->graphical_thread;
+  thread.Receive.Call("a");
+  ASSERT_EQ(thread.Next_Text.Call(), "a");
+  thread.Receive.Call("b");
+
+  // The thread is held writing "c" while Next_Text, then Last_Text, queue: Last_Text must
+  // still go first and see the text handed out before ("a"), not "b".
+  gate.Close();
+  auto receive = std::async(std::launch::async, [&] { thread.Receive.Call("c"); });
+  ASSERT_TRUE(gate.Await_Held());
+  auto next = std::async(std::launch::async, [&] { return thread.Next_Text.Call(); });
+  while (thread.Next_Text.Count() == 0) std::this_thread::yield();
+  auto last = std::async(std::launch::async, [&] { return thread.Last_Text.Call(); });
+  while (thread.Last_Text.Count() == 0) std::this_thread::yield();
+  gate.Open();
+  receive.get();
+  EXPECT_EQ(last.get(), "a");
+  EXPECT_EQ(next.get(), "b");
+
+  // Held again, a Receive queued before a Halt is never served: Halt goes first.
+  gate.Close();
+  auto busy = std::async(std::launch::async, [&] { thread.Receive.Call("d"); });
+  ASSERT_TRUE(gate.Await_Held());
+  auto late = std::async(std::launch::async, [&] { thread.Receive.Call("late"); });
+  while (thread.Receive.Count() == 0) std::this_thread::yield();
+  auto halt = std::async(std::launch::async, [&] { thread.Halt.Call(); });
+  while (thread.Halt.Count() == 0) std::this_thread::yield();
+  gate.Open();
+  busy.get();
+  halt.get();
+  EXPECT_THROW(late.get(), platform::Tasking_Error);
+  interface.reset();
+  EXPECT_EQ(gate.Text().find("late"), std::string::npos) << gate.Text();
 }
 
 // A textual interface whose kit is the start-up one, so every slot is filled.

@@ -60,6 +60,8 @@ TEST(VornOptions, CommandLineFailures) {
       {{"-i"}, "Invalid Switch i\n", false},
       {{"-t"}, "Invalid Switch t\n", false},
       {{"-hq"}, "Invalid Switch q\n", false},
+      // As the core reader: "--" is a switch like any other, and "-" is no letter.
+      {{"-h", "--", "-V", "1.0.0a"}, "Invalid Switch -\n", false},
       {{"-n"}, "No parameter for n\n", true},
   };
   for (const Case& c : cases) {

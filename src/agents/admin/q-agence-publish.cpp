@@ -1,0 +1,201 @@
+#include "agents/admin/q-agence-publish.hpp"
+
+#include <cctype>
+#include <cmath>
+#include <mutex>
+
+#include "lib/q/q-main_game.hpp"
+#include "lib/q/q-versions.hpp"
+#include "model/q-balance.hpp"
+#include "platform/errors.hpp"
+#include "platform/files.hpp"
+#include "platform/wide.hpp"
+
+namespace Q::Agence::Publish {
+
+namespace {
+
+constexpr std::int64_t Nanoseconds_Per_Hour = 3'600'000'000'000;
+
+std::wstring Padded(std::wstring_view text) {
+  std::wstring field(text.substr(0, Q::Accountant::Name_Length));
+  field.resize(Q::Accountant::Name_Length, L' ');
+  return field;
+}
+
+}  // namespace
+
+std::wstring Read_Line(const Key_Reader& keys, const Output_Function& output, std::size_t limit) {
+  std::wstring line;
+  for (;;) {
+    const wchar_t key = keys();
+    if (key == L'\n' || key == L'\r') {
+      output("\n");
+      return line;
+    }
+    if (key == 4 && line.empty()) throw platform::End_Error("end of input");
+    if (key == 8 || key == 127) {
+      if (!line.empty()) {
+        line.pop_back();
+        output("\b \b");
+      }
+      continue;
+    }
+    if (key < 32 || line.size() >= limit) continue;
+    line.push_back(key);
+    output(platform::To_UTF8(std::wstring_view(&key, 1)));
+  }
+}
+
+bool Valid_Product_Name(std::string_view name) {
+  if (name.empty() || name.size() > 24) return false;
+  if (!std::isalpha(static_cast<unsigned char>(name[0])) || static_cast<unsigned char>(name[0]) > 127) {
+    return false;
+  }
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u > 127 || !(std::isalnum(u) || c == '_')) return false;
+  }
+  return true;
+}
+
+Pricing Price_Project(const Q::Project::PROJECT_RECORD& project, float rate) {
+  const float hours = static_cast<float>(static_cast<double>(project.Work_Time.count()) /
+                                         static_cast<double>(Nanoseconds_Per_Hour));
+  const float price = (hours + static_cast<float>(project.Work_Days) * 24.0f) * rate;
+  if (!std::isfinite(price)) throw platform::Constraint_Error("price out of range");
+  const double smalls = std::nearbyint(static_cast<double>(price) * 128.0);
+  if (smalls < 0.0 || smalls > static_cast<double>(Qod::PRICE_TYPE::Last_Count)) {
+    throw platform::Constraint_Error("price out of range");
+  }
+  Pricing p;
+  p.Price = Qod::PRICE_TYPE::From_Count(static_cast<std::int64_t>(smalls));
+  p.Unit_Price = Qod::PRICE_TYPE::From_Count(p.Price.Count() / 1000);
+  const std::int64_t unit_ht = p.Unit_Price.Hundredths();
+  p.Unit_HT = Q::Accountant::Price::From_Count(unit_ht);
+  p.Total_HT = Q::Accountant::Amount::From_Count(p.Unit_Price.Count() * 1000 * 25 / 32);
+  p.Total_TVA = Q::Accountant::Amount::From_Count(100 * unit_ht);
+  p.Total_TTC = Q::Accountant::Amount::From_Count(p.Total_HT.Count() + p.Total_TVA.Count());
+  p.Product_Tax_Hundredths = 10 * (p.Unit_Price.Count() / 128);
+  return p;
+}
+
+bool Publish_Product(Context& c) {
+  const auto put_line = [&](std::string_view text) {
+    c.Output(text);
+    c.Output("\n");
+  };
+  c.Output("Enter name : ");
+  const std::string name = platform::To_Latin1(Read_Line(c.Keys, c.Output, 256));
+  if (!Valid_Product_Name(name)) {
+    c.Output("\a");
+    return false;
+  }
+  c.Output("Version : ");
+  const auto version =
+      Q::Versions::Version_IO::Value(platform::To_Latin1(Read_Line(c.Keys, c.Output, 256)));
+
+  // What changes nothing comes first.
+  c.Items->Read_Id_Count();
+  if (c.Items->Id_Count() >= Qod::Editting::Id_Count_Max) {
+    put_line("No room for another product item");
+    return false;
+  }
+  if (c.Catalogue == nullptr) {
+    put_line("No catalogue");
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(c.Catalogue->Lock);
+    if (c.Catalogue->Table.Last() >= c.Catalogue->Table.Capacity()) {
+      put_line("Catalogue is full");
+      return false;
+    }
+  }
+  Q::Projects_Manager::Project_Access project;
+  if (c.Projects != nullptr) {
+    for (const auto& p : c.Projects->Projects) {
+      if (p && p->Name == name) {
+        project = p;
+        break;
+      }
+    }
+  }
+  std::wstring description;
+  if (project) {
+    const std::filesystem::path abstract =
+        c.Folder / (name + "-" + Q::Versions::Version_IO::Image(version, '.')) / "Abstract.txt";
+    try {
+      const auto lines = platform::Read_Wide_Lines(abstract);
+      if (!lines.empty()) description = lines.front();
+    } catch (const platform::Error&) {
+      put_line("Cannot read " + abstract.string());
+      return false;
+    }
+  }
+
+  c.Items->Add_Item(name);
+  if (!project) return false;
+
+  Pricing pricing;
+  try {
+    pricing = Price_Project(*project, c.Rate);
+  } catch (const platform::Constraint_Error&) {
+    put_line("Price out of range");
+    return false;
+  }
+  c.Output("Price is :" + pricing.Unit_Price.Image() + "$");
+  put_line("Set price...");
+
+  c.Items->Edit_Spec_Add_Item(c.Folder / c.Root, name, pricing.Unit_Price);
+
+  Q::Accountant::VOICE_LINE_RECORD line = Q::Accountant::Null_Line();
+  line.Number = 0;
+  line.Name = Padded(platform::From_Latin1(name));
+  line.Account_Num = 10;
+  line.Unit_HT = pricing.Unit_HT;
+  line.TVA_Rate = Q::Accountant::Rate::From_Count(1000);
+  line.Quantity = 1000.0f;
+  line.Total_HT = pricing.Total_HT;
+  line.Total_TVA = pricing.Total_TVA;
+  line.Total_TTC = pricing.Total_TTC;
+  Q::Accountant::INVOICE_RECORD invoice(Q::Accountant::Null_Invoice());
+  invoice.Add_Line(line);
+  invoice.Peer_Name = Padded(c.Author);
+
+  bool paid = false;
+  bool saved = true;
+  {
+    Q::Balance::Money_Guard guard;
+    try {
+      paid = Q::Accountant::Pay_And_File_Invoice(invoice, c.Folder / "billed.txt",
+                                                 Q::Accountant::Accountant(),
+                                                 Q::Accountant::Stock_Move::HARD_IN);
+    } catch (const platform::Io_Error&) {
+      // The booking sequence pays only once the invoice is on file: nothing was paid.
+      saved = false;
+    }
+  }
+  if (!saved) {
+    put_line("Invoice not saved");
+  } else if (!paid) {
+    return false;
+  }
+
+  auto product = std::make_shared<Q::Main_Game::PRODUCT_CLASS>();
+  product->Product_Name = name;
+  product->Product_Description = description;
+  product->Product_Page = name + ".html";
+  product->Unit_HT = Q::Main_Game::Unit_HT_Type::From_Count(pricing.Unit_HT.Count());
+  product->TVA_Rate = Q::Main_Game::TVA_Rate_Type::From_Count(1000);
+  product->Total_TVA = Q::Main_Game::Total_TVA_Type::From_Count(pricing.Product_Tax_Hundredths);
+  product->Total_TTC = Q::Main_Game::Total_TTC_Type::From_Count(pricing.Unit_HT.Count() +
+                                                               pricing.Product_Tax_Hundredths);
+  {
+    std::lock_guard<std::mutex> lock(c.Catalogue->Lock);
+    c.Catalogue->Table.Append(product);
+  }
+  return paid;
+}
+
+}  // namespace Q::Agence::Publish

@@ -1,0 +1,73 @@
+// The product publishing dialog: a current project becomes a product of the catalogue, priced
+// from its work time, paid for as an invoice, entered into the hardware stocks and listed for
+// the products server.
+//
+// Threads: runs on the calling agent's thread and reads its two lines itself. The money
+// changes are made under Q::Balance::Money_Lock(), the catalogue append under the catalogue's
+// lock; the item table is the caller's own.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/q-accountant.hpp"
+#include "model/q-projects_manager.hpp"
+#include "model/qod/qod-editting.hpp"
+#include "servers/q-servers.hpp"
+
+namespace Q::Agence::Publish {
+
+// The author's name, the invoice's peer: a setting (at most 32 characters).
+inline constexpr std::wstring_view Default_Author = L"Pelora";
+
+// Reads one key; raises platform::End_Error when the input has ended.
+using Key_Reader = std::function<wchar_t()>;
+using Output_Function = std::function<void(std::string_view)>;
+
+// Reads keys up to a line feed (or carriage return), echoing each one to `output`; backspace
+// (8 or 127) takes back the last character. Ctrl-D as the first key of a line is the end of
+// input (platform::End_Error), as is the end of the keys. At most `limit` characters are kept.
+std::wstring Read_Line(const Key_Reader& keys, const Output_Function& output,
+                       std::size_t limit = 256);
+
+// What "Enter name : " accepts: a letter, then letters, digits and "_", 24 at most (the name
+// becomes a source literal, an order field of 24, a directory and a page name).
+bool Valid_Product_Name(std::string_view name);
+
+// The amounts of a publication, from the project's work time and the rate.
+struct Pricing {
+  Qod::PRICE_TYPE Price;
+  Qod::PRICE_TYPE Unit_Price;             // Price / 1000, truncated to 1/128
+  Q::Accountant::Price Unit_HT;           // Unit_Price truncated to hundredths
+  Q::Accountant::Amount Total_HT;         // 1000 x Unit_Price, truncated to hundredths
+  Q::Accountant::Amount Total_TVA;        // 100 x Unit_HT
+  Q::Accountant::Amount Total_TTC;
+  std::int64_t Product_Tax_Hundredths;    // 10 x the whole part of Unit_Price, in hundredths
+};
+// Constraint_Error when the price leaves the order model's range.
+Pricing Price_Project(const Q::Project::PROJECT_RECORD& project, float rate);
+
+struct Context {
+  std::filesystem::path Folder;     // where `main` started: billed.txt, the project folders
+  std::filesystem::path Root;       // the program's own tree ("main-0.25.0a"), under Folder
+  float Rate = 160.0f;
+  const Q::Projects_Manager::PROJECTS_MANAGER_RECORD* Projects = nullptr;
+  Q::Servers::Catalogue* Catalogue = nullptr;  // null: nothing can be listed
+  Qod::Editting::Item_Table* Items = nullptr;
+  Key_Reader Keys;
+  Output_Function Output;
+  std::wstring Author{Default_Author};
+};
+
+// Runs the dialog and returns whether the invoice was paid. A refused name rings the bell and
+// changes nothing. The checks that change nothing come first (item room, catalogue room, the
+// abstract file); an unknown project then adds the item to the table only. A failure after
+// that is written as a line and ends the dialog with the effects already made. End of input
+// ends it at once (platform::End_Error reaches the caller).
+bool Publish_Product(Context& context);
+
+}  // namespace Q::Agence::Publish

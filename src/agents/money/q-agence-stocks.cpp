@@ -1,0 +1,258 @@
+#include "agents/money/q-agence-stocks.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "agency/q-agence.hpp"
+#include "lib/q/ansi_control.hpp"
+#include "model/q-balance.hpp"
+#include "platform/images.hpp"
+#include "platform/terminal.hpp"
+#include "platform/wide.hpp"
+
+namespace Q::Agence::Stocks {
+
+namespace {
+
+using Q::Windows::Color;
+namespace Manager = Nimb::Stocks_Manager;
+
+constexpr wchar_t Ctrl_E = 5, Tab = 9, Line_Feed = 10, Ctrl_R = 18, Del = 127;
+constexpr std::size_t Field_Typed = 32;
+constexpr std::size_t Line_Input_Max = 10;
+
+bool Is_Control(wchar_t c) { return c < 32 || (c >= 127 && c <= 159); }
+std::wstring Wide(const std::string& text) { return platform::From_Latin1(text); }
+
+std::wstring Cut(const Q::Windows::WINDOW_RECORD& window, std::wstring text) {
+  std::size_t width = static_cast<std::size_t>(std::max(window.Win.Columns - 2, 0));
+  if (text.size() > width) text.resize(width);
+  return text;
+}
+
+}  // namespace
+
+STOCKS_RECORD::STOCKS_RECORD(AGENCE_RECORD& agence, std::function<wchar_t()> Read_Key)
+    : ALL_MODE(Q::Mode_Enum::STOCKS, agence),
+      read_key_(Read_Key ? std::move(Read_Key) : [] { return platform::Read_Key(); }) {
+  Layout();
+  Start();
+}
+
+STOCKS_RECORD::~STOCKS_RECORD() { End_Thread(); }
+
+bool STOCKS_RECORD::Fits() const {
+  const int l = Agence->Term_Lines, c = Agence->Term_Columns;
+  return l >= 20 && c / 2 >= 80 && Offset + c / 2 <= c;
+}
+
+void STOCKS_RECORD::Layout() {
+  if (!Fits()) return;
+  const int l = Agence->Term_Lines, c = Agence->Term_Columns;
+  auto place = [&](Q::Windows::WINDOW_RECORD& window, int line, int column, int lines, int columns,
+                   Color frame, Color mark) {
+    window = Agence->New_Window();
+    window.Initialize(line, column, lines, columns, frame, mark);
+  };
+  place(Soft_Window, 2, Offset + 1, 10, c / 2, Color::CYAN, Color::WHITE);
+  place(Hard_Window, 2, Offset + 1, 10, c / 2, Color::YELLOW, Color::WHITE);
+  place(Table_Window, 11, Offset + 1, l - 13, c / 2, Color::BLUE, Color::WHITE);
+  place(Prompt_Window, l - 2, Offset + 1, 3, c / 2, Color::WHITE, Color::RED);
+  static constexpr int Columns[5] = {2, 10, 38, 54, 70};
+  static constexpr int Widths[5] = {8, 26, 16, 16, 10};
+  for (std::size_t k = 0; k < 5; ++k)
+    place(Agence->Stocks_Windows[k], 14, Offset + Columns[k], l - 17, Widths[k], Color::CYAN,
+          Color::RED);
+}
+
+Manager::STOCK_TABLE& STOCKS_RECORD::Table() {
+  return Hardware ? Manager::Hard_Stocks() : Manager::Soft_Stocks();
+}
+
+Manager::STOCK_TABLE STOCKS_RECORD::Table_Copy() {
+  Q::Balance::Money_Guard money;
+  return Table();
+}
+
+void STOCKS_RECORD::Bell() { Agence->Put("\a"); }
+
+// Steps 1 .. 4 of a page redraw (the columns only when asked).
+void STOCKS_RECORD::Page_Redraw(Title title, bool draw_columns) {
+  const int rows = Agence->Term_Lines - 19;
+  if (draw_columns)
+    for (const auto& window : Agence->Stocks_Windows) window.Draw_Window();
+  const auto& form = Hardware ? Hard_Window : Soft_Window;
+  form.Draw_Window();
+  const wchar_t* text = !Hardware            ? L"Software Stocks : Update stock"
+                        : title == Title::WAKE ? L"Hardware Stocks  : update stock"
+                                               : L"Hardware Stocks : Update stock";
+  form.Draw_Text(1, Agence->Term_Columns / 4 - 10, Color::WHITE, text);
+  form.Draw_Text(2, 1, Color::WHITE, L"Name      : ");
+  form.Draw_Text(4, 1, Color::WHITE, L"Quantity  : ");
+  form.Draw_Text(2, 13, Color::WHITE, Name_Field);
+  form.Draw_Text(4, 13, Color::WHITE, Quantity_Field);
+
+  const Manager::STOCK_TABLE table = Table_Copy();
+  const int last = std::min(table.Stock_Count(), Row_Offset + rows);
+  const auto& columns = Agence->Stocks_Windows;
+  for (int i = Row_Offset + 1, k = 1; i <= last; ++i, ++k) {
+    const auto& stock = table.Stocks(i);
+    columns[0].Draw_Text(k, 1, Color::WHITE, Cut(columns[0], Wide(platform::Image(std::int64_t{stock.Number}))));
+    columns[1].Draw_Text(k, 1, Color::WHITE, Cut(columns[1], stock.Name));
+    columns[2].Draw_Text(k, 1, Color::WHITE, Cut(columns[2], Wide(platform::Image_Float(stock.Quantity))));
+    columns[3].Draw_Text(k, 1, Color::WHITE, Cut(columns[3], Wide(stock.Unit_HT.Image())));
+    columns[4].Draw_Text(k, 1, Color::WHITE, Cut(columns[4], Wide(stock.TVA_Rate.Image())));
+  }
+  if (Quantity_Current)
+    form.Draw_Text(4, 13, Color::WHITE, Quantity_Field);
+  else
+    form.Draw_Text(2, 13, Color::WHITE, Name_Field);
+}
+
+void STOCKS_RECORD::Full_Redraw(Title title, bool prompt_with_input) {
+  if (!Fits()) {
+    Agence->Put(Ansi_Control::Cursor_At(1, std::clamp(Offset + 1, 1, 320)) +
+                "STOCKS needs a terminal of 20 lines and 160 columns");
+    return;
+  }
+  Table_Window.Draw_Window();
+  Table_Window.Draw_Text(1, 1, Color::WHITE,
+                         L"N    , Name                        , Quantity      , Unit HT     , TVA rate");
+  Table_Window.Draw_Text(2, 1, Color::BLUE,
+                         std::wstring(static_cast<std::size_t>(Agence->Term_Columns / 2 - 2), L'-'));
+  Prompt_Window.Draw_Window();
+  for (const auto& window : Agence->Stocks_Windows) window.Draw_Window();
+  Page_Redraw(title, false);
+  if (Line_Mode)
+    Prompt_Window.Draw_Text(1, 1, Color::WHITE,
+                            Cut(Prompt_Window, L"Line num : " + (prompt_with_input ? Line_Input : L"")));
+}
+
+void STOCKS_RECORD::On_Wake(int offset, bool) {
+  Offset = offset;
+  Layout();
+  Full_Redraw(Title::WAKE, false);
+}
+
+void STOCKS_RECORD::On_Own_Entry(int number) {
+  if (number == Redraw_Entry) Full_Redraw(Title::WAKE, false);
+}
+
+void STOCKS_RECORD::On_Key(Action_Enum action) {
+  if (action != Action_Enum::PAGE_DOWN && action != Action_Enum::PAGE_UP) return;
+  const int rows = Agence->Term_Lines - 19;
+  const int count = Table_Copy().Stock_Count();
+  if (action == Action_Enum::PAGE_DOWN) {
+    if (Row_Offset < count)
+      Row_Offset = std::min(count, Row_Offset + rows);
+    else
+      Bell();
+  } else {
+    Row_Offset = Row_Offset - rows > 0 ? Row_Offset - rows : 0;
+  }
+  if (Fits()) Page_Redraw(Title::KEYS, true);
+}
+
+void STOCKS_RECORD::On_Character(wchar_t c) {
+  if (Line_Mode)
+    Prompt_Key(c);
+  else
+    Form_Key(c);
+}
+
+void STOCKS_RECORD::Form_Key(wchar_t c) {
+  std::wstring& field = Quantity_Current ? Quantity_Field : Name_Field;
+  if (!Is_Control(c)) {
+    if (field.size() < Field_Typed)
+      field.push_back(c);
+    else
+      Bell();
+  } else {
+    switch (c) {
+      case Del:
+        if (!field.empty()) field.pop_back();
+        break;
+      case Tab:
+        Hardware = !Hardware;
+        break;
+      case Ctrl_E:
+        Line_Mode = true;
+        break;
+      case Ctrl_R:
+        Line_Mode = false;
+        break;
+      case Line_Feed:
+        if (field.empty())
+          Bell();
+        else if (!Quantity_Current)
+          Quantity_Current = true;
+        else
+          Update();
+        break;
+      default:
+        break;
+    }
+  }
+  Full_Redraw(Title::KEYS, false);
+}
+
+void STOCKS_RECORD::Update() {
+  try {
+    long double x = platform::Real_Value(platform::To_Latin1(Quantity_Field));
+    if (!(x >= -100'000.0L && x <= 100'000.0L)) throw platform::Constraint_Error();
+    Q::Balance::Money_Guard money;
+    Manager::Stock_In(Table(), Nimb::Stock::Name_Field(Name_Field), static_cast<float>(x));
+  } catch (const platform::Error&) {
+    Agence->Put("\x1b[;H\x1b[2J");
+    Agence->Put_Line("Stocks Error");
+    Agence->Put_Line("Press any key to continue");
+    read_key_();
+  }
+  Name_Field.clear();
+  Quantity_Field.clear();
+  Quantity_Current = false;
+}
+
+void STOCKS_RECORD::Prompt_Key(wchar_t c) {
+  if (!Is_Control(c)) {
+    if (Line_Input.size() < Line_Input_Max)
+      Line_Input.push_back(c);
+    else
+      Bell();
+    if (!Fits()) return;
+    Prompt_Window.Draw_Window();
+    Prompt_Window.Draw_Text(1, 1, Color::WHITE, Cut(Prompt_Window, L"Line num : " + Line_Input));
+    return;
+  }
+  switch (c) {
+    case Del:
+      if (Line_Input.empty())
+        Bell();
+      else
+        Line_Input.pop_back();
+      break;
+    case Tab:
+      Hardware = !Hardware;
+      break;
+    case Line_Feed:
+      if (!Line_Input.empty()) {
+        try {
+          std::int64_t n = platform::Integer_Value(platform::To_Latin1(Line_Input));
+          if (n >= 1 && n <= Manager::Stocks_Limit) {
+            Q::Balance::Money_Guard money;
+            Manager::Remove_Stock(Table(), static_cast<std::int32_t>(n));
+          }
+        } catch (const platform::Error&) {
+          // Silent as designed: not a number, or no stock with it.
+        }
+      }
+      Line_Input.clear();
+      Line_Mode = false;
+      break;
+    default:
+      break;
+  }
+  Full_Redraw(Title::WAKE, true);
+}
+
+}  // namespace Q::Agence::Stocks

@@ -1,0 +1,131 @@
+#include "agents/money/q-agence-voice_lines.hpp"
+
+#include <cmath>
+#include <string_view>
+
+#include "lib/q/q-errors.hpp"
+#include "platform/images.hpp"
+#include "platform/text.hpp"
+#include "platform/wide.hpp"
+
+namespace Q::Agence::Moneybox {
+
+namespace {
+
+using Q::Accountant::Amount;
+using Q::Windows::Color;
+
+constexpr std::int64_t Unit_Limit = 9'999'999;        // hundredths of a unit price
+constexpr std::int64_t Rate_Limit = 100'000;          // hundredths of a rate
+constexpr std::int64_t Quantity_Limit = 9'999'999;    // hundredths of a quantity
+constexpr std::int64_t Amount_Limit = 999'999'999'999;
+
+// A field's typed text in Latin-1, with a blank for every wider character.
+std::string Narrow(const FORM_FIELD_RECORD& field) { return platform::To_Latin1(Typed(field)); }
+
+std::int64_t Hundredths(const FORM_FIELD_RECORD& field, std::int64_t first, std::int64_t last) {
+  std::int64_t count = Amount::Value(Narrow(field)).Count();
+  if (count < first || count > last) throw platform::Constraint_Error();
+  return count;
+}
+
+void Check_Amount(std::int64_t count) {
+  if (count < -Amount_Limit || count > Amount_Limit) throw platform::Constraint_Error();
+}
+
+}  // namespace
+
+VOICE_FORM_RECORD Voice_Form_Layout() {
+  VOICE_FORM_RECORD form;
+  for (std::uint8_t i = 1; i <= 7; ++i) {
+    form.Fields[i].Id = i;
+    form.Fields[i].Line = 1 + 2 * i;
+    form.Fields[i].Column = 13;
+  }
+  form.Current = 1;
+  return form;
+}
+
+std::wstring Typed(const FORM_FIELD_RECORD& Field) {
+  std::size_t length = static_cast<std::size_t>(std::clamp(Field.Length, 0, Field_Size));
+  return Field.Text.substr(0, std::min(length, Field.Text.size()));
+}
+
+Q::Accountant::VOICE_LINE_RECORD Value_Amount(const VOICE_FORM_RECORD& Form, std::int32_t Number,
+                                              std::int32_t Account) {
+  try {
+    Q::Accountant::VOICE_LINE_RECORD line = Q::Accountant::Null_Line();
+    if (Account < Q::Accountant::Account_First || Account > Q::Accountant::Account_Last)
+      throw platform::Constraint_Error();
+    line.Number = Number;
+    line.Account_Num = Account;
+    std::wstring name = Typed(Form.Fields[1]);
+    if (name.size() > Q::Accountant::Name_Length) throw platform::Constraint_Error();
+    line.Name = name + std::wstring(Q::Accountant::Name_Length - name.size(), L' ');
+
+    std::int64_t unit = Hundredths(Form.Fields[2], -Unit_Limit, Unit_Limit);
+    std::int64_t rate = Hundredths(Form.Fields[4], 0, Rate_Limit);
+    long double real = platform::Real_Value(Narrow(Form.Fields[3]));
+    if (!(std::fabs(real) <= 1.0e30L)) throw platform::Constraint_Error();
+    float quantity = static_cast<float>(real);
+    if (!(quantity >= -100'000.0f && quantity <= 100'000.0f)) throw platform::Constraint_Error();
+    // Exact: a float times 100 is exact in double for every value in range.
+    double q_real = std::trunc(static_cast<double>(quantity) * 100.0);
+    if (q_real < -Quantity_Limit || q_real > Quantity_Limit) throw platform::Constraint_Error();
+    std::int64_t q = static_cast<std::int64_t>(q_real);
+
+    std::int64_t p = unit * q;  // ten-thousandths; |p| < 1e14
+    std::int64_t ht = p / 100;
+    std::int64_t whole = p / 10'000;
+    std::int64_t tva = whole * rate / 100;
+    Check_Amount(ht);
+    Check_Amount(tva);
+    Check_Amount(ht + tva);
+    line.Unit_HT = Q::Accountant::Price::From_Count(unit);
+    line.TVA_Rate = Q::Accountant::Rate::From_Count(rate);
+    line.Quantity = quantity;
+    line.Total_HT = Amount::From_Count(ht);
+    line.Total_TVA = Amount::From_Count(tva);
+    line.Total_TTC = Amount::From_Count(ht + tva);
+    return line;
+  } catch (const Q::Errors::SPEC_ERROR&) {
+    throw;
+  } catch (const platform::Error&) {
+    throw Q::Errors::SPEC_ERROR(PLATFORM_UNIT_LINE());
+  }
+}
+
+void Invoice_Window_Layout(Column_Windows& Windows, int Lines, int Offset) {
+  if (Lines < 3 || Lines > 84 || Offset + 1 < 1 || Offset + 1 > 320)
+    throw platform::Constraint_Error();
+  static constexpr std::array<int, 8> Columns = {2, 10, 28, 40, 54, 70, 80, 96};
+  static constexpr std::array<int, 8> Widths = {8, 18, 12, 14, 16, 10, 16, 16};
+  for (std::size_t k = 0; k < Windows.size(); ++k)
+    Windows[k].Initialize(21, Offset + Columns[k], Lines - 2, Widths[k], Color::CYAN, Color::RED);
+}
+
+void Print_Voice_Line_Row(const Column_Windows& Windows, int Row,
+                          const Q::Accountant::VOICE_LINE_RECORD& Line) {
+  if (Row < 1 || Row > 82) throw platform::Constraint_Error();
+  auto wide = [](const std::string& text) { return platform::From_Latin1(text); };
+  const std::wstring texts[8] = {
+      wide(platform::Image(std::int64_t{Line.Number})),
+      Line.Name.substr(0, 16),
+      wide(Line.Unit_HT.Image()),
+      wide(platform::Image_Float(Line.Quantity)),
+      wide(Line.Total_HT.Image()),
+      wide(Line.TVA_Rate.Image()),
+      wide(Line.Total_TVA.Image()),
+      wide(Line.Total_TTC.Image()),
+  };
+  for (std::size_t k = 0; k < 8; ++k) Windows[k].Draw_Text(Row, 1, Color::WHITE, texts[k]);
+}
+
+void Print_Voice_Lines(const Q::Accountant::ABSTRACTED_VOICE& Voice, const Column_Windows& Windows,
+                       int Scroll, int Count) {
+  if (Voice.Line_Count == 0) return;
+  int last = std::min(Voice.Line_Count, Scroll + Count);
+  for (int k = Scroll + 1; k <= last; ++k) Print_Voice_Line_Row(Windows, k - Scroll, Voice.Voice_Lines(k));
+}
+
+}  // namespace Q::Agence::Moneybox

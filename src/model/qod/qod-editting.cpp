@@ -1,0 +1,140 @@
+#include "model/qod/qod-editting.hpp"
+
+#include <cctype>
+
+#include "platform/files.hpp"
+#include "platform/persistent.hpp"
+#include "platform/wide.hpp"
+
+namespace Qod::Editting {
+
+namespace {
+
+constexpr std::wstring_view Head = L"type Id_Range is (Name, Email, Address, Phone, ";
+constexpr std::wstring_view Tail = L"Null_Item, Objectif, Motivations, Objet, arguments);";
+
+platform::Persistent<std::int32_t> Count_Value(const std::filesystem::path& folder) {
+  return platform::Persistent<std::int32_t>(folder, std::string(Shared::Id_Count_File), 1);
+}
+
+}  // namespace
+
+std::string Mixed_Case(std::string_view name) {
+  std::string out(name);
+  bool upper = true;
+  for (char& c : out) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    c = static_cast<char>(upper ? std::toupper(u) : std::tolower(u));
+    upper = (c == '_');
+  }
+  return out;
+}
+
+std::wstring Price_Line(std::string_view name, PRICE_TYPE price) {
+  return platform::From_Latin1(name) + L"=> " + platform::From_Latin1(price.Image()) + L",";
+}
+
+Item_Table::Item_Table(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+void Item_Table::Read_Id_Count() {
+  auto bytes = platform::Read_File_If_Exists(folder_ / Shared::Id_Count_File);
+  if (!bytes) return;
+  const std::int32_t value = Count_Value(folder_).Get();
+  if (value < 1) throw platform::Constraint_Error("qod.shared.id_count below 1");
+  id_count_ = value;
+}
+
+void Item_Table::Write_Id_Count() const { Count_Value(folder_).Set(id_count_); }
+
+void Item_Table::Init_Item_Table() {
+  for (std::size_t p = 0; p < platform::Count<Id_Range>(); ++p) {
+    items_[static_cast<std::size_t>(p + 1)] =
+        std::string(platform::Image(platform::Val<Id_Range>(static_cast<long long>(p))));
+  }
+}
+
+void Item_Table::Add_Item(std::string_view name) {
+  Read_Id_Count();
+  const std::int32_t n = id_count_;
+  if (n >= Id_Count_Max) throw platform::Constraint_Error("no room for another product item");
+  items_[static_cast<std::size_t>(n + 5)] = std::string(name);
+  id_count_ = n + 1;
+  Write_Id_Count();
+}
+
+void Item_Table::Remove_Item(std::int32_t index) {
+  Read_Id_Count();
+  if (id_count_ == 1) return;
+  if (index < 0) throw platform::Constraint_Error("negative item slot");
+  for (std::int32_t s = index; s < Slot_Last; ++s) {
+    items_[static_cast<std::size_t>(s)] = items_[static_cast<std::size_t>(s + 1)];
+  }
+  id_count_ -= 1;
+  Write_Id_Count();
+}
+
+namespace {
+std::string Slot_Text(const std::array<std::optional<std::string>, Slot_Last + 1>& items,
+                      std::int32_t index) {
+  if (index < 4 || index > 9) throw platform::Constraint_Error("item slot outside 4 .. 9");
+  const auto& text = items[static_cast<std::size_t>(index)];
+  return text ? *text : std::string();
+}
+}  // namespace
+
+std::string Item_Table::Item_Name(std::int32_t index) const {
+  return Slot_Text(items_, index);
+}
+
+std::wstring Item_Table::Id_Range_Line() {
+  Read_Id_Count();
+  if (id_count_ > Id_Count_Max) throw platform::Constraint_Error("item slot above 9");
+  std::wstring line(Head);
+  // Slot 5 is the first product; an empty table still names the model's own first product.
+  const std::string first = items_[5] ? *items_[5] : std::string("NIMBRUNNER");
+  line += platform::From_Latin1(Mixed_Case(first)) + L", ";
+  for (std::int32_t s = 6; s <= id_count_ + 4; ++s) {
+    line += platform::From_Latin1(Item_Name(s)) + L", ";
+  }
+  line += Tail;
+  return line;
+}
+
+std::vector<std::wstring> Item_Table::Read_Source(const std::filesystem::path& file) const {
+  std::vector<std::wstring> lines = platform::Read_Wide_Lines(file);
+  // A final line end leaves no line of its own; only a source longer than the buffer counts.
+  if (lines.size() > Source_Lines_Max) {
+    throw Source_Error(file.string() + " holds more than 115 lines");
+  }
+  if (lines.size() < 5) throw Source_Error(file.string() + " has no enumeration line");
+  return lines;
+}
+
+void Item_Table::Edit_Spec_Add_Item(const std::filesystem::path& root, std::string_view,
+                                    PRICE_TYPE price) {
+  const std::wstring enumeration = Id_Range_Line();
+  const std::filesystem::path file = root / Source_Path;
+  std::vector<std::wstring> lines = Read_Source(file);
+  const std::size_t at = static_cast<std::size_t>(id_count_ + 30);  // line number, from 1
+  if (lines.size() >= Source_Lines_Max) throw Source_Error("source buffer full");
+  if (at > lines.size() + 1) throw Source_Error("source too short for the price line");
+  lines[4] = enumeration;
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at - 1),
+               Price_Line(Item_Name(id_count_ + 4), price));
+  platform::Save_File(file, platform::Wide_Lines_Text(lines));
+}
+
+void Item_Table::Edit_Spec_Remove_Item(const std::filesystem::path& root, std::int32_t index) {
+  const std::wstring enumeration = Id_Range_Line();
+  const std::filesystem::path file = root / Source_Path;
+  std::vector<std::wstring> lines = Read_Source(file);
+  const std::int64_t at = static_cast<std::int64_t>(index) + 26;
+  if (at < 6 || at > static_cast<std::int64_t>(lines.size())) {
+    throw Source_Error("no price line for that item");
+  }
+  lines[4] = enumeration;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at - 1));
+  platform::Save_File(file, platform::Wide_Lines_Text(lines));
+}
+
+}  // namespace Qod::Editting

@@ -1,0 +1,67 @@
+// TCP sockets: a listener on all IPv4 addresses, connected streams, and a connection to the
+// local host. Blocking calls; a listener's wait can also be woken from another thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/binary.hpp"
+#include "platform/errors.hpp"
+
+namespace platform::Sockets {
+
+// A socket call that failed: the message names the operation and the system's reason.
+PLATFORM_DECLARE_ERROR(Socket_Error, "SOCKET_ERROR");
+
+// One connected TCP stream. Read_Exact and Write may be used by one thread at a time;
+// Shutdown may be called from any thread, and makes a blocked read end (End_Error).
+class Stream : public Byte_Source {
+ public:
+  ~Stream() override;
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  // Fills `out` whole; End_Error when the peer closes first, Socket_Error on a failure.
+  void Read_Exact(char* out, std::size_t count) override;
+  // Writes every byte; Socket_Error on failure (a peer gone).
+  void Write(std::string_view bytes);
+  // Ends both directions; any thread.
+  void Shutdown();
+
+  struct Impl;
+  explicit Stream(std::unique_ptr<Impl> impl);
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Connects to 127.0.0.1:`port`. Socket_Error when nothing listens.
+std::unique_ptr<Stream> Connect_Local(std::uint16_t port);
+
+// A listening socket bound to the any-address on `port`, Reuse_Address set, backlog 15.
+class Listener {
+ public:
+  // Socket_Error naming the port and the reason when it cannot bind or listen.
+  explicit Listener(std::uint16_t port);
+  ~Listener();
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
+  // Blocks until a connection waits (true) or Wake was called (false; the wake is consumed).
+  bool Wait();
+  // Makes a Wait return false (now or at its next call); any thread.
+  void Wake();
+  // Takes the waiting connection; Socket_Error on failure.
+  std::unique_ptr<Stream> Accept();
+  // Takes a waiting connection if there is one, without blocking; null when none waits.
+  std::unique_ptr<Stream> Try_Accept();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::Sockets

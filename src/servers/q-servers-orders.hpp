@@ -1,0 +1,99 @@
+// Order pricing, the priced reply, and the order book of the main server: the servers console
+// thread that alone keeps the orders of this run (one client, one order, one invoice each, all
+// bearing the order's transaction number).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/qod/qod.hpp"
+#include "platform/binary.hpp"
+#include "platform/tasking.hpp"
+
+namespace Q::Servers::Orders {
+
+// Sets the product slot of every program item that names a product item (case and blanks
+// around it ignored) to its unit price; a product named twice is priced once. Items that name
+// no literal, NULL_ITEM or a literal that is no product add nothing.
+void Price_Items(const Qod::PROGRAM_ARRAY& Programs, Qod::COMMAND_RECORD& Order);
+
+// Total_HT += each slot, Total_TVA += 10 x (slot div 100) for each slot, in slot order, then
+// Total_TTC := Total_HT + Total_TVA: a 10 % VAT on each slot cut down to a multiple of 100
+// smalls. Constraint_Error when a partial sum leaves the money range.
+void Compute_Totals(Qod::COMMAND_RECORD& Order);
+
+// W = 1 + position of Formule + position of Method + True elements of Context + True
+// elements of Interfaces other than NONE; at most 19.
+std::int32_t Development_Weight(const Qod::SOLUTION_MODEL_TYPE& Model);
+// The NULL_ITEM slot := W x 2_048_000 smalls (W x 16_000.00).
+void Set_Development_Price(Qod::COMMAND_RECORD& Order, const Qod::SOLUTION_MODEL_TYPE& Model);
+
+// The priced reply: the count of non-zero slots (4 bytes), then for each of them in slot order
+// its Id_Range position (1 byte) and amount (8), then Total_HT, Total_TVA, Total_TTC (8 each).
+void Write_Priced_Reply(platform::Binary_Writer& Out, const Qod::COMMAND_RECORD& Order);
+
+// One line for each non-zero slot: its Id_Range image, " : ", the amount's image, " euro".
+std::vector<std::string> Slot_Lines(const Qod::COMMAND_RECORD& Order);
+
+struct ORDER_BOOK_RECORD {
+  std::int32_t Transaction_Count = 0;
+  std::vector<Qod::COMMAND_RECORD> Commands;
+  std::vector<Qod::FACTURE_RECORD> Factures;
+  std::vector<Qod::CLIENT_RECORD> Clients;
+};
+
+struct New_Command_Result {
+  bool Accepted = false;
+  std::int32_t Id = 0;
+};
+
+// The servers console thread "servers_console": serves one call at a time, and when calls wait
+// on several entries takes them in the order 4, 5, 3, 1, 2, 6, 7, 8. An error inside an entry
+// reaches the caller and ends the thread (later calls raise platform::Tasking_Error).
+class Order_Book_Task : public platform::Task {
+ public:
+  // 1: the next transaction number n goes into the Id of the three records (the caller's,
+  // updated in place), which are appended; answers (True, n). Constraint_Error once the
+  // number 2_147_483_647 has been given.
+  platform::Entry<New_Command_Result(Qod::CLIENT_RECORD*, Qod::COMMAND_RECORD*,
+                                     Qod::FACTURE_RECORD*)>
+      New_Command{*this};
+  // 2: removes the invoices, orders and clients whose client part equals Client, when a
+  // client does; answers whether one did.
+  platform::Entry<bool(Qod::CLIENT_RECORD)> Remove_Client{*this};
+  // 3: as 2, for the records bearing the number.
+  platform::Entry<bool(std::int32_t)> Remove_Transaction{*this};
+  // 4: a copy of the last invoice bearing the number, if any.
+  platform::Entry<std::optional<Qod::FACTURE_RECORD>(std::int32_t)> Find_Facture{*this};
+  // 5: Marked := True in every invoice, order and client bearing the number.
+  platform::Entry<void(std::int32_t)> Mark_Transaction{*this};
+  // 6: an empty line, Text, an empty line on the output.
+  platform::Entry<void(std::string)> Show_Message{*this};
+  // 7: nothing.
+  platform::Entry<void()> Entry_7{*this};
+  // 8: ends the thread.
+  platform::Entry<void()> Halt{*this};
+
+  using Output_Function = std::function<void(std::string_view)>;
+  explicit Order_Book_Task(Output_Function Output);
+  ~Order_Book_Task() override;
+
+  // A copy of the book, for tests (taken through no entry: call only while nothing else
+  // calls the thread, or after it ended).
+  ORDER_BOOK_RECORD Book() const;
+
+ private:
+  void Body();
+  bool Remove_Where(const std::function<bool(const Qod::CLIENT_RECORD&)>& Match);
+
+  Output_Function output_;
+  mutable std::mutex book_mutex_;  // only for Book(); the thread alone changes the book
+  ORDER_BOOK_RECORD book_;
+};
+
+}  // namespace Q::Servers::Orders

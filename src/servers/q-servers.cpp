@@ -1,0 +1,576 @@
+#include "servers/q-servers.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <sstream>
+#include <thread>
+
+#include "model/nimb-stocks_manager.hpp"
+#include "model/q-accountant.hpp"
+#include "model/q-balance.hpp"
+#include "platform/files.hpp"
+#include "platform/images.hpp"
+#include "platform/wide.hpp"
+#include "servers/q-servers-clients.hpp"
+
+namespace Q::Servers {
+
+namespace {
+
+using platform::Sockets::Stream;
+
+
+void Say(const Settings& Config, const std::string& Line) {
+  if (Config.Output) Config.Output(Line + "\n");
+}
+
+// The length two announced bounds give (0 for an empty range), or -1 when they make no sense.
+std::int64_t Announced_Length(platform::Binary_Reader& In) {
+  const std::int64_t first = In.Get_I32(), last = In.Get_I32();
+  if (last < first) return last == first - 1 ? 0 : -1;
+  return last - first + 1;
+}
+
+// A narrow string of exactly `length` characters, else nothing (the session ends).
+std::optional<std::string> Exact_String(platform::Binary_Reader& In, std::size_t Length) {
+  if (Announced_Length(In) != static_cast<std::int64_t>(Length)) return std::nullopt;
+  return In.Get_Fixed_Text(Length);
+}
+std::optional<std::wstring> Exact_Wide_String(platform::Binary_Reader& In, std::size_t Length) {
+  if (Announced_Length(In) != static_cast<std::int64_t>(Length)) return std::nullopt;
+  return In.Get_Fixed_Wide_Text(Length);
+}
+
+// The eighteen values of a contact block into the registration; false at the first wrong length.
+bool Read_Contact_Block(platform::Binary_Reader& In, Qod::ENREGISTREMENT_RECORD& R) {
+  auto name = Exact_Wide_String(In, Qod::Name_Width);
+  if (!name) return false;
+  auto email = Exact_String(In, Qod::Email_Width);
+  if (!email) return false;
+  auto address = Exact_Wide_String(In, Qod::Address_Width);
+  if (!address) return false;
+  auto phone = Exact_String(In, Qod::Phone_Width);
+  if (!phone) return false;
+  Qod::PROGRAM_ARRAY programs;
+  for (auto& item : programs) {
+    auto text = Exact_String(In, Qod::Program_Item_Width);
+    if (!text) return false;
+    item = *text;
+  }
+  Qod::LOGICIEL_TYPE logiciel;
+  for (std::wstring* t : {&logiciel.Objectif, &logiciel.Motivations, &logiciel.Objet,
+                          &logiciel.Arguments}) {
+    auto text = Exact_Wide_String(In, Qod::Text_Width);
+    if (!text) return false;
+    *t = *text;
+  }
+  R.Coordonates.Name = *name;
+  R.Coordonates.Email = *email;
+  R.Coordonates.Address = *address;
+  R.Coordonates.Phone = *phone;
+  R.Programs = programs;
+  R.Logiciel = logiciel;
+  return true;
+}
+
+void Send_Priced_Reply(Stream& S, const Qod::COMMAND_RECORD& Order) {
+  platform::Binary_Writer out;
+  Orders::Write_Priced_Reply(out, Order);
+  S.Write(out.Bytes());
+}
+
+// The order book gives the order its number; answers it when accepted and not 0.
+void Register_Order(Stream& S, Orders::Order_Book_Task& Book, Qod::COMMAND_RECORD& Order) {
+  Qod::CLIENT_RECORD client = Order;
+  Qod::FACTURE_RECORD facture(Order);
+  const auto result = Book.New_Command.Call(&client, &Order, &facture);
+  if (result.Accepted && result.Id != 0) {
+    platform::Binary_Writer out;
+    out.Put_I32(result.Id);
+    S.Write(out.Bytes());
+  }
+}
+
+std::wstring Transaction_Line(std::int32_t Id) {
+  return L"Transaction No" + platform::From_Latin1(platform::Image(static_cast<std::int64_t>(Id)));
+}
+
+// The outvoice of a paid invoice, booked, numbered and filed under the money lock; then one
+// unit of each ordered item out of the hardware stocks (a missing stock ends the session).
+void Book_Payment(const Qod::FACTURE_RECORD& Facture) {
+  Q::Balance::Money_Guard guard;
+  Q::Accountant::OUTVOICE_RECORD outvoice = Q::Accountant::Null_Outvoice();
+  outvoice.Account_Num = 707;
+  outvoice.Total_HT = Q::Balance::Amount::From_Count(Facture.Total_HT.Hundredths());
+  outvoice.Total_TVA = Q::Balance::Amount::From_Count(Facture.Total_TVA.Hundredths());
+  outvoice.Total_TTC = Q::Balance::Amount::From_Count(Facture.Total_TTC.Hundredths());
+  Q::Accountant::Book_And_File_Outvoice(outvoice, Q::Balance::Folder() / "charged.txt",
+                                        Q::Accountant::Accountant(),
+                                        Q::Accountant::Stock_Move::NONE, false);
+  for (std::size_t s = 0; s < Facture.Prices.size(); ++s) {
+    if (Facture.Prices[s].Count() == 0) continue;
+    const auto item = platform::Val<Qod::Id_Range>(static_cast<long long>(Qod::First_Product + s));
+    Nimb::Stocks_Manager::Stock_Out(Nimb::Stocks_Manager::Hard_Stocks(),
+                                    Qod::Fixed(platform::From_Latin1(platform::Image(item)), 32),
+                                    1.0f);
+  }
+}
+
+void Cmd(Stream& S, platform::Binary_Reader& In, Orders::Order_Book_Task& Book) {
+  Qod::ENREGISTREMENT_RECORD registration;
+  if (!Read_Contact_Block(In, registration)) return;
+  Qod::COMMAND_RECORD order;
+  Orders::Price_Items(registration.Programs, order);
+  Orders::Compute_Totals(order);
+  Send_Priced_Reply(S, order);
+  Register_Order(S, Book, order);
+}
+
+void Paiement(Stream& S, platform::Binary_Reader& In, const Settings& Config,
+              Orders::Order_Book_Task& Book) {
+  // The order log is never created here: without it the payment ends at once.
+  if (!Clients::Append_Order_Log(Config.Folder, {L"Paiement: "})) return;
+  const std::int32_t id = In.Get_I32();
+  if (id < 0) return;
+  if (!Clients::Append_Order_Log(Config.Folder, {Transaction_Line(id)})) return;
+  const auto facture = Book.Find_Facture.Call(id);
+  if (!facture) return;
+  for (const auto& line : Orders::Slot_Lines(*facture)) Say(Config, line);
+  Send_Priced_Reply(S, *facture);
+  Book_Payment(*facture);
+}
+
+void Validation(Stream& S, platform::Binary_Reader& In, const Settings& Config,
+                Orders::Order_Book_Task& Book) {
+  Qod::ENREGISTREMENT_RECORD registration;
+  Qod::Read(In, registration);
+  S.Write(Qod::Image_Of(registration));
+  const std::int32_t old_id = In.Get_I32();
+  if (old_id < 0) return;
+  Book.Remove_Transaction.Call(old_id);
+  if (!Read_Contact_Block(In, registration)) return;
+  // Names that are blank or no single safe path component end the session before any file,
+  // tree change or command.
+  const auto names = Clients::Names_Of(registration);
+  if (!names) return;
+  Clients::Places where{Config.Web_Root, Config.Folder, Config.Projects, Config.Quickstart,
+                        Config.Organizer};
+  if (Config.Organizer != nullptr) {
+    const bool has_e = Config.Organizer->With_Lock([](const auto& tree) {
+      return tree.Root != nullptr && tree.Root->Data.Children.Length() >= 2;
+    });
+    if (!has_e) return;
+  } else {
+    return;
+  }
+  Qod::COMMAND_RECORD order;
+  try {
+    Clients::Write_Client_Project(where, *names, registration, order, platform::Time::Clock());
+  } catch (const std::exception&) {
+    // Only this step is abandoned.
+  }
+  Orders::Price_Items(registration.Programs, order);
+  Orders::Compute_Totals(order);
+  Send_Priced_Reply(S, order);
+  if (!Clients::Run_Project_Commands(where, *names)) return;
+  if (!Clients::Log_New_Client(where, *names, registration, order)) return;
+  Qod::CLIENT_RECORD client = order;
+  Qod::FACTURE_RECORD facture(order);
+  const auto result = Book.New_Command.Call(&client, &order, &facture);
+  if (result.Accepted && result.Id != 0) {
+    platform::Binary_Writer out;
+    out.Put_I32(result.Id);
+    S.Write(out.Bytes());
+    Clients::Append_Order_Log(Config.Folder, {Transaction_Line(result.Id)});
+  }
+}
+
+}  // namespace
+
+Account Read_Account(const std::filesystem::path& Folder) {
+  Account account;
+  auto text = platform::Read_File_If_Exists(Folder / "qod-account.txt");
+  if (!text) return account;
+  std::istringstream lines(*text);
+  if (!std::getline(lines, account.Name) || !std::getline(lines, account.Digest)) return account;
+  for (std::string* s : {&account.Name, &account.Digest})
+    if (!s->empty() && s->back() == '\r') s->pop_back();
+  account.Present = !account.Name.empty() && account.Digest.size() == 40;
+  return account;
+}
+
+bool Login_Holds(const Account& Expected, std::string_view Name, std::string_view Digest) {
+  if (!Expected.Present) return false;
+  // Every character is looked at whatever the first difference, so the time does not tell it.
+  unsigned difference = Name.size() != Expected.Name.size() ? 1u : 0u;
+  for (std::size_t i = 0; i < Name.size(); ++i)
+    difference |= static_cast<unsigned char>(Name[i]) ^
+                  static_cast<unsigned char>(i < Expected.Name.size() ? Expected.Name[i] : 0);
+  difference |= Digest.size() != 40 ? 1u : 0u;
+  for (std::size_t i = 0; i < 40; ++i)
+    difference |= static_cast<unsigned char>(i < Digest.size() ? Digest[i] : 0) ^
+                  static_cast<unsigned char>(Expected.Digest[i]);
+  return difference == 0;
+}
+
+void Serve_Main_Session(Stream& S, const Settings& Config, Orders::Order_Book_Task& Book) {
+  const Account account = Read_Account(Config.Folder);
+  platform::Binary_Reader in(S, 256);
+  // Login: a name or digest announced longer than 256 characters is refused unread.
+  const std::int64_t name_length = Announced_Length(in);
+  auto refuse = [&] { S.Write(std::string(1, '\0')); };
+  if (name_length < 0 || name_length > 256) return refuse();
+  const std::string name = in.Get_Fixed_Text(static_cast<std::size_t>(name_length));
+  const std::int64_t digest_length = Announced_Length(in);
+  if (digest_length < 0 || digest_length > 256) return refuse();
+  const std::string digest = in.Get_Fixed_Text(static_cast<std::size_t>(digest_length));
+  const bool ok = Login_Holds(account, name, digest);
+  S.Write(std::string(1, ok ? '\1' : '\0'));
+  if (!ok) return;
+  switch (in.Get_U8()) {
+    case 1: return Cmd(S, in, Book);
+    case 2: return Validation(S, in, Config, Book);
+    case 3: return Paiement(S, in, Config, Book);
+    default: return;  // 0, and every code that is none: no answer
+  }
+}
+
+void Serve_Product_Session(Stream& S, const Settings& Config) {
+  std::this_thread::sleep_for(Config.Request_Pause);
+  platform::Binary_Reader in(S, 256);
+  const std::int64_t length = Announced_Length(in);
+  if (length != 8) return;
+  if (in.Get_Fixed_Text(8) != "Products") return;
+  std::vector<std::string> images;
+  if (Config.Products != nullptr) {
+    std::lock_guard lock(Config.Products->Lock);
+    for (std::size_t i = 1; i <= Config.Products->Table.Last(); ++i) {
+      platform::Binary_Writer out;
+      Q::Main_Game::Write(out, *Config.Products->Table.Product(i));
+      images.push_back(out.Take());
+    }
+  }
+  std::this_thread::sleep_for(Config.Count_Pause);
+  platform::Binary_Writer count;
+  count.Put_I32(static_cast<std::int32_t>(images.size()));
+  S.Write(count.Bytes());
+  std::this_thread::sleep_for(Config.Count_Pause);
+  for (const auto& image : images) {
+    S.Write(image);
+    std::this_thread::sleep_for(Config.Product_Pause);
+  }
+}
+
+// ---- Session threads.
+
+class Listening_Server::Session : public platform::Task {
+ public:
+  // The one entry: takes the connection and answers the thread's identity.
+  platform::Entry<std::uint64_t(std::shared_ptr<Stream>)> Take{*this};
+
+  Session(Session_Kind Kind, const Settings& Config, Orders::Order_Book_Task& Book)
+      : Task(Kind == Session_Kind::MAIN ? "main_session" : "product_session") {
+    Start([this, Kind, &Config, &Book] {
+      std::shared_ptr<Stream> stream;
+      platform::Select(*this)
+          .Accept(Take,
+                  [&](std::shared_ptr<Stream> given) {
+                    stream = given;
+                    std::lock_guard lock(mutex_);
+                    stream_ = std::move(given);
+                    return static_cast<std::uint64_t>(
+                        std::hash<std::thread::id>{}(std::this_thread::get_id()));
+                  })
+          .Run();
+      try {
+        if (Kind == Session_Kind::MAIN) {
+          Serve_Main_Session(*stream, Config, Book);
+        } else {
+          Serve_Product_Session(*stream, Config);
+        }
+      } catch (const std::exception&) {
+        // Any failure ends the session the same way: the socket closes, nothing more is sent.
+      }
+      stream->Shutdown();
+    });
+  }
+  ~Session() override { Stop(); }
+
+  void Shutdown() {
+    std::lock_guard lock(mutex_);
+    if (stream_) stream_->Shutdown();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<Stream> stream_;
+};
+
+Listening_Server::Listening_Server(Session_Kind Kind, std::uint16_t Port, const Settings& Config,
+                                   Orders::Order_Book_Task& Book)
+    : Task(Kind == Session_Kind::MAIN ? "main_server" : "products_server"),
+      kind_(Kind),
+      port_(Port),
+      config_(Config),
+      book_(Book) {
+  Task::Start([this] { Body(); });
+}
+
+Listening_Server::~Listening_Server() {
+  End();
+  End_Sessions();
+}
+
+// Task::Stop alone cannot end a thread blocked in its listener's wait: wake it until it ends.
+void Listening_Server::End() {
+  std::atomic<bool> ended{false};
+  std::jthread waker([&] {
+    while (!ended.load()) {
+      Wake();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  Task::Stop();
+  ended = true;
+}
+
+void Listening_Server::Wake() {
+  std::lock_guard lock(sessions_mutex_);
+  if (listener_) listener_->Wake();
+}
+
+std::size_t Listening_Server::Running_Sessions() {
+  Reap();
+  std::lock_guard lock(sessions_mutex_);
+  return sessions_.size();
+}
+
+void Listening_Server::Reap() {
+  std::vector<std::unique_ptr<Session>> ended;
+  {
+    std::lock_guard lock(sessions_mutex_);
+    auto split = std::stable_partition(sessions_.begin(), sessions_.end(),
+                                       [](const auto& s) { return !s->Terminated(); });
+    std::move(split, sessions_.end(), std::back_inserter(ended));
+    sessions_.erase(split, sessions_.end());
+  }
+}  // the ended sessions are joined and freed here, outside the lock
+
+void Listening_Server::End_Sessions() {
+  std::vector<std::unique_ptr<Session>> all;
+  {
+    std::lock_guard lock(sessions_mutex_);
+    all.swap(sessions_);
+  }
+  for (auto& s : all) s->Shutdown();
+  all.clear();
+}
+
+void Listening_Server::Body() {
+  bool halted = false;
+  bool initialized = false;
+  while (!initialized && !halted) {
+    platform::Select(*this)
+        .Accept(Initialize, [&] { initialized = true; })
+        .Accept(Halt, [&] { halted = true; })
+        .Run();
+  }
+  if (initialized) {
+    Say(config_, "Server initialize sockets...");
+    try {
+      auto listener = std::make_unique<platform::Sockets::Listener>(port_);
+      std::lock_guard lock(sessions_mutex_);
+      listener_ = std::move(listener);
+    } catch (const platform::Sockets::Socket_Error& error) {
+      Say(config_, error.what());
+      return;  // later calls fail in their callers
+    }
+  }
+  while (!halted) {
+    bool serving = false;
+    // The line is written before the caller is released, so that it always precedes what the
+    // caller writes next.
+    while (!serving && !halted) {
+      platform::Select(*this)
+          .Accept(Initialize, [] {})
+          .Accept(Stop, [] {})
+          .Accept(Start,
+                  [&] {
+                    serving = true;
+                    Say(config_, "Server sockets initialized.");
+                  })
+          .Accept(Halt,
+                  [&] {
+                    halted = true;
+                    Say(config_, "Server sockets initialized.");
+                  })
+          .Run();
+    }
+    while (serving && !halted) {
+      auto picked = platform::Select(*this)
+                        .Accept(Initialize, [] {})
+                        .Accept(Start, [] {})
+                        .Accept(Stop, [&] { serving = false; })
+                        .Accept(Halt, [&] { halted = true; })
+                        .Or_Delay(platform::Duration::zero())
+                        .Run();
+      if (picked != platform::Selected::DELAY) continue;
+      try {
+        Reap();
+        bool full;
+        {
+          std::lock_guard lock(sessions_mutex_);
+          full = sessions_.size() >= Slot_Count;
+        }
+        if (full) {
+          // The connection waits in the backlog; entries are still taken meanwhile.
+          platform::Select(*this)
+              .Accept(Initialize, [] {})
+              .Accept(Start, [] {})
+              .Accept(Stop, [&] { serving = false; })
+              .Accept(Halt, [&] { halted = true; })
+              .Or_Delay(std::chrono::seconds(1))
+              .Run();
+          continue;
+        }
+        if (!listener_->Wait()) continue;  // woken for an entry
+        // Every waiting connection is taken out of the backlog (15) before sessions are made,
+        // and again after each, so that a burst of clients never overflows it.
+        std::deque<std::shared_ptr<Stream>> accepted;
+        auto drain = [&] {
+          std::lock_guard lock(sessions_mutex_);
+          while (sessions_.size() + accepted.size() < Slot_Count) {
+            std::shared_ptr<Stream> stream = listener_->Try_Accept();
+            if (!stream) break;
+            accepted.push_back(std::move(stream));
+          }
+        };
+        drain();
+        while (!accepted.empty()) {
+          // The threads of a batch start side by side; each then takes its connection.
+          std::vector<std::unique_ptr<Session>> batch;
+          for (std::size_t i = 0; i < accepted.size(); ++i)
+            batch.push_back(std::make_unique<Session>(kind_, config_, book_));
+          for (auto& session : batch) {
+            session->Take.Call(accepted.front());
+            accepted.pop_front();
+            std::lock_guard lock(sessions_mutex_);
+            sessions_.push_back(std::move(session));
+          }
+          drain();
+        }
+      } catch (const std::exception& error) {
+        Say(config_, std::string("Server: ") + error.what());
+      }
+    }
+  }
+  End_Sessions();
+  Say(config_, kind_ == Session_Kind::MAIN ? "Main server halted" : "Product server halted");
+}
+
+// ---- The controller.
+
+namespace {
+// Calls a listener's entry, waking its wait until the call is taken.
+void Call_Woken(Listening_Server& Server, platform::Entry<void()>& Entry) {
+  for (;;) {
+    Server.Wake();
+    if (Entry.Timed_Call(std::chrono::milliseconds(20))) return;
+  }
+}
+}  // namespace
+
+Server_Controller::Server_Controller(Settings Config)
+    : Task("server"),
+      config_(std::move(Config)),
+      book_(std::make_unique<Orders::Order_Book_Task>(config_.Output)),
+      main_server_(std::make_unique<Listening_Server>(Session_Kind::MAIN, Main_Port, config_,
+                                                      *book_)),
+      products_server_(std::make_unique<Listening_Server>(Session_Kind::PRODUCTS,
+                                                          Products_Port, config_, *book_)) {
+  Task::Start([this] { Body(); });
+}
+
+Server_Controller::~Server_Controller() {
+  Task::Stop();
+  products_server_.reset();
+  main_server_.reset();
+  book_.reset();
+}
+
+void Server_Controller::Body() {
+  for (bool running = true; running;) {
+    bool initialize = false, stop = false, halt = false;
+    platform::Select select(*this);
+    select.Accept(Initialize, [&] { initialize = true; })
+        .Accept(Start,
+                [&] {
+                  Call_Woken(*products_server_, products_server_->Start);
+                  Call_Woken(*main_server_, main_server_->Start);
+                })
+        .Accept(Is_Halted,
+                [&] {
+                  running = false;
+                  return halted_;
+                })
+        .Accept(Stop, [&] { stop = true; })
+        .Accept(Halt,
+                [&] {
+                  halted_ = true;
+                  halt = true;
+                  book_->Halt.Call();
+                });
+    try {
+      select.Run();
+    } catch (const platform::Accept_Error&) {
+      // A listener that ended (it could not bind) fails the caller's Start; the controller
+      // stays, so that the shut-down can still halt it.
+    }
+    try {
+      if (initialize) {
+        products_server_->Initialize.Call();
+        main_server_->Initialize.Call();
+      }
+      if (stop) {
+        Call_Woken(*main_server_, main_server_->Stop);
+        Call_Woken(*products_server_, products_server_->Stop);
+      }
+      if (halt) {
+        // Each listener is waited for, so that the two halt lines come in this order.
+        running = false;
+        Call_Woken(*main_server_, main_server_->Halt);
+        main_server_->End();
+        Call_Woken(*products_server_, products_server_->Halt);
+        products_server_->End();
+      }
+    } catch (const platform::Tasking_Error&) {
+      if (halt) running = false;
+    }
+  }
+}
+
+void Self_Connect(std::uint16_t Port) {
+  try {
+    platform::Sockets::Connect_Local(Port);
+  } catch (const platform::Sockets::Socket_Error&) {
+    // Nothing listens: nothing to wake.
+  }
+}
+
+void Ctrl_C_Process(Server_Controller& Server, const Output_Function& Output) {
+  Self_Connect(Main_Port);
+  Self_Connect(Products_Port);
+  try {
+    Server.Halt.Call();
+  } catch (const platform::Tasking_Error&) {
+  }
+  // The controller halts both listeners after releasing us: wait for its end and theirs, so
+  // that their halt lines come before ours.
+  Server.platform::Task::Stop();
+  Server.Main_Server().End();
+  Server.Products_Server().End();
+  if (Output) Output("End of Ctrl_C_Process\n");
+}
+
+}  // namespace Q::Servers

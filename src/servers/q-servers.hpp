@@ -1,0 +1,151 @@
+// The two TCP servers of `main`: the main server (port 1970: logins, orders, payments) and the
+// products server (port 1988: the catalogue), their controller `server`, and one session
+// thread per client connection.
+//
+// Threads: "server" (the controller), "servers_console" (the order book), "main_server" and
+// "products_server" (one listener each), and one "main_session" or "product_session" per
+// connection, at most 500 running per port. A listener blocks in its wait until a connection
+// comes or one of its entries is called (the caller wakes it); a connection is handed at once
+// to a new session thread, which takes the socket inside its entry call, answers and closes.
+// At Halt the sockets of running sessions are shut down, so no exit waits on a silent client.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/q/q-main_game.hpp"
+#include "model/q-object_trees.hpp"
+#include "model/qod/qod.hpp"
+#include "platform/sockets.hpp"
+#include "platform/tasking.hpp"
+#include "servers/q-servers-orders.hpp"
+
+namespace Q::Servers {
+
+inline constexpr std::uint16_t Main_Port = 1970;
+inline constexpr std::uint16_t Products_Port = 1988;
+inline constexpr std::size_t Slot_Count = 500;
+
+// Receives whole lines, each with its line end; any thread.
+using Output_Function = std::function<void(std::string_view)>;
+
+// The catalogue as the products server sees it: the table and the one lock under which it is
+// read here and appended elsewhere.
+struct Catalogue {
+  Q::Main_Game::main_game& Table;
+  std::mutex Lock;
+};
+
+struct Settings {
+  std::filesystem::path Folder;  // where `main` started: "qod-account.txt", "cmd.txt", ...
+  Output_Function Output;
+  Catalogue* Products = nullptr;  // null: the products server answers an empty catalogue
+  // What a validation uses: the web root, the projects directory and the quick-start script
+  // (unset: not run), and the organizer tree (null: no planning entry, the step stops there).
+  std::filesystem::path Web_Root = "/var/www/html/";
+  std::optional<std::filesystem::path> Projects;
+  std::optional<std::filesystem::path> Quickstart;
+  Q::Object_Trees::Shared_Object_Tree* Organizer = nullptr;
+  // The pauses of the products exchange (0.2 s, 0.2 s, 0.1 s a product); tests shorten them.
+  platform::Duration Request_Pause = std::chrono::milliseconds(200);
+  platform::Duration Count_Pause = std::chrono::milliseconds(200);
+  platform::Duration Product_Pause = std::chrono::milliseconds(100);
+};
+
+// The account of the main server: line 1 of Folder/"qod-account.txt" the name, line 2 the
+// lower-case SHA-1 hex digest of the password. Read when a session starts; a missing or short
+// file refuses every login.
+struct Account {
+  std::string Name;
+  std::string Digest;
+  bool Present = false;
+};
+Account Read_Account(const std::filesystem::path& Folder);
+
+// The login rule: the same name, and a 40-character digest equal to the expected one; both
+// compared without stopping at the first difference.
+bool Login_Holds(const Account& Expected, std::string_view Name, std::string_view Digest);
+
+// The products answer: the count, then each product's image (name, description and page as
+// wide strings with bounds, then the four amounts), with the designed pauses between.
+// One session of each kind, run on a connected stream until it is done; errors end it quietly.
+void Serve_Main_Session(platform::Sockets::Stream& Stream, const Settings& Config,
+                        Orders::Order_Book_Task& Book);
+void Serve_Product_Session(platform::Sockets::Stream& Stream, const Settings& Config);
+
+enum class Session_Kind { MAIN, PRODUCTS };
+
+// A listening thread, "main_server" or "products_server".
+class Listening_Server : public platform::Task {
+ public:
+  platform::Entry<void()> Initialize{*this};  // 1: binds the port (once)
+  platform::Entry<void()> Start{*this};       // 2: serve
+  platform::Entry<void()> Stop{*this};        // 3: back to waiting
+  platform::Entry<void()> Halt{*this};        // 4: ends the thread
+
+  Listening_Server(Session_Kind Kind, std::uint16_t Port, const Settings& Config,
+                   Orders::Order_Book_Task& Book);
+  ~Listening_Server() override;
+
+  // Makes a serving thread look at its entries now; the controller calls it before each entry.
+  void Wake();
+  // Ends the thread whatever its state (waking its wait) and waits for it.
+  void End();
+  // Sessions still running (snapshot).
+  std::size_t Running_Sessions();
+
+ private:
+  class Session;
+  void Body();
+  bool Serve_Pass();  // false once halted or stopped
+  void Reap();
+  void End_Sessions();
+
+  const Session_Kind kind_;
+  const std::uint16_t port_;
+  const Settings& config_;
+  Orders::Order_Book_Task& book_;
+  std::unique_ptr<platform::Sockets::Listener> listener_;
+  std::mutex sessions_mutex_;
+  std::vector<std::unique_ptr<Session>> sessions_;  // the slot table: at most Slot_Count
+};
+
+// The controller `server`, with the order book and both listeners it owns.
+class Server_Controller : public platform::Task {
+ public:
+  platform::Entry<void()> Initialize{*this};  // 1
+  platform::Entry<void()> Start{*this};       // 2
+  platform::Entry<bool()> Is_Halted{*this};   // 3
+  platform::Entry<void()> Stop{*this};        // 4
+  platform::Entry<void()> Halt{*this};        // 5
+
+  explicit Server_Controller(Settings Config);
+  ~Server_Controller() override;
+
+  Orders::Order_Book_Task& Book() { return *book_; }
+  Listening_Server& Main_Server() { return *main_server_; }
+  Listening_Server& Products_Server() { return *products_server_; }
+
+ private:
+  void Body();
+  Settings config_;
+  std::unique_ptr<Orders::Order_Book_Task> book_;
+  std::unique_ptr<Listening_Server> main_server_;
+  std::unique_ptr<Listening_Server> products_server_;
+  bool halted_ = false;
+};
+
+// Opens and closes one connection to 127.0.0.1:Port, which wakes that port's listener.
+void Self_Connect(std::uint16_t Port);
+
+// Wakes both listeners, halts the controller, then writes "End of Ctrl_C_Process".
+void Ctrl_C_Process(Server_Controller& Server, const Output_Function& Output);
+
+}  // namespace Q::Servers

@@ -1,0 +1,217 @@
+#include "agents/admin/q-agence-publish.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "lib/q/q-main_game.hpp"
+#include "model/nimb-stocks_manager.hpp"
+#include "model/q-accountant.hpp"
+#include "model/q-balance.hpp"
+#include "platform/errors.hpp"
+#include "platform/files.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Q::Agence::Publish;
+
+std::string Source_Fixture() {
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += "-- line " + std::to_string(i) + "\n";
+  return text;
+}
+
+class Publishing : public ::testing::Test {
+ protected:
+  Publishing() {
+    dir_ = fs::temp_directory_path() /
+           ("publish-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "main-0.25.0a/src/lib");
+    fs::create_directories(dir_ / "Shop-1.2.3a");
+    platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads", Source_Fixture());
+    platform::Save_File(dir_ / "Shop-1.2.3a/Abstract.txt", "A shop for all.\nsecond\n");
+    platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x03\0\0\0", 4));
+    Clear();
+    Q::Balance::Set_Folder(dir_);
+    items_ = Qod::Editting::Item_Table(dir_);
+    items_.Init_Item_Table();
+    auto shop = std::make_shared<Q::Project::PROJECT_RECORD>();
+    shop->Name = "Shop";
+    shop->Work_Days = 1;
+    shop->Work_Time = std::chrono::hours(16);
+    projects_.Append(shop);
+    projects_.Append(std::make_shared<Q::Project::PROJECT_RECORD>());  // the blank one
+  }
+  ~Publishing() override {
+    Clear();
+    fs::remove_all(dir_);
+  }
+  static void Clear() {
+    Q::Balance::Reset();
+    Q::Accountant::Accountant().Clear();
+    Nimb::Stocks_Manager::Reset();
+  }
+  void Set_Available(std::int64_t hundredths) {
+    Q::Balance::Money_Guard guard;
+    Q::Balance::Balance.Available = Q::Balance::Amount::From_Count(hundredths);
+    Q::Balance::Write_Balance();
+  }
+  Q::Balance::BALANCE_RECORD Balance() {
+    Q::Balance::Money_Guard guard;
+    Q::Balance::Read_Balance();
+    return Q::Balance::Balance;
+  }
+  bool Run(const std::string& typed) {
+    keys_ = typed;
+    at_ = 0;
+    out_.clear();
+    Context context;
+    context.Folder = dir_;
+    context.Root = "main-0.25.0a";
+    context.Rate = 25.0f;
+    context.Projects = &projects_;
+    context.Catalogue = &catalogue_;
+    context.Items = &items_;
+    context.Keys = [this]() -> wchar_t {
+      if (at_ >= keys_.size()) throw platform::End_Error("no more keys");
+      return static_cast<wchar_t>(static_cast<unsigned char>(keys_[at_++]));
+    };
+    context.Output = [this](std::string_view s) { out_ += s; };
+    return Publish_Product(context);
+  }
+  std::string Count_File() { return platform::Read_File(dir_ / "qod.shared.id_count"); }
+  std::string Source() { return platform::Read_File(dir_ / "main-0.25.0a/src/lib/qod.ads"); }
+
+  fs::path dir_;
+  Qod::Editting::Item_Table items_{fs::temp_directory_path()};  // set in the constructor
+  Q::Projects_Manager::PROJECTS_MANAGER_RECORD projects_;
+  Q::Main_Game::main_game table_{Q::Main_Game::Catalogue_Capacity};
+  Q::Servers::Catalogue catalogue_{table_, {}};
+  std::string keys_;
+  std::size_t at_ = 0;
+  std::string out_;
+};
+
+TEST_F(Publishing, WorkedExamplePaysFilesStocksAndLists) {
+  Set_Available(500000);
+  ASSERT_TRUE(Run("Shop\r1.2.3a\r"));
+  EXPECT_EQ(out_, "Enter name : Shop\nVersion : 1.2.3a\nPrice is : 1.00$Set price...\n");
+  const auto balance = Balance();
+  EXPECT_EQ(balance.Available.Count(), 500000 - 110000);
+  EXPECT_EQ(balance.TVA_Deductible.Count(), 10000);
+  EXPECT_EQ(Count_File(), std::string("\x04\0\0\0", 4));
+  EXPECT_NE(Source().find("Shop=>  1.00,\n"), std::string::npos);
+  ASSERT_EQ(Q::Accountant::Accountant().Invoice_Count, 1);
+  EXPECT_TRUE(fs::exists(dir_ / "billed.txt"));
+  ASSERT_EQ(Nimb::Stocks_Manager::Hard_Stocks().Stock_Count(), 1);
+  EXPECT_EQ(Nimb::Stocks_Manager::Hard_Stocks().Stocks(1).Quantity, 1000.0f);
+  EXPECT_EQ(Nimb::Stocks_Manager::Hard_Stocks().Stocks(1).Number, 1);
+  ASSERT_EQ(table_.Last(), 1u);
+  const auto& product = *table_.Product(1);
+  EXPECT_EQ(*product.Product_Name, "Shop");
+  EXPECT_EQ(*product.Product_Description, L"A shop for all.");
+  EXPECT_EQ(*product.Product_Page, "Shop.html");
+  EXPECT_EQ(product.Unit_HT.Image(), " 1.00");
+  EXPECT_EQ(product.TVA_Rate.Image(), " 10.00");
+  EXPECT_EQ(product.Total_TVA.Image(), " 0.10");
+  EXPECT_EQ(product.Total_TTC.Image(), " 1.10");
+
+  // A second publication of the name adds to the same stock.
+  ASSERT_TRUE(Run("Shop\r1.2.3a\r"));
+  ASSERT_EQ(Nimb::Stocks_Manager::Hard_Stocks().Stock_Count(), 1);
+  EXPECT_EQ(Nimb::Stocks_Manager::Hard_Stocks().Stocks(1).Quantity, 2000.0f);
+  EXPECT_EQ(table_.Last(), 2u);
+}
+
+TEST_F(Publishing, PricingTruncates) {
+  struct Case {
+    std::int32_t days;
+    std::int64_t minutes;
+    float rate;
+    const char* unit_image;
+    const char* unit_ht;
+    const char* ht;
+    const char* tva;
+    const char* ttc;
+    std::int64_t tax;
+  } cases[] = {
+      {1, 16 * 60, 25.0f, " 1.00", " 1.00", " 1000.00", " 100.00", " 1100.00", 10},
+      {0, 6 * 60, 25.0f, " 0.15", " 0.14", " 148.43", " 14.00", " 162.43", 0},
+      {0, 0, 160.0f, " 0.00", " 0.00", " 0.00", " 0.00", " 0.00", 0},
+  };
+  for (const Case& c : cases) {
+    Q::Project::PROJECT_RECORD project;
+    project.Work_Days = c.days;
+    project.Work_Time = std::chrono::minutes(c.minutes);
+    const Pricing p = Price_Project(project, c.rate);
+    EXPECT_EQ(p.Unit_Price.Image(), c.unit_image);
+    EXPECT_EQ(p.Unit_HT.Image(), c.unit_ht);
+    EXPECT_EQ(p.Total_HT.Image(), c.ht);
+    EXPECT_EQ(p.Total_TVA.Image(), c.tva);
+    EXPECT_EQ(p.Total_TTC.Image(), c.ttc);
+    EXPECT_EQ(p.Product_Tax_Hundredths, c.tax);
+  }
+  Q::Project::PROJECT_RECORD project;
+  project.Work_Days = 0;
+  project.Work_Time = std::chrono::hours(6);
+  EXPECT_EQ(Price_Project(project, 25.0f).Unit_Price.Count(), 19);
+  project.Work_Time = -std::chrono::hours(1);
+  EXPECT_THROW(Price_Project(project, 25.0f), platform::Constraint_Error);
+}
+
+TEST_F(Publishing, LowBalanceRewritesTheSourceButListsNothing) {
+  Set_Available(100000);  // 1000.00 < 1100.00
+  EXPECT_FALSE(Run("Shop\r1.2.3a\r"));
+  EXPECT_NE(out_.find("Price is : 1.00$Set price...\n"), std::string::npos);
+  EXPECT_NE(Source(), Source_Fixture());
+  EXPECT_EQ(table_.Last(), 0u);
+  EXPECT_EQ(Balance().Available.Count(), 100000);
+  EXPECT_FALSE(fs::exists(dir_ / "billed.txt"));
+  EXPECT_EQ(Nimb::Stocks_Manager::Hard_Stocks().Stock_Count(), 0);
+}
+
+TEST_F(Publishing, RefusalsChangeNothing) {
+  Set_Available(200000);
+  for (const char* typed : {"\r", "1shop\r", "sh-op\r", "abcdefghijklmnopqrstuvwxy\r", "s p\r"}) {
+    EXPECT_FALSE(Run(typed)) << typed;
+    EXPECT_EQ(out_.back(), '\a') << typed;
+    EXPECT_EQ(Count_File(), std::string("\x03\0\0\0", 4));
+  }
+  // The abstract is missing: refused before the item is added.
+  fs::remove(dir_ / "Shop-1.2.3a/Abstract.txt");
+  EXPECT_FALSE(Run("Shop\r1.2.3a\r"));
+  EXPECT_EQ(Count_File(), std::string("\x03\0\0\0", 4));
+  // Unknown project (case differs): the item reaches the table, never the source.
+  EXPECT_FALSE(Run("shop\r1.2.3a\r"));
+  EXPECT_EQ(Count_File(), std::string("\x04\0\0\0", 4));
+  EXPECT_EQ(items_.Item_Name(8), "shop");
+  EXPECT_EQ(Source(), Source_Fixture());
+  // A sixth product item is refused, nothing changed.
+  platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x05\0\0\0", 4));
+  EXPECT_FALSE(Run("Shop\r1.2.3a\r"));
+  EXPECT_EQ(Count_File(), std::string("\x05\0\0\0", 4));
+  EXPECT_EQ(table_.Last(), 0u);
+}
+
+TEST(Publish_Read_Line, EchoBackspaceAndEndOfInput) {
+  std::string out;
+  std::wstring keys = L"ab\x7f" L"c\r";
+  std::size_t at = 0;
+  auto reader = [&]() -> wchar_t { return keys.at(at++); };
+  auto output = [&](std::string_view s) { out += s; };
+  EXPECT_EQ(Read_Line(reader, output), L"ac");
+  EXPECT_EQ(out, "ab\b \bc\n");
+  keys = L"\x04";
+  at = 0;
+  EXPECT_THROW(Read_Line(reader, output), platform::End_Error);
+  keys = L"x\x04\n";  // Ctrl-D inside a line is no end
+  at = 0;
+  EXPECT_EQ(Read_Line(reader, output), L"x");
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+#include "agents/money/q-agence-moneybox.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "agency/agency_fixture.hpp"
+#include "model/money_test_support.hpp"
+
+namespace {
+
+using Q::Agence::Moneybox::MONEYBOX_RECORD;
+using money_test::A;
+namespace Stocks = Nimb::Stocks_Manager;
+
+constexpr wchar_t Tab = 9, Enter = 10, Ctrl_A = 1, Ctrl_R = 18, Ctrl_T = 20, Del = 127;
+
+class Moneybox_Test : public money_test::Money_Test {
+ protected:
+  explicit Moneybox_Test(int lines = 67, int columns = 240) : agency(lines, columns) {
+    agency.app.Initialized = true;
+    box = std::make_unique<MONEYBOX_RECORD>(agency.app, [this] {
+      ++keys_read;
+      return L' ';
+    });
+  }
+  ~Moneybox_Test() override { box.reset(); }
+
+  void Type(const std::wstring& keys) {
+    for (wchar_t c : keys) box->Receive_Character.Call(c);
+  }
+  void Add(const std::wstring& name, const std::wstring& unit, const std::wstring& quantity,
+           const std::wstring& rate) {
+    Type(name + Enter + unit + Enter + quantity + Enter + rate + Enter);
+  }
+  agency_test::Screen Screen() const {
+    agency_test::Screen screen(agency.app.Term_Lines, agency.app.Term_Columns);
+    screen.Replay(agency.out.Peek());
+    return screen;
+  }
+  // The text at a terminal line and column, `length` characters.
+  std::wstring At(int line, int column, std::size_t length) const {
+    std::wstring row = Screen().Row(line);
+    row.resize(std::max(row.size(), static_cast<std::size_t>(column) + length), L' ');
+    return row.substr(static_cast<std::size_t>(column - 1), length);
+  }
+
+  agency_test::Agency agency;
+  int keys_read = 0;
+  std::unique_ptr<MONEYBOX_RECORD> box;
+};
+
+TEST_F(Moneybox_Test, ALineShowsItsRowAndTheTotals) {
+  box->Wake.Call(0);
+  Add(L"Disk", L"10.50", L"3", L"20");
+  // Row 1 of the column windows is terminal line 22; each text at its window's column + 1.
+  EXPECT_EQ(At(22, 3, 2), L" 1");
+  EXPECT_EQ(At(22, 11, 4), L"Disk");
+  EXPECT_EQ(At(22, 29, 6), L" 10.50");
+  EXPECT_EQ(At(22, 41, 12), L" 3.00000E+00");
+  EXPECT_EQ(At(22, 55, 6), L" 31.50");
+  EXPECT_EQ(At(22, 71, 6), L" 20.00");
+  EXPECT_EQ(At(22, 81, 5), L" 6.20");
+  EXPECT_EQ(At(22, 97, 6), L" 37.70");
+  EXPECT_EQ(At(60, 2, 18), L"Total TTC :  37.70");
+  EXPECT_EQ(At(63, 2, 20), L" Capital :  0.00, Ma");
+}
+
+TEST_F(Moneybox_Test, FieldsRingWhenFullOrEmpty) {
+  box->Wake.Call(0);
+  agency.out.Take();
+  Type(std::wstring(1, Enter));  // empty name
+  Type(std::wstring(33, L'x'));  // the 33rd rings
+  EXPECT_EQ(Screen().Bells(), 2);
+  EXPECT_EQ(At(4, 14, 33), std::wstring(32, L'x') + L' ');
+  Type(std::wstring(1, Del));
+  EXPECT_EQ(At(4, 14, 32), std::wstring(31, L'x') + L' ');
+}
+
+TEST_F(Moneybox_Test, LinesAreNumberedFromTheLastAndRemovedByNumber) {
+  box->Wake.Call(0);
+  Add(L"A", L"1", L"1", L"0");
+  Add(L"B", L"2", L"1", L"0");
+  Add(L"C", L"3", L"1", L"0");
+  Type(std::wstring{Ctrl_R, L'2', Enter});
+  Add(L"D", L"4", L"1", L"0");
+  agency.out.Take();
+  Type(std::wstring{Ctrl_R, Enter});  // no digits: nothing removed, prompt closed
+  EXPECT_EQ(At(22, 3, 2), L" 1");
+  EXPECT_EQ(At(23, 3, 2), L" 3");
+  EXPECT_EQ(At(24, 3, 2), L" 4");
+  EXPECT_EQ(At(60, 2, 17), L"Total TTC :  8.00");
+
+  // Three lines held: 4 is beyond the count, the error screen, nothing removed.
+  Type(std::wstring{Ctrl_R, L'4'});
+  EXPECT_EQ(At(66, 2, 12), L"Line num : 4");
+  Type(std::wstring(1, Enter));
+  EXPECT_EQ(keys_read, 1);
+  EXPECT_TRUE(agency.out.Peek().find("Invoice error\nPress any key to continue\n") !=
+              std::string::npos);
+  agency.out.Take();
+  Type(std::wstring{Ctrl_R, L'1', Enter});
+  EXPECT_EQ(At(22, 3, 2), L" 3");
+  EXPECT_EQ(At(24, 3, 2), L"  ");
+}
+
+TEST_F(Moneybox_Test, ABadLineShowsTheErrorScreenAndKeepsTheVoice) {
+  box->Wake.Call(0);
+  Add(L"A", L"1", L"1", L"0");
+  Type(std::wstring(1, Tab));
+  Add(L"B", L"1,5", L"1", L"0");
+  EXPECT_EQ(keys_read, 1);
+  EXPECT_TRUE(agency.out.Peek().find("Outvoice error") != std::string::npos);
+  Type(std::wstring(1, Tab));
+  agency.out.Take();
+  Type(std::wstring(1, 0x0d));  // another control character redraws
+  EXPECT_EQ(At(22, 11, 1), L"A");
+  EXPECT_EQ(At(4, 14, 1), L" ");  // the form was reset
+}
+
+TEST_F(Moneybox_Test, PagingALongVoice) {
+  box->Wake.Call(0);
+  for (int i = 1; i <= 34; ++i) Add(L"L" + std::to_wstring(i), L"1", L"1", L"0");
+  auto first_row_after = [&](platform::Entry<void()>& key) {
+    agency.out.Take();
+    key.Call();
+    return At(22, 11, 3);
+  };
+  EXPECT_EQ(first_row_after(box->Home), L"L1 ");
+  EXPECT_EQ(first_row_after(box->Page_Down), L"L34");
+  EXPECT_EQ(first_row_after(box->Page_Down), L"L2 ");
+  EXPECT_EQ(first_row_after(box->Page_Up), L"L1 ");
+  EXPECT_EQ(first_row_after(box->Page_Up), L"L1 ");
+}
+
+TEST_F(Moneybox_Test, RefreshDrawsOnlyWhileSuspended) {
+  box->Wake.Call(0);
+  box->Suspend.Call();
+  agency.out.Take();
+  box->Own(MONEYBOX_RECORD::Refresh_Entry).Call();
+  EXPECT_TRUE(Screen().Shows(L"Moneybox DealIn"));
+  EXPECT_TRUE(box->Is_Suspended());
+  box->Wake.Call(120);
+  agency.out.Take();
+  box->Own(MONEYBOX_RECORD::Refresh_Entry).Call();
+  EXPECT_EQ(agency.out.Peek(), "");
+}
+
+TEST_F(Moneybox_Test, WakingAtAnOffsetPlacesThePageThere) {
+  box->Wake.Call(120);
+  Add(L"Disk", L"10.50", L"3", L"20");
+  EXPECT_EQ(At(22, 123, 2), L" 1");
+  EXPECT_EQ(At(1, 121, 1), L"+");
+}
+
+TEST_F(Moneybox_Test, ValidatingAnInvoicePaysStocksAndEmptiesThePage) {
+  Q::Balance::Balance.Available = A("1000.00");
+  Q::Balance::Write_Balance();
+  box->Wake.Call(0);
+  Add(L"Disk", L"10.50", L"3", L"20");
+  Type(std::wstring(1, Ctrl_T));
+  EXPECT_EQ(model_test::Split_Lines(Read("billed.txt"))[0], " 1");
+  EXPECT_EQ(Stocks::Hard_Stocks().Stock_Count(), 1);
+  EXPECT_EQ(Q::Accountant::Accountant().Invoice_Count, 1);
+  EXPECT_EQ(At(22, 11, 4), L"    ");
+  EXPECT_EQ(At(63, 2, 23), L" Capital :  962.30, Mat");
+}
+
+TEST_F(Moneybox_Test, AFailedAppendShowsTheErrorAndKeepsTheVoice) {
+  Q::Balance::Balance.Available = A("1000.00");
+  Q::Balance::Write_Balance();
+  std::filesystem::create_directory(folder / "billed.txt");
+  box->Wake.Call(0);
+  Add(L"Disk", L"10.50", L"3", L"20");
+  Type(std::wstring(1, Ctrl_T));
+  EXPECT_EQ(keys_read, 1);
+  EXPECT_EQ(At(22, 11, 4), L"Disk");
+  Q::Balance::Read_Balance();
+  EXPECT_EQ(Q::Balance::Balance.Available, A("1000.00"));
+  EXPECT_FALSE(Exists("q.balance.invoice_num"));
+  std::filesystem::remove(folder / "billed.txt");
+  Type(std::wstring(1, Ctrl_T));
+  EXPECT_EQ(model_test::Split_Lines(Read("billed.txt"))[0], " 1");
+}
+
+TEST_F(Moneybox_Test, SellingWhatIsNotInStockBooksNothing) {
+  box->Wake.Call(0);
+  Type(std::wstring(1, Tab));
+  Add(L"Ghost", L"5", L"1", L"0");
+  Type(std::wstring(1, Ctrl_T));
+  EXPECT_EQ(keys_read, 1);
+  EXPECT_FALSE(Exists("charged.txt"));
+  EXPECT_EQ(At(22, 11, 5), L"Ghost");
+}
+
+TEST_F(Moneybox_Test, SetUpBringsTheCapitalIn) {
+  agency.app.Initialized = false;
+  box->Wake.Call(0);
+  Type(std::wstring(1, Tab));
+  Type(std::wstring(1, Ctrl_T));  // no line: nothing happens
+  EXPECT_FALSE(agency.app.Initialized);
+  Add(L"Capital", L"10000", L"1", L"0");
+  Type(std::wstring(1, Ctrl_T));
+  EXPECT_TRUE(agency.app.Initialized);
+  EXPECT_EQ(Hex("q.balance.balance"), "40420f0000000000" + std::string(48, '0'));
+  EXPECT_EQ(Hex("q.balance.outvoice_num"), "01000000");
+  auto lines = model_test::Split_Lines(Read("charged.txt"));
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], " 1");
+  EXPECT_EQ(lines[1], " 10");
+  EXPECT_EQ(lines[2], " 10000.00");
+  EXPECT_EQ(lines[4], " 10000.00");
+  ASSERT_EQ(Stocks::Soft_Stocks().Stock_Count(), 1);
+  EXPECT_EQ(Stocks::Soft_Stocks().Stocks(1).Name, Nimb::Stock::Name_Field(L"Capital"));
+  // Lines of the normal state get 707.
+  Add(L"Disk", L"1", L"1", L"0");
+  Stocks::STOCK_RECORD disk;
+  disk.Name = Nimb::Stock::Name_Field(L"Disk");
+  disk.Quantity = 5;
+  Stocks::Add_Stock(Stocks::Hard_Stocks(), disk);
+  Type(std::wstring(1, Ctrl_T));
+  EXPECT_EQ(model_test::Split_Lines(Read("charged.txt"))[8], " 707");
+  EXPECT_EQ(Stocks::Hard_Stocks().Stocks(1).Quantity, 4.0f);
+}
+
+TEST_F(Moneybox_Test, SetUpDropsAnInvoiceItCannotPay) {
+  agency.app.Initialized = false;
+  box->Wake.Call(0);
+  Add(L"Thing", L"10", L"1", L"20");
+  testing::internal::CaptureStdout();
+  Type(std::wstring(1, Ctrl_T));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " 0.00< 12.00\n");
+  EXPECT_FALSE(Exists("billed.txt"));
+  EXPECT_EQ(At(22, 11, 5), L"     ");
+}
+
+TEST_F(Moneybox_Test, AValidatedInvoiceShowsThePreviousActivityAgent) {
+  agency_test::Recording_Agent activity(Q::Mode_Enum::ACTIVITY, agency.app, agency.journal);
+  agency_test::Recording_Agent bank(Q::Mode_Enum::BANK, agency.app, agency.journal);
+  box->Wake.Call(0);
+  agency.app.Previous_Agent = &bank;
+  Type(std::wstring(1, Ctrl_T));
+  EXPECT_TRUE(agency.journal.Take().empty());
+  agency.app.Previous_Agent = &activity;
+  Type(std::wstring(1, Ctrl_T));
+  EXPECT_EQ(agency.journal.Take(), std::vector<std::string>{"ACTIVITY:WAKE 120"});
+  agency.app.Previous_Agent = nullptr;
+}
+
+class Moneybox_Small : public Moneybox_Test {
+ protected:
+  Moneybox_Small() : Moneybox_Test(34, 240) {}
+};
+
+TEST_F(Moneybox_Small, ANoticeStandsInForThePageAndKeysStillWork) {
+  box->Wake.Call(0);
+  EXPECT_TRUE(Screen().Shows(L"MONEYBOX needs a terminal of 35 lines and 224 columns"));
+  Add(L"Disk", L"1", L"1", L"0");
+  Type(std::wstring(1, Ctrl_A));
+  box->Page_Down.Call();
+  EXPECT_EQ(Screen().Bells(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,295 @@
+// The ORGANIZER and PERSON agents driven through the console, as the key loop drives them.
+#include "agents/organizer/q-organizer-agents.hpp"
+#include "agents/organizer/q-organizer-builders.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "agency/agency_fixture.hpp"
+#include "model/q-balance.hpp"
+#include "platform/files.hpp"
+#include "platform/wide.hpp"
+
+namespace {
+
+using Q::Class_Enum;
+using Q::Mode_Enum;
+using namespace Q::Organizer;
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& file) { return platform::Read_File_If_Exists(file).value_or(""); }
+
+struct Organizer : ::testing::Test {
+  explicit Organizer(int lines = 67) : agency(lines, 240) {}
+  void SetUp() override {
+    folder = fs::temp_directory_path() /
+             ("h13-organizer-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    agency.Make_Recording_Agents();
+    auto now = [] { return platform::UTC_Time_Value("2026-12-17 10:00:00"); };
+    auto organizer = std::make_unique<ORGANIZER_RECORD>(agency.app, folder, now, std::chrono::hours(1));
+    auto person = std::make_unique<PERSON_RECORD>(agency.app, folder, now, std::chrono::hours(1));
+    this->organizer = organizer.get();
+    this->person = person.get();
+    agency.Put_Agent(std::move(organizer));
+    agency.Put_Agent(std::move(person));
+    agency.Start_Up();
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  void Switch(Mode_Enum mode) {
+    agency.app.console.Switch_Mode.Call(mode);
+    agency.app.console.Get_Mode.Call();
+  }
+  void Type(const std::wstring& text) {
+    for (wchar_t c : text) agency.app.console.Forward_Character.Call(c);
+  }
+  int Bells(const std::string& bytes) { return static_cast<int>(std::count(bytes.begin(), bytes.end(), '\a')); }
+  agency_test::Screen Screen_Now() {
+    agency_test::Screen screen(agency.app.Term_Lines, 240);
+    screen.Replay(agency.out.Peek());
+    return screen;
+  }
+  fs::path File() const { return folder / "q-organizer.txt"; }
+
+  agency_test::Agency agency;
+  fs::path folder;
+  ORGANIZER_RECORD* organizer = nullptr;
+  PERSON_RECORD* person = nullptr;
+};
+
+TEST_F(Organizer, FreshWakeShowsAnEmptyTreeAndStartsTheClock) {
+  Switch(Mode_Enum::ORGANIZER);
+  auto screen = Screen_Now();
+  EXPECT_EQ(screen.Row(6).substr(4, 10), L"Obj = null");
+  EXPECT_EQ(screen.Row(28).substr(2, 2), L"# ");
+  EXPECT_TRUE(organizer->Clock().Ticking());
+  agency.app.console.Switch_Mode.Call(Mode_Enum::LOG);
+  agency.app.console.Get_Mode.Call();
+  EXPECT_FALSE(organizer->Clock().Ticking());
+}
+
+TEST_F(Organizer, FormsBuildAndSaveAndRefuseBadDates) {
+  Switch(Mode_Enum::ORGANIZER);
+  Type(L"make universe\nHome\n");
+  EXPECT_EQ(organizer->Make_Kind(), Class_Enum::NONE);
+  EXPECT_NE(Read(File()).find("Home"), std::string::npos);
+  EXPECT_EQ(Screen_Now().Row(28).substr(2, 6), L"Home# ");
+
+  Type(L"make EVENT\nDentist\n2024-02-30 10:00:00");
+  agency.out.Take();
+  Type(L"\n");  // no such day: the bell, the field and its text stay
+  EXPECT_EQ(Bells(agency.out.Take()), 1);
+  EXPECT_EQ(organizer->Form_Of(Class_Enum::EVENT).Current, 2);
+  EXPECT_EQ(Field_Text(organizer->Form_Of(Class_Enum::EVENT), 2), L"2024-02-30 10:00:00");
+  Type(std::wstring(14, L'\x7f') + L"05-01 14:30:00\n45\nRoom 2\nweekly\n");
+  EXPECT_EQ(organizer->Make_Kind(), Class_Enum::NONE);
+  const std::string saved = Read(File());
+  EXPECT_NE(saved.find("Dentist"), std::string::npos);
+  EXPECT_NE(saved.find("2024-05-01 14:30:00"), std::string::npos);
+
+  Type(L"remove 1\n");
+  EXPECT_EQ(Read(File()).find("Dentist"), std::string::npos);
+  EXPECT_NE(Read(File()).find("Home"), std::string::npos);
+}
+
+TEST_F(Organizer, CtrlACancelsAFormAndCarClosesOnTheNextKey) {
+  Switch(Mode_Enum::ORGANIZER);
+  Type(L"make universe\nHome\nmake book\nTitle\x01");
+  EXPECT_EQ(organizer->Make_Kind(), Class_Enum::NONE);
+  EXPECT_EQ(Field_Text(organizer->Form_Of(Class_Enum::BOOK), 1), L"");
+  EXPECT_EQ(Read(File()).find("Title"), std::string::npos);
+  Type(L"make car\n");
+  EXPECT_EQ(organizer->Make_Kind(), Class_Enum::CAR);
+  EXPECT_TRUE(Screen_Now().Shows(L"Model : "));
+  Type(L"l");  // closes the labels and goes to the command line
+  EXPECT_EQ(organizer->Make_Kind(), Class_Enum::NONE);
+  EXPECT_EQ(organizer->Command_Text(), L"l");
+}
+
+TEST_F(Organizer, AttributeEntry) {
+  Switch(Mode_Enum::ORGANIZER);
+  Type(L"make universe\nHome\nattribute\n");
+  EXPECT_EQ(organizer->Last_Command(), Object_Cmd_Enum::ATTRIBUTE);
+  Type(std::wstring(45, L'n'));
+  agency.out.Take();
+  Type(L"n");
+  EXPECT_EQ(Bells(agency.out.Take()), 1);
+  EXPECT_EQ(organizer->Attribute_Form().Fields[1].Last, 45);
+  Type(L"\x01");  // both fields emptied, the entry stays open
+  EXPECT_EQ(organizer->Attribute_Form().Fields[1].Last, 0);
+  EXPECT_EQ(organizer->Last_Command(), Object_Cmd_Enum::ATTRIBUTE);
+  Type(L"\n");  // empty field: bell
+  Type(L"color\nblue\n");
+  EXPECT_EQ(organizer->Last_Command(), Object_Cmd_Enum::NULL_CMD);
+  EXPECT_NE(Read(File()).find("color"), std::string::npos);
+
+  for (int i = 0; i < 9; ++i) Type(L"attribute\na" + std::to_wstring(i) + L"\nv\n");
+  const std::string ten = Read(File());
+  fs::remove(File());
+  Type(L"attribute\nextra\nv\n");  // an eleventh: nothing added, the file written all the same
+  EXPECT_EQ(Read(File()), ten);
+}
+
+TEST_F(Organizer, ProfileNumbersContinueTheHighestAfterRemovalAndReload) {
+  Switch(Mode_Enum::ORGANIZER);
+  Type(L"make universe\nHome\n");
+  for (const wchar_t* name : {L"Ann", L"Bob"})
+    Type(std::wstring(L"make profile\n") + name + L"\n1990-01-01 00:00:00\na\nb\nc\n");
+  Type(L"remove 1\n");  // Ann goes; Bob keeps number 2
+  // A restart: the tree comes back from the file, counting one profile.
+  agency.app.Organizer_Navigator.With_Lock([&](Q::Object_Trees::OBJECT_TREE_RECORD& tree) {
+    tree = Q::Object_Trees::OBJECT_TREE_RECORD{};
+    auto file = Q::Tree_Format::Wide_Input::Open(File());
+    Q::Object_Trees::Load_Object_Tree(tree, file);
+    EXPECT_EQ(tree.Profile_Count, 1);
+  });
+  Type(L"make profile\nCid\n1990-01-01 00:00:00\na\nb\nc\n");
+  std::vector<std::int32_t> numbers;
+  agency.app.Organizer_Navigator.With_Lock([&](const Q::Object_Trees::OBJECT_TREE_RECORD& tree) {
+    for (const auto& child : tree.Root->Data.Children) numbers.push_back(child->Data.Extra_Number);
+  });
+  EXPECT_EQ(numbers, (std::vector<std::int32_t>{2, 3}));
+}
+
+TEST_F(Organizer, CommandLineLimitAndPrompt) {
+  Switch(Mode_Enum::ORGANIZER);
+  EXPECT_EQ(organizer->Command_Max(), 114);
+  Type(L"make universe\nHome\n");
+  Type(std::wstring(110, L'x'));
+  agency.out.Take();
+  Type(L"x");
+  // The command window (57 columns inside) shows the end of the line.
+  EXPECT_EQ(Screen_Now().Row(28).substr(2, 57), std::wstring(57, L'x'));
+  EXPECT_EQ(Bells(agency.out.Take()), 1);
+  EXPECT_EQ(organizer->Command_Text().size(), 110u);
+  Type(L"\n\x7f");  // an unknown command, then DEL on an empty line
+  EXPECT_EQ(Bells(agency.out.Take()), 1);
+}
+
+struct Small_Organizer : Organizer {
+  Small_Organizer() : Organizer(41) {}
+};
+
+TEST_F(Small_Organizer, PagingTheListWindow) {
+  Switch(Mode_Enum::ORGANIZER);
+  Type(L"make universe\nHome\n");
+  for (int i = 1; i <= 25; ++i) Type(L"make universe\nU" + std::to_wstring(i) + L"\n");
+  Type(L"list\n");
+  EXPECT_EQ(organizer->Line_Count(), 25u);
+  auto& console = agency.app.console;
+  std::vector<int> firsts;
+  for (int i = 0; i < 3; ++i) {
+    agency.out.Take();
+    console.Page_Down.Call();
+    firsts.push_back(organizer->First_Line());
+  }
+  EXPECT_EQ(firsts, (std::vector<int>{10, 20, 20}));
+  EXPECT_EQ(Bells(agency.out.Take()), 1);  // the third rang
+  console.Page_Up.Call();
+  console.Page_Up.Call();
+  agency.out.Take();
+  console.Page_Up.Call();
+  EXPECT_EQ(organizer->First_Line(), 0);
+  EXPECT_EQ(Bells(agency.out.Take()), 1);
+}
+
+TEST_F(Organizer, PersonDatesViewSettlesTheMainBalance) {
+  {
+    Q::Balance::Money_Guard guard;
+    Q::Balance::Set_Folder(folder);
+    Q::Balance::Main_Balance = {Q::Balance::Amount::Value("1000.00"), Q::Balance::Amount::Value("240.00"),
+                                Q::Balance::Amount::Value("40.00"), Q::Balance::Amount::Value("20.00")};
+    Q::Balance::Write_Main_Balance();
+  }
+  Switch(Mode_Enum::ENTREPRISE);
+  EXPECT_TRUE(Screen_Now().Shows(L" Capital :  1000.00, Material : 240.00, TVA In : 40.00, TVA Out : 20.00"));
+  Type(L"\t");
+  EXPECT_TRUE(person->Date_Mode());
+  Type(L"\x14");  // Ctrl-T
+  EXPECT_TRUE(Screen_Now().Shows(L" Capital :  1220.00, Material : 0.00, TVA In : 0.00, TVA Out : 0.00"));
+  {
+    Q::Balance::Money_Guard guard;
+    Q::Balance::Main_Balance = {};
+    Q::Balance::Read_Main_Balance();
+    EXPECT_EQ(Q::Balance::Main_Balance.Available.Count(), 122000);
+    EXPECT_EQ(Q::Balance::Main_Balance.Receivable.Count(), 0);
+  }
+  Type(std::wstring(111, L'9'));
+  agency.out.Take();
+  Type(L"9");
+  EXPECT_EQ(Bells(agency.out.Take()), 1);
+  Type(std::wstring(111, L'\x7f') + L"2024-03-02 12:00:00\n");
+  EXPECT_EQ(platform::UTC_Image(person->List_Date()), "2024-03-02 12:00:00");
+  EXPECT_EQ(person->Date_Text(), L"");
+  Type(L"2024-3-2\n");  // refused: the text stays
+  EXPECT_EQ(person->Date_Text(), L"2024-3-2");
+  Type(L"\t");
+  EXPECT_FALSE(person->Date_Mode());
+  EXPECT_EQ(person->Offset(), 0);
+}
+
+TEST_F(Organizer, PersonTreeIsItsOwnAndHaltSaysSoOnce) {
+  Switch(Mode_Enum::ENTREPRISE);
+  Type(L"make universe\nMine\n");
+  EXPECT_NE(Read(folder / "q-person.txt").find("Mine"), std::string::npos);
+  EXPECT_EQ(Read(File()), "");
+  agency.out.Take();
+  agency.app.console.Halt_All_Agents.Call();
+  const std::string bytes = agency.out.Take();
+  EXPECT_EQ(bytes.find("Person process halted\n"), bytes.rfind("Person process halted\n"));
+  EXPECT_NE(bytes.find("Person process halted\n"), std::string::npos);
+}
+
+TEST_F(Organizer, NavigationCommands) {
+  Switch(Mode_Enum::ORGANIZER);
+  Type(L"make universe\nHome\nmake universe\nA\nmake universe\nB\n");
+  Type(L"switch 2\nmake universe\nDeep\nroot\n");
+  auto current_name = [&] {
+    return agency.app.Organizer_Navigator.With_Lock(
+        [](const Q::Object_Trees::OBJECT_TREE_RECORD& tree) { return *tree.Current->Data.Name; });
+  };
+  EXPECT_EQ(current_name(), L"Home");
+  Type(L"search Deep\n");
+  EXPECT_EQ(current_name(), L"Deep");
+  EXPECT_TRUE(Screen_Now().Shows(L"Deep"));
+  Type(L"parent\n");
+  EXPECT_EQ(current_name(), L"B");
+  Type(L"parent\nparent\n");  // at the first level: the root, kept in the path
+  EXPECT_EQ(current_name(), L"Home");
+  Type(L"switch 0\nswitch x\nswitch 9\n");  // refused silently
+  EXPECT_EQ(current_name(), L"Home");
+  agency.out.Take();
+  Type(L"print 2\n");
+  EXPECT_TRUE(Screen_Now().Shows(L"Name : B"));
+  Type(L"print A\n");
+  EXPECT_TRUE(Screen_Now().Shows(L"Name : A"));
+  Type(L"tree\n");
+  EXPECT_EQ(organizer->Line_Count(), 6u);  // Home, a marker, A, B, a marker, Deep
+  Type(L"remove\n");  // only the listing is refreshed
+  EXPECT_EQ(organizer->Line_Count(), 6u);
+  Type(L"\x0c");  // Ctrl+L forgets the listing
+  EXPECT_EQ(organizer->Line_Count(), 0u);
+}
+
+struct Tiny_Organizer : Organizer {
+  Tiny_Organizer() : Organizer(30) {}
+};
+
+TEST_F(Tiny_Organizer, WakeOnATooSmallTerminalRingsAndDrawsNothing) {
+  agency.app.console.Switch_Mode.Call(Mode_Enum::ORGANIZER);
+  agency.app.console.Get_Mode.Call();
+  const std::string bytes = agency.out.Take();
+  EXPECT_EQ(bytes.find("Obj = null"), std::string::npos);
+  EXPECT_GE(Bells(bytes), 1);
+  EXPECT_FALSE(organizer->Clock().Ticking());
+}
+
+}  // namespace

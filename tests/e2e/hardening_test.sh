@@ -1,0 +1,215 @@
+#!/usr/bin/env bash
+# Runs `main` in a detached tmux terminal in a fresh directory and hurts it.
+# Scenarios:
+#   ctrl_c        Ctrl-C, Ctrl-\ and Ctrl-Z in the shell agent are keys: the program goes on.
+#   hang_up       tmux kill-session (the terminal closes): the bank line is saved again,
+#                 "nimb-logs.txt" written, no temporary file left.
+#   terminate     kill -TERM: the same, and the exit status is 0 as after end of input.
+#   crash         kill -SEGV: the terminal settings after equal those before.
+#   cpu_hangs     a ~/bin/cpu that never returns: "CPU ok!" within 5 s of the start, typed keys
+#                 still show, the quit ends within 5 s.
+#   failing_save  "nimb-logs.txt" cannot be saved: one line names it, the catalogue after it is
+#                 still written, the halts come in order, the exit status is not 0.
+#   organizer     damaged "q-organizer.txt": cut after a child's name (loads), 300,000 levels
+#                 (refused with the file and the line), a count of 2,000,000,000 with two
+#                 children (loads); never a crash.
+# Usage: hardening_test.sh SCENARIO path/to/main
+set -u
+scenario=$1
+program=$(realpath "$2")
+socket="pelora-hard-$$-$RANDOM"
+work=$(mktemp -d)
+source "$(dirname "$0")/tmux_lib.sh"
+
+said() { tr -d '\r' < "$work/said.log" 2>/dev/null; }
+said_has() { said | grep -qxF -- "$1"; }
+said_holds() { said | grep -qF -- "$1"; }  # agents may draw on the line before
+screen_has() { screen | grep -qE -- "$1"; }
+ended() { [[ -s $work/status ]]; }
+gone() { ! kill -0 "$main_pid" 2>/dev/null; }
+# Waits (bounded by `limit` seconds) until the check succeeds.
+limit=$wait_limit
+wait_until() {
+  local what=$1; shift
+  local deadline=$((SECONDS + limit))
+  until "$@"; do
+    if ((SECONDS >= deadline)); then
+      fail "timed out waiting for $what"
+      echo "--- screen"; screen; echo "--- output"; said | tail -30
+      exit 1
+    fi
+    sleep 0.05
+  done
+}
+# Milliseconds since the epoch.
+now_ms() { date +%s%3N; }
+
+bank_line=$'Rent\t2024-01-31 09:30:00\t2024-02-01 00:00:00\t-500'
+bank_saved=$'Rent\t2024-01-31 09:30:00\t2024-02-01 00:00:00\t-5.00000E+02'
+
+# Ports 1970 and 1988 are the servers' own: another `main` on the machine (another test run)
+# may still hold them; wait for them to be free, bounded.
+ports_free() { ! ss -ltn 2>/dev/null | grep -qE ':(1970|1988)\b'; }
+
+# The pane runs a shell that records the terminal's settings around `main` and its status.
+start() {
+  rm -f "$work/stty.before" "$work/stty.after" "$work/status" "$work/said.log"
+  wait_until "ports 1970 and 1988 free" ports_free
+  on_tmux new-session -d -x 240 -y 67 -c "$work" \
+    "env TERM=linux HOME='$work' LANG=en_US.UTF-8 sh -c 'stty -g > \"$work/stty.before\"; read go; \"$program\" -g 67x240 2>\"$work/stderr.log\"; echo \$? > \"$work/status.tmp\"; stty -g > \"$work/stty.after\"; mv \"$work/status.tmp\" \"$work/status\"'" \
+    || { echo "FAIL: tmux"; exit 1; }
+  on_tmux set-option -g remain-on-exit on >/dev/null
+  on_tmux pipe-pane -o "cat >> '$work/said.log'"
+  wait_until "the pane's shell" test -s "$work/stty.before"
+  started_ms=$(now_ms)
+  keys 0d
+  local pane_pid
+  pane_pid=$(on_tmux display-message -p '#{pane_pid}')
+  wait_until "main's process" eval 'main_pid=$(pgrep -x -P "$pane_pid" "$(basename "$program" | cut -c1-15)"); [[ -n $main_pid ]]'
+}
+
+quit() {
+  keys 1b 1b
+  wait_until "the quit question" screen_has 'Realy quit \?'
+  keys 1b 1b
+}
+
+# After a shut-down asked from outside: the bank line saved again, the log table written,
+# nothing left behind.
+check_saved() {
+  [[ $(cat "$work/q-bank.txt") == "$bank_saved" ]] || fail "q-bank.txt: [$(cat "$work/q-bank.txt")]"
+  [[ -f $work/nimb-logs.txt ]] || fail "nimb-logs.txt not written"
+  [[ -f $work/main_game.txt ]] || fail "main_game.txt gone"
+  ls -A "$work" | grep -q '\.tmp$' && fail "temporary files left: $(ls -A "$work" | grep '\.tmp$')"
+}
+
+case $scenario in
+  ctrl_c)
+    : > "$work/main_game.txt"
+    start
+    wait_until "Console ok!" said_has "Console ok!"
+    wait_until "the shell prompt" screen_has '^LINUX:'
+    keys 03 1c 1a  # Ctrl-C, Ctrl-\, Ctrl-Z
+    type_text 'echo still_$((20+1))'
+    enter
+    wait_until "the shell's answer" screen_has '^still_21$'
+    gone && fail "main ended"
+    quit
+    wait_until "the end of main" ended
+    [[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status")"
+    ;;
+  hang_up | terminate)
+    : > "$work/main_game.txt"
+    printf '%s\n' "$bank_line" > "$work/q-bank.txt"
+    start
+    wait_until "Console ok!" said_has "Console ok!"
+    wait_until "the shell prompt" screen_has '^LINUX:'
+    if [[ $scenario == hang_up ]]; then
+      on_tmux kill-session
+      wait_until "the end of main" gone
+    else
+      kill -TERM "$main_pid"
+      wait_until "the end of main" ended
+      [[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status")"
+      for line in "Halting CPU process..." "CPU process halted." "Halting message box" \
+                  "Halting Servers"; do
+        said_has "$line" || fail "no line [$line]"
+      done
+    fi
+    check_saved
+    ;;
+  crash)
+    : > "$work/main_game.txt"
+    start
+    wait_until "Console ok!" said_has "Console ok!"
+    wait_until "the shell prompt" screen_has '^LINUX:'
+    kill -SEGV "$main_pid"
+    wait_until "the end of main" ended
+    [[ $(cat "$work/status") == 139 ]] || fail "exit status $(cat "$work/status"), not SIGSEGV's"
+    [[ $(cat "$work/stty.after") == "$(cat "$work/stty.before")" ]] ||
+      fail "terminal settings: [$(cat "$work/stty.before")] became [$(cat "$work/stty.after")]"
+    ;;
+  cpu_hangs)
+    : > "$work/main_game.txt"
+    mkdir -p "$work/bin"
+    printf '#!/bin/sh\nsleep 100000\n' > "$work/bin/cpu"
+    chmod +x "$work/bin/cpu"
+    start
+    wait_until "CPU ok!" said_holds "CPU ok!"
+    took=$(($(now_ms) - started_ms))
+    ((took <= 5000)) || fail "CPU ok! after $took ms"
+    wait_until "the shell prompt" screen_has '^LINUX:'
+    type_text 'typed_through'
+    limit=5 wait_until "the typed keys" screen_has 'typed_through$'
+    keys 7f 7f 7f 7f 7f 7f 7f 7f 7f 7f 7f 7f 7f
+    quit
+    quit_ms=$(now_ms)
+    limit=5 wait_until "the end of main within 5 s" ended
+    echo "quit took $(($(now_ms) - quit_ms)) ms"
+    [[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status")"
+    pgrep -f 'sleep 100000' >/dev/null && { fail "the measuring program still runs"; pkill -f 'sleep 100000'; }
+    ;;
+  failing_save)
+    : > "$work/main_game.txt"
+    printf '%s\n' "$bank_line" > "$work/q-bank.txt"
+    mkdir "$work/.nimb-logs.txt.tmp"  # the log table's temporary name is taken by a folder
+    start
+    wait_until "Console ok!" said_has "Console ok!"
+    wait_until "the shell prompt" screen_has '^LINUX:'
+    rm -f "$work/main_game.txt"        # so that its rewrite shows
+    quit
+    wait_until "the end of main" ended
+    [[ $(cat "$work/status") != 0 ]] || fail "exit status 0"
+    grep -q '^main: nimb-logs.txt not saved: ' "$work/stderr.log" ||
+      fail "no line names the file: [$(cat "$work/stderr.log")]"
+    (($(wc -l < "$work/stderr.log") == 1)) || fail "more than one line: [$(cat "$work/stderr.log")]"
+    [[ -f $work/main_game.txt ]] || fail "main_game.txt, saved after, not written"
+    [[ $(cat "$work/q-bank.txt") == "$bank_saved" ]] || fail "q-bank.txt, saved before, not written"
+    expected=("Halting CPU process..." "CPU process halted." "Halting message box"
+              "Message box halted" "Halting Servers" "End of Ctrl_C_Process")
+    [[ $(said | grep -oxF -f <(printf "%s\n" "${expected[@]}")) == "$(printf '%s\n' "${expected[@]}")" ]] ||
+      fail "halts: $(said | grep -oxF -f <(printf "%s\n" "${expected[@]}") | tr '\n' '|')"
+    ;;
+  organizer)
+    object() { printf 'UNIVERSE\n 1\n2024-05-02 08:30:00\n%s\n %s\n 0\n' "$1" "$2"; }
+    run_with() {  # name: runs main on the organizer file made by the caller, then quits
+      : > "$work/main_game.txt"
+      start
+      wait_until "Console ok! or the end ($1)" eval 'said_has "Console ok!" || ended'
+      if ! ended; then
+        wait_until "the shell prompt ($1)" screen_has '^LINUX:'
+        quit
+        wait_until "the end of main ($1)" ended
+      fi
+      on_tmux kill-server >/dev/null 2>&1
+      local status; status=$(cat "$work/status")
+      ((status < 128)) || fail "$1: killed by a signal (status $status)"
+    }
+    # Cut right after a child's name.
+    { object R 2; printf 'UNIVERSE\n 1\n2024-05-02 08:30:00\nA'; } > "$work/q-organizer.txt"
+    run_with cut
+    [[ $(cat "$work/status") == 0 ]] || fail "cut: status $(cat "$work/status"): $(cat "$work/stderr.log")"
+    # A count of 2,000,000,000 with two children.
+    { object R 2000000000; object A 0; object B 0; } > "$work/q-organizer.txt"
+    run_with count
+    [[ $(cat "$work/status") == 0 ]] || fail "count: status $(cat "$work/status"): $(cat "$work/stderr.log")"
+    # 300,000 levels deep.
+    awk 'BEGIN { for (i = 0; i < 300000; i++) printf "UNIVERSE\n 1\n2024-05-02 08:30:00\nn\n 1\n 0\n" }' \
+      > "$work/q-organizer.txt"
+    run_with deep
+    [[ $(cat "$work/status") != 0 ]] || fail "deep: not refused"
+    grep -qE 'q-organizer\.txt:[0-9]+: objects nested deeper than [0-9]+ levels' "$work/stderr.log" ||
+      fail "deep: no file and line: [$(cat "$work/stderr.log")]"
+    ;;
+  *)
+    echo "unknown scenario $scenario"
+    exit 2
+    ;;
+esac
+
+if ((failures > 0)); then
+  echo "--- screen"; screen; echo "--- output"; said | tail -40; echo "--- errors"
+  cat "$work/stderr.log" 2>/dev/null
+  exit 1
+fi
+echo "PASS: $scenario"

@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# Runs `main` in a detached tmux terminal (TERM=linux) in a fresh directory and drives the
+# ORGANIZER (F1) and PERSON (Shift+F7) agents with exact key bytes.
+# Scenarios:
+#   organizer  67 x 240: a fresh tree ("Obj = null", "# "); MAKE UNIVERSE and MAKE EVENT
+#              rewrite q-organizer.txt; a bad date rings and stays; REMOVE 1 rewrites it; the
+#              clock shows the UTC time on row 3 and stops after a switch; the 111th character
+#              after "Home# " rings.
+#   paging     41 x 240: 25 listed lines page by 10, the bell past each end.
+#   person     67 x 240: the balance line; TAB then Ctrl-T settles "q.balance.main_balance";
+#              the 112th date character rings; the person tree survives a restart; the halt
+#              line once.
+# Usage: organizer_test.sh SCENARIO path/to/main
+set -u
+scenario=$1
+program=$(realpath "$2")
+socket="pelora-organizer-$$-$RANDOM"
+work=$(mktemp -d)
+limit=20
+lines=67
+[[ $scenario == paging ]] && lines=41
+
+source "$(dirname "$0")/tmux_lib.sh"
+said() { tr -d '\r' < "$work/said.log" 2>/dev/null; }
+wait_until() {
+  local what=$1; shift
+  local deadline=$((SECONDS + limit))
+  until "$@"; do
+    if ((SECONDS >= deadline)); then
+      fail "timed out waiting for $what"
+      echo "--- screen"; screen; echo "--- output"; said | tail -5 | cut -c1-300; cat "$work/stderr.log" 2>/dev/null
+      exit 1
+    fi
+    sleep 0.05
+  done
+}
+said_holds() { said | grep -qF -- "$1"; }
+screen_has() { screen | grep -qE -- "$1"; }
+ended() { [[ -s $work/status ]]; }
+bells() { tr -cd '\a' < "$work/said.log" | wc -c; }
+size() { wc -c < "$work/said.log"; }
+file_has() { grep -qF -- "$2" "$work/$1" 2>/dev/null; }
+file_lacks() { [[ -f $work/$1 ]] && ! grep -qF -- "$2" "$work/$1"; }
+cells() { row "$1" | cut -c"$2"-"$3"; }
+type_line() { type_text "$1"; keys 0d; }
+# Waits until the output has grown past `mark` and stopped growing, then answers the bells
+# rung after `mark`.
+settle() {
+  local mark=$1 last=-1 now
+  while now=$(size); ((now != last)); do last=$now; sleep 0.2; done
+  tail -c +$((mark + 1)) "$work/said.log" | tr -cd '\a' | wc -c
+}
+
+start() {
+  rm -f "$work/status" "$work/said.log"
+  on_tmux kill-server >/dev/null 2>&1
+  on_tmux new-session -d -x 240 -y "$lines" -c "$work" \
+    "env TERM=linux HOME='$work' sh -c 'read go; \"$program\" -g ${lines}x240 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
+    || { echo "FAIL: tmux"; exit 1; }
+  on_tmux set-option -g remain-on-exit on >/dev/null
+  on_tmux pipe-pane -o "cat >> '$work/said.log'"
+  keys 0d
+  wait_until "Console ok!" said_holds "Console ok!"
+  wait_until "the shell prompt" screen_has '\$ *$'
+}
+quit() {
+  local mark
+  mark=$(size)
+  keys 1b 5b 32 31 7e  # F10: MENU (under 49 lines it only rings)
+  if ((lines >= 49)); then wait_until "the menu" screen_has 'Main menu'; else settle "$mark" >/dev/null; fi
+  keys 1b 1b
+  wait_until "the shell" screen_has '\$ *$'
+  keys 1b 1b
+  wait_until "the quit question" screen_has 'Realy quit \?'
+  keys 1b 1b
+  wait_until "the end of main" ended
+  [[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status")"
+}
+organizer() {
+  keys 1b 5b 5b 41  # F1
+  wait_until "the ORGANIZER" screen_has 'Obj = null'
+}
+
+: > "$work/main_game.txt"
+case $scenario in
+  organizer)
+    start
+    organizer
+    [[ $(cells 28 3 4) == "# " ]] || fail "prompt: [$(cells 28 3 4)]"
+    type_line "make universe"
+    type_line "Home"
+    wait_until "the universe saved" file_has q-organizer.txt Home
+    wait_until "the prompt" screen_has '\|Home# '
+    type_line "make event"
+    type_line "Dentist"
+    type_text "2024-02-30 10:00:00"
+    mark=$(size)
+    keys 0d
+    [[ $(settle "$mark") == 1 ]] || fail "no bell for a bad date"
+    for _ in $(seq 14); do keys 7f; done
+    type_line "05-01 14:30:00"
+    type_line "45"
+    type_line "Room 2"
+    type_line "weekly"
+    wait_until "the event saved" file_has q-organizer.txt Dentist
+    file_has q-organizer.txt "2024-05-01 14:30:00" || fail "event date not saved"
+    type_line "remove 1"
+    wait_until "the event removed" file_lacks q-organizer.txt Dentist
+    # The clock: row 3, columns 52-70, the UTC time within a second.
+    wait_until "a tick" screen_has '^\|\| +[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}'
+    shown=$(cells 3 52 70)
+    diff=$(( $(date -u +%s) - $(date -u -d "$shown" +%s 2>/dev/null || echo 0) ))
+    ((diff >= -1 && diff <= 1)) || fail "clock shows [$shown], $diff s off"
+    type_text "$(printf 'x%.0s' $(seq 110))"
+    mark=$(size)
+    type_text "x"
+    [[ $(settle "$mark") == 1 ]] || fail "no bell for the 111th character"
+    keys 1b 5b 32 30 7e  # F9: LOG, the organizer's clock stops
+    wait_until "the LOG" screen_has 'NONE +: '
+    mark=$(size)
+    sleep 2.5
+    tail -c +$((mark + 1)) "$work/said.log" | grep -q $'\e\[s' && fail "the clock ticked after the switch"
+    quit
+    ;;
+  paging)
+    start
+    organizer
+    type_line "make universe"
+    type_line "Home"
+    for i in $(seq 25); do type_line "make universe"; type_line "U$i"; done
+    wait_until "25 children" file_has q-organizer.txt U25
+    type_line "list"
+    wait_until "the list" screen_has '^\|\| 1 UNIVERSE U1 '
+    keys 1b 5b 36 7e  # Page Down
+    wait_until "lines 11-20" screen_has '^\|\| 11 UNIVERSE U11 '
+    keys 1b 5b 36 7e
+    wait_until "lines 21-25" screen_has '^\|\| 21 UNIVERSE U21 '
+    screen_has 'U25 ' || fail "line 25 not shown"
+    mark=$(size)
+    keys 1b 5b 36 7e
+    [[ $(settle "$mark") == 1 ]] || fail "no bell past the end"
+    keys 1b 5b 35 7e  # Page Up
+    wait_until "back to 11-20" screen_has '^\|\| 11 UNIVERSE U11 '
+    keys 1b 5b 35 7e
+    wait_until "back to 1-10" screen_has '^\|\| 1 UNIVERSE U1 '
+    mark=$(size)
+    keys 1b 5b 35 7e
+    [[ $(settle "$mark") == 1 ]] || fail "no bell before the start"
+    quit
+    ;;
+  person)
+    # Available 1000.00, Receivable 240.00, TVA collected 40.00, deductible 20.00: four
+    # little-endian 64-bit counts of hundredths.
+    printf '%016x%016x%016x%016x' 100000 24000 4000 2000 |
+      sed -E 's/(..)(..)(..)(..)(..)(..)(..)(..)/\\x\8\\x\7\\x\6\\x\5\\x\4\\x\3\\x\2\\x\1/g' |
+      xargs -0 printf > "$work/q.balance.main_balance"
+    start
+    keys 1b 5b 33 33 7e  # Shift+F7: ENTREPRISE
+    wait_until "the balance line" screen_has 'Capital :  1000.00, Material : 240.00'
+    [[ $(cells 63 122 132) == " Capital : " ]] || fail "balance line at [$(cells 63 100 140)]"
+    type_line "make universe"
+    type_line "Mine"
+    wait_until "the person tree saved" file_has q-person.txt Mine
+    keys 09     # TAB: the dates view
+    keys 14     # Ctrl-T
+    wait_until "the settled line" screen_has ' Capital :  1220.00, Material : 0.00, TVA In : 0.00, TVA Out : 0.00'
+    [[ $(od -An -td8 "$work/q.balance.main_balance" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//') == "122000 0 0 0" ]] ||
+      fail "balance file: $(od -An -td8 "$work/q.balance.main_balance" | tr -s ' \n' ' ')"
+    type_text "$(printf '9%.0s' $(seq 111))"
+    mark=$(size)
+    type_text "9"
+    [[ $(settle "$mark") == 1 ]] || fail "no bell for the 112th date character"
+    keys 09     # TAB: back to the command line
+    quit
+    [[ $(said | grep -c "Person process halted") == 1 ]] || fail "halt line count"
+    start       # a restart keeps the person tree
+    keys 1b 5b 33 33 7e
+    wait_until "the person view" screen_has 'Capital :'
+    type_line "make universe"
+    type_line "Again"
+    wait_until "the tree saved again" file_has q-person.txt Again
+    file_has q-person.txt Mine || fail "the person tree was lost on restart"
+    quit
+    ;;
+  *)
+    echo "unknown scenario $scenario"
+    exit 2
+    ;;
+esac
+
+if ((failures > 0)); then
+  echo "--- screen"; screen; echo "--- output"; said | tail -5 | cut -c1-300
+  exit 1
+fi
+echo "PASS: $scenario"

@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# Runs `main` in a detached tmux terminal of 67 x 240 (TERM=linux) in a fresh directory and
+# drives the MANAGER agent (F4, ESC "[[D") with exact key bytes.
+# Scenarios:
+#   boxes     LANG=de_DE.UTF-8, no USER: "Uncknow language ; " once, "-- Hello ", 15 dashes;
+#             the Ledger box, the blank box last, the selected box bold, at most 12 boxes;
+#             the archive page's hours of work.
+#   greeting  LANG=fr_FR.UTF-8, USER=abc: "-- Salut ", 18 dashes, no language complaint;
+#             the blank project's box.
+#   lang_c, lang_unset  LANG=C or unset: "Uncknow language ; " once and "-- Hello ".
+#   archive   the second of three projects archived, then restored; quit and start again.
+#   console   DEL on an empty console line returns to the projects page; on the project page
+#             it rings BEL.
+#   occupied  a non-empty "Archives/Ledger-1.4.12c": archiving changes neither list file.
+# Usage: projects_test.sh SCENARIO path/to/main
+set -u
+scenario=$1
+program=$(realpath "$2")
+socket="pelora-projects-$$-$RANDOM"
+work=$(mktemp -d)
+limit=${PROJECTS_TEST_LIMIT:-60}
+
+source "$(dirname "$0")/tmux_lib.sh"
+# The program is ended with its pane: a `main` left behind would keep ports 1970 and 1988.
+cleanup() {
+  local pane pids
+  pane=$(on_tmux list-panes -F '#{pane_pid}' 2>/dev/null)
+  [[ -n $pane ]] && pids=$(ps -o pid= --ppid "$pane") && [[ -n $pids ]] && kill $pids 2>/dev/null
+  on_tmux kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+said() { tr -d '\r' < "$work/said.log" 2>/dev/null; }
+wait_until() {
+  local what=$1; shift
+  local deadline=$((SECONDS + limit))
+  until "$@"; do
+    if ((SECONDS >= deadline)); then
+      fail "timed out waiting for $what"
+      echo "--- screen"; screen; echo "--- output"; said | tail -40
+      exit 1
+    fi
+    sleep 0.05
+  done
+}
+said_has() { said | grep -qxF -- "$1"; }
+screen_has() { screen | grep -qE -- "$1"; }
+ended() { [[ -s $work/status ]]; }
+# Screen row r with its colours and attributes as escape sequences.
+styled_row() { on_tmux capture-pane -e -p 2>/dev/null | sed -n "${1}p"; }
+
+# A project directory (in "Archives" when $3 is "archived").
+project() {
+  local dir=$work/${3:+Archives/}$1-$2
+  mkdir -p "$dir"
+  printf '%s\n' "$2" > "$dir/Versions.lst"
+  printf '%s\n%s\n' "$1" "$1" > "$dir/Project.lst"
+  printf 'nobody\n' > "$dir/Copyright"
+}
+
+# $1: the environment of the program (env arguments).
+start() {
+  rm -f "$work/status" "$work/said.log"
+  on_tmux kill-server >/dev/null 2>&1
+  on_tmux new-session -d -x 240 -y 67 -c "$work" \
+    "env -u USER -u LANG TERM=linux HOME='$work' $1 sh -c 'read go; \"$program\" -g 67x240 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
+    || { echo "FAIL: tmux"; exit 1; }
+  on_tmux set-option -g remain-on-exit on >/dev/null
+  on_tmux pipe-pane -o "cat >> '$work/said.log'"
+  keys 0d
+  wait_until "Console ok!" said_has "Console ok!"
+  wait_until "the shell prompt" screen_has '\$ *$'
+}
+
+manager() {
+  keys 1b 5b 5b 44  # F4
+  wait_until "the projects page" screen_has '^\|\|Project Name : '
+}
+
+quit() {
+  keys 1b 5b 32 31 7e  # F10: the MENU, whose double escape goes back to the shell
+  wait_until "the main menu" screen_has 'Main menu'
+  keys 1b 1b
+  wait_until "the shell" screen_has '\$ *$'
+  keys 1b 1b
+  wait_until "the quit question" screen_has 'Realy quit \?'
+  keys 1b 1b
+  wait_until "the end of main" ended
+  [[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status")"
+  [[ -s $work/stderr.log ]] && { fail "errors reported"; cat "$work/stderr.log"; }
+}
+
+ledger_line='Ledger-1.4.12c  3.60000000000000000E+03'
+: > "$work/main_game.txt"
+mkdir -p "$work/Archives"
+case $scenario in
+  boxes)
+    project Ledger 1.4.12c
+    list="$ledger_line"$'\n'
+    for i in $(seq 2 13); do
+      project "P$i" 1.0.0a
+      list+="P$i-1.0.0a  0.00000000000000000E+00"$'\n'
+    done
+    printf '%s' "$list" > "$work/Projects.lst"
+    project Day 1.0.0a archived
+    project Short 1.0.0a archived
+    project Hour 1.0.0a archived
+    printf 'Day-1.0.0a 86400\nShort-1.0.0a 3599\nHour-1.0.0a 3600\n' > "$work/Archives/Projects.lst"
+    start "LANG=de_DE.UTF-8"
+    [[ $(said | grep -c 'Uncknow language ; ') == 1 ]] || fail "the language complaint is not said once"
+    manager
+    wait_rows '8~^\|\|Project Name : Ledger +\|\|' '9~^\|\|Version      : 1\.4\.12c +\|\|' \
+              '10~^\|\|Project path :  +\|\|'
+    wait_rows '2~^\|-{15} Project name  : Ledger ' '3~^\|-- Hello  !  -- Elapsed       :  1 hours ' \
+              '4~^\|-{15} '
+    # 13 projects and the blank one: 12 boxes, the last at line 62.
+    wait_rows '63~^\|\|Project Name : P12 ' '58~^\|\|Project Name : P11 '
+    screen_has 'P13' && fail "a thirteenth box"
+    [[ $(styled_row 7) == *$'\e[1m'* ]] || fail "the selected box is not bold: $(styled_row 7 | cat -v)"
+    [[ $(styled_row 12) == *$'\e[1m'* ]] && fail "an unselected box is bold"
+    keys 1b 5b 34 7e  # End: the blank project, then the archive page from it
+    keys 09
+    wait_rows '8~^\|\|Project Name : Day ' '10~^\|\|Elapsed      :  24 hours ' \
+              '15~^\|\|Elapsed      :  0 hours ' '20~^\|\|Elapsed      :  1 hours '
+    quit
+    ;;
+  lang_c | lang_unset)
+    project Ledger 1.4.12c
+    printf '%s\n' "$ledger_line" > "$work/Projects.lst"
+    if [[ $scenario == lang_c ]]; then start "LANG=C"; else start ""; fi
+    [[ $(said | grep -c 'Uncknow language ; ') == 1 ]] || fail "the language complaint is not said once"
+    manager
+    wait_rows '2~^\|-{15} Project name  : Ledger ' '3~^\|-- Hello  !  -- Elapsed       :  1 hours '
+    quit
+    ;;
+  greeting)
+    project Ledger 1.4.12c
+    printf '%s\n' "$ledger_line" > "$work/Projects.lst"
+    start "LANG=fr_FR.UTF-8 USER=abc"
+    said | grep -q 'Uncknow language' && fail "French taken for an unknown language"
+    manager
+    wait_rows '2~^\|-{18} Project name  : Ledger ' '3~^\|-- Salut abc !  -- Elapsed       :  1 hours ' \
+              '4~^\|-{18} '
+    wait_rows '13~^\|\|Project Name :  +\|\|' '14~^\|\|Version      : 0\.0\.0a +\|\|' \
+              '15~^\|\|Project path :  +\|\|'
+    quit
+    ;;
+  archive)
+    for name in Alpha Ledger Gamma; do project "$name" 1.4.12c; done
+    printf 'Alpha-1.4.12c 60\n%s\nGamma-1.4.12c 120\n' "$ledger_line" > "$work/Projects.lst"
+    start "LANG=en_US.UTF-8"
+    manager
+    keys 1b 5b 42  # Down: Ledger
+    wait_rows '2~Project name  : Ledger '
+    keys 7f
+    wait_rows '2~Project name  : Alpha ' '13~^\|\|Project Name : Gamma '
+    [[ -d $work/Archives/Ledger-1.4.12c && ! -e $work/Ledger-1.4.12c ]] || fail "Ledger not moved"
+    [[ $(cat "$work/Projects.lst") == $'Alpha-1.4.12c  6.00000000000000000E+01\nGamma-1.4.12c  1.20000000000000000E+02' ]] ||
+      fail "Projects.lst: $(tr '\n' '|' < "$work/Projects.lst")"
+    [[ $(cat "$work/Archives/Projects.lst") == "$ledger_line" ]] ||
+      fail "Archives/Projects.lst: $(cat "$work/Archives/Projects.lst")"
+    keys 1b 5b 34 7e 09  # End, Tab: the archive page
+    wait_rows '8~^\|\|Project Name : Ledger ' '10~^\|\|Elapsed      :  1 hours '
+    keys 09  # restore
+    wait_rows '8~^\|\|Project Name : Ledger '  '13~^\|\|Project Name : Alpha '
+    [[ -d $work/Ledger-1.4.12c && ! -e $work/Archives/Ledger-1.4.12c ]] || fail "Ledger not back"
+    [[ $(head -1 "$work/Projects.lst") == "$ledger_line" ]] || fail "Ledger not first in Projects.lst"
+    [[ -f $work/Archives/Projects.lst && ! -s $work/Archives/Projects.lst ]] ||
+      fail "the emptied archive list not saved empty"
+    quit
+    start "LANG=en_US.UTF-8"
+    manager
+    wait_rows '8~^\|\|Project Name : Ledger '
+    quit
+    ;;
+  console)
+    project Ledger 1.4.12c
+    printf '%s\n' "$ledger_line" > "$work/Projects.lst"
+    start "LANG=en_US.UTF-8"
+    manager
+    keys 09  # Tab: Ledger on its console
+    wait_until "the console" screen_has '^\|Command   :'
+    screen_has 'Project Name' && fail "the projects page is still shown"
+    keys 7f  # DEL on an empty line: the session ends, back to the projects page
+    wait_rows '8~^\|\|Project Name : Ledger '
+    keys 0a  # line feed: the project page
+    wait_until "the project page" screen_has '^\|Name      : Ledger'
+    bells=$(said | tr -cd '\a' | wc -c)
+    keys 7f  # DEL on an empty line of the project page rings
+    wait_until "the bell" eval '(( $(said | tr -cd "\a" | wc -c) == bells + 1 ))'
+    screen_has '^\|Name      : Ledger' || fail "the project page was left"
+    keys 12  # Ctrl+R: back to the projects page
+    wait_rows '8~^\|\|Project Name : Ledger '
+    quit
+    ;;
+  occupied)
+    for name in Alpha Ledger Gamma; do project "$name" 1.4.12c; done
+    project Ledger 1.4.12c archived
+    printf 'Alpha-1.4.12c  6.00000000000000000E+01\n%s\nGamma-1.4.12c  1.20000000000000000E+02\n' \
+      "$ledger_line" > "$work/Projects.lst"
+    printf '' > "$work/Archives/Projects.lst"
+    cp "$work/Projects.lst" "$work/projects.before"
+    cp "$work/Archives/Projects.lst" "$work/archives.before"
+    start "LANG=en_US.UTF-8"
+    manager
+    keys 1b 5b 42  # Down: Ledger
+    wait_rows '2~Project name  : Ledger '
+    keys 7f 1b 5b 42  # DEL, then Down: once Gamma is selected, DEL was served
+    wait_rows '2~Project name  : Gamma '
+    cmp -s "$work/Projects.lst" "$work/projects.before" || fail "Projects.lst changed"
+    cmp -s "$work/Archives/Projects.lst" "$work/archives.before" || fail "Archives/Projects.lst changed"
+    [[ -d $work/Ledger-1.4.12c ]] || fail "Ledger moved"
+    quit
+    ;;
+  *)
+    echo "unknown scenario $scenario"
+    exit 2
+    ;;
+esac
+
+if ((failures > 0)); then
+  echo "--- screen"; screen; echo "--- output"; said | tail -60
+  exit 1
+fi
+echo "PASS: $scenario"

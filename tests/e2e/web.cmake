@@ -1,0 +1,14 @@
+# The site's CGI programs under a private apache2 on a free loopback port, driven with curl
+# and one headless Chromium; the order scenarios talk to a real `main`'s servers.
+if(NOT DEFINED PELORA_MAIN_PROGRAM)
+  set(PELORA_MAIN_PROGRAM $<TARGET_FILE:main>)
+endif()
+foreach(scenario porteval order chromium)
+  add_test(NAME e2e.web_${scenario}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/web_test.sh ${scenario}
+                   $<TARGET_FILE_DIR:porteval>/.. ${PELORA_MAIN_PROGRAM}
+                   $<TARGET_FILE:web_fake_products>)
+  set_tests_properties(e2e.web_${scenario} PROPERTIES LABELS e2e TIMEOUT 420)
+endforeach()
+# The order scenario starts `main` (ports 1970 and 1988); the others bind free ports only.
+set_tests_properties(e2e.web_order PROPERTIES RESOURCE_LOCK ports)

@@ -1,0 +1,268 @@
+#!/usr/bin/env bash
+# The site's CGI programs under a private apache2 (its own ServerRoot, PidFile and config in a
+# temporary directory, Listen on a free 127.0.0.1 port, User www-data when run as root), driven
+# with curl; the programs are copies in a directory that account can execute.
+# Scenarios:
+#   porteval  login, Basic authentication of the user directory, refusals, logout, bad names
+#   order     a `main` with a catalogue: the Lumerin page, then a Qodweb order, its validation
+#             and its payment against main's real servers
+#   chromium  headless Chromium loads the Lumerin page through apache2 (a small products server
+#             of the test's own on a free port stands in for main's)
+# Usage: web_test.sh SCENARIO path/to/build/web path/to/main path/to/web_fake_products
+set -u
+scenario=$1
+web_build=$(realpath "$2")
+program=$(realpath "$3")
+fake_products=$(realpath "$4")
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+socket="pelora-web-$$-$RANDOM"
+work=$(mktemp -d)
+chmod 0755 "$work"
+source "$(dirname "$0")/tmux_lib.sh"
+
+apache_conf=$work/apache/httpd.conf
+stop_apache() {
+  if [[ -s $work/apache/apache2.pid ]]; then
+    local pid
+    pid=$(cat "$work/apache/apache2.pid")
+    apache2 -f "$apache_conf" -k stop >/dev/null 2>&1 || kill "$pid" 2>/dev/null
+    for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    kill -KILL "$pid" 2>/dev/null
+  fi
+}
+stop_main() {
+  if [[ -n ${main_started:-} ]] && ! [[ -s $work/agency/status ]]; then
+    keys 1b 1b
+    for _ in $(seq 1 100); do screen | grep -q 'Realy quit' && break; sleep 0.05; done
+    keys 1b 1b
+    for _ in $(seq 1 300); do [[ -s $work/agency/status ]] && break; sleep 0.05; done
+  fi
+}
+stop_fake() { [[ -n ${fake_pid:-} ]] && kill "$fake_pid" 2>/dev/null && wait "$fake_pid" 2>/dev/null; }
+trap 'stop_main; stop_apache; stop_fake; on_tmux kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+
+wait_until() {
+  local what=$1; shift
+  local deadline=$((SECONDS + wait_limit))
+  until "$@"; do
+    if ((SECONDS >= deadline)); then
+      fail "timed out waiting for $what"
+      [[ -f $work/apache/error.log ]] && tail -20 "$work/apache/error.log"
+      exit 1
+    fi
+    sleep 0.05
+  done
+}
+listening() { ss -ltn 2>/dev/null | grep -qE "127\.0\.0\.1:$1\b|\*:$1\b|0\.0\.0\.0:$1\b"; }
+ports_free() { ! ss -ltn 2>/dev/null | grep -qE ':(1970|1988)\b'; }
+
+as_root=0
+[[ $(id -u) -eq 0 ]] && as_root=1
+account=$(id -un)
+((as_root)) && account=www-data
+
+# The site's places, owned as the web server's account needs them.
+mkdir -p "$work/cgi" "$work/www" "$work/state" "$work/conf" "$work/apache" "$work/agency"
+for p in porteval qodweb lumerin; do install -m 0755 "$web_build/$p/$p" "$work/cgi/$p"; done
+install -m 0644 "$source_dir/web/site/gate.html" "$work/gate.html"
+head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n' > "$work/conf/cookie.key"
+echo >> "$work/conf/cookie.key"
+printf 'site\n%s\n' "$(printf 'account-pw' | sha1sum | cut -d' ' -f1)" > "$work/agency/qod-account.txt"
+install -m 0640 "$work/agency/qod-account.txt" "$work/conf/qod-account.txt"
+chmod 0400 "$work/conf/cookie.key"
+chmod 0700 "$work/state"
+if ((as_root)); then
+  chown www-data:www-data "$work/www" "$work/state" "$work/conf/cookie.key"
+  chgrp www-data "$work/conf/qod-account.txt"
+fi
+
+products_port=1988
+if [[ $scenario == chromium ]]; then
+  "$fake_products" "$work/products.port" &
+  fake_pid=$!
+  wait_until "the products server" test -s "$work/products.port"
+  products_port=$(cat "$work/products.port")
+fi
+# A free port above the usual ones: apache2 failing to bind one taken meanwhile fails the start.
+for _ in $(seq 1 50); do
+  port=$((20000 + RANDOM % 30000))
+  listening "$port" || break
+done
+base=http://127.0.0.1:$port
+
+"$source_dir/web/site/fill-site.sh" "$source_dir/web/site/pelora-site.conf.in" "$work/apache/site.conf" \
+  CGI_DIR="$work/cgi" WEB_ROOT="$work/www" HOST=127.0.0.1 MAIN_PORT=1970 PRODUCTS_PORT="$products_port" \
+  USERS_FILE="$work/state/.users" GATE_PAGE="$work/gate.html" HTPASSWD=/usr/bin/htpasswd \
+  ACCOUNT_FILE="$work/conf/qod-account.txt" COOKIE_KEY_FILE="$work/conf/cookie.key" \
+  PAYMENT_LINE="Virement au compte du vendeur.<br>" READ_TIMEOUT=20 || { echo "FAIL: site"; exit 1; }
+modules=/usr/lib/apache2/modules
+{
+  echo "ServerRoot \"$work/apache\""
+  echo "PidFile \"$work/apache/apache2.pid\""
+  echo "DefaultRuntimeDir \"$work/apache\""
+  echo "Listen 127.0.0.1:$port"
+  echo "ServerName 127.0.0.1"
+  ((as_root)) && printf 'User www-data\nGroup www-data\n'
+  for m in mpm_prefork authz_core authz_user authn_core authn_file auth_basic alias cgi env; do
+    echo "LoadModule ${m}_module $modules/mod_$m.so"
+  done
+  echo "ErrorLog \"$work/apache/error.log\""
+  echo "LogLevel warn"
+  echo "DocumentRoot \"$work/www\""
+  echo "Include \"$work/apache/site.conf\""
+} > "$apache_conf"
+apache2 -f "$apache_conf" -k start || { echo "FAIL: apache2 did not start"; cat "$work/apache/error.log"; exit 1; }
+wait_until "apache2 on port $port" listening "$port"
+
+# curl: the status, with the headers and body kept.
+get() { curl -s -o "$work/body" -D "$work/headers" -w '%{http_code}' "$@"; }
+body_has() { grep -qxF -- "$1" "$work/body"; }
+cookie_line() { tr -d '\r' < "$work/headers" | grep -i '^Set-Cookie: logname=' ; }
+login() { get -X POST --data-urlencode "logname=$1" --data-urlencode "password=$2" "$base/cgi-bin/porteval"; }
+
+# The pid listening on `port`, when one is shown.
+listener_pid() { ss -ltnpH 2>/dev/null | grep -E ":$1\b" | grep -oE 'pid=[0-9]+' | head -1 | cut -d= -f2; }
+ours() {
+  local pid
+  pid=$(listener_pid "$1")
+  [[ -n $pid && $(readlink "/proc/$pid/cwd" 2>/dev/null) == "$work/agency" ]]
+}
+# Both servers up in our own `main`, or that `main` ended (another program took a port first).
+settled() { [[ -s $work/agency/status ]] || { ours 1970 && ours 1988; }; }
+
+# Other test runs on the machine start `main` too, outside our ctest's lock: when one takes a
+# port between our check and our start, ours ends at once and is started again.
+# All of it within 200 s, well inside the test's time-out, so that the EXIT trap always runs
+# and stops apache2.
+start_main() {
+  local attempt saved=$wait_limit deadline=$((SECONDS + 200))
+  for attempt in 1 2 3 4 5; do
+    wait_limit=$((deadline - SECONDS - wait_limit))  # another run's `main` may hold the ports
+    ((wait_limit > 0)) || { fail "main could not take ports 1970 and 1988 in time"; exit 1; }
+    wait_until "ports 1970 and 1988 free" ports_free
+    wait_limit=$saved
+    rm -f "$work/agency/status"
+    on_tmux kill-server >/dev/null 2>&1
+    on_tmux new-session -d -x 240 -y 67 -c "$work/agency" \
+      "env TERM=linux HOME='$work/agency' LANG=en_US.UTF-8 PELORA_WEB_ROOT='$work/www' PELORA_PROJECTS='$work/projects' sh -c '\"$program\" -g 67x240 2>\"$work/agency/stderr.log\"; echo \$? > \"$work/agency/status\"'" \
+      || { echo "FAIL: tmux"; exit 1; }
+    main_started=1
+    wait_until "main's servers" settled
+    [[ -s $work/agency/status ]] || return 0
+    echo "main ended at start (attempt $attempt): $(cat "$work/agency/stderr.log")"
+  done
+  fail "main could not take ports 1970 and 1988"
+  exit 1
+}
+
+# A catalogue of two products: one orderable, one whose description holds markup.
+write_catalogue() {
+  printf '%s\n' "NimbTrade" "Le commerce <b>automatique</b> & sûr" "nimbtrade.html" " 78.70" " 20.00" " 15.74" " 94.44" \
+                "Shop" "<script>alert(1)</script>" "shop.html" " 10.00" " 20.00" " 2.00" " 12.00" \
+    > "$work/agency/main_game.txt"
+  # What a validation needs of the agency: an organizer with two children, the order log and
+  # the projects list.
+  object() { printf 'UNIVERSE\n 1\n2024-05-02 08:30:00\n%s\n %s\n 0\n' "$1" "$2"; }
+  { object R 2; object A 0; object B 0; } > "$work/agency/q-organizer.txt"
+  : > "$work/agency/cmd.txt"
+  mkdir -p "$work/projects"
+  : > "$work/projects/Projects.lst"
+}
+
+case $scenario in
+  porteval)
+    password=$'p w "q" \'r\' $(touch '"$work"'/pwned) `id`'
+    [[ $(login bob "$password") == 200 ]] || fail "login status"
+    body_has "<a href=\"/bob/gate.html\">Accueil</a>" || fail "no member page after login"
+    cookie_line | grep -qE '^Set-Cookie: logname=bob:[0-9a-f]{64}; ' || fail "cookie: $(cookie_line)"
+    signed=$(cookie_line | sed -E 's/^Set-Cookie: (logname=[^;]*);.*/\1/')
+    [[ $(get -u "bob:$password" "$base/bob/gate.html") == 200 ]] || fail "gate.html with the password"
+    grep -q "Espace personnel" "$work/body" || fail "gate page content"
+    [[ $(get -u "bob:other" "$base/bob/gate.html") == 401 ]] || fail "gate.html with another password"
+    [[ $(get "$base/bob/gate.html") == 401 ]] || fail "gate.html without a password"
+    [[ $(get -u "bob:$password" "$base/bob/.htpasswd") =~ ^40[13]$ ]] || fail ".htpasswd served"
+    [[ -e $work/pwned ]] && fail "the password reached a shell"
+    login bob "other" > /dev/null
+    body_has "Access denied." || fail "second login with another password"
+    cookie_line && fail "a refused login set a cookie"
+    # The signed cookie gives the member page; a forged one the login page.
+    get -H "Cookie: $signed" "$base/cgi-bin/porteval" > /dev/null
+    body_has "<!DOCTYPE html>" && body_has "<a href=\"/bob/gate.html\">Accueil</a>" || fail "member page"
+    get -H "Cookie: logname=bob" "$base/cgi-bin/porteval" > /dev/null
+    body_has "  <h4>Authentification</h4>" || fail "forged cookie accepted"
+    get -X POST -d "logout=" -H "Cookie: $signed" "$base/cgi-bin/porteval" > /dev/null
+    cookie_line | grep -qE '^Set-Cookie: logname=;' || fail "logout cookie: $(cookie_line)"
+    body_has "    <h3>Page d'accueil</h3>" || fail "home page"
+    for bad in "../x" "-c"; do
+      login "$bad" pw > /dev/null
+      body_has "Access denied." || fail "name [$bad] not refused"
+    done
+    [[ $(ls -A "$work/www") == bob ]] || fail "web root holds: $(ls -A "$work/www" | tr '\n' ' ')"
+    [[ -e $work/x ]] && fail "../x created"
+    [[ $(stat -c %s "$work/state/.users") == 104 ]] || fail ".users size"
+    [[ $(stat -c %a "$work/state/.users") == 600 ]] || fail ".users mode"
+    ;;
+  order)
+    write_catalogue
+    start_main
+    # Lumerin: the catalogue from the products server.
+    [[ $(get "$base/cgi-bin/lumerin") == 200 ]] || fail "lumerin status"
+    grep -qF '<input type="checkbox" name="nimbtrade" id="nimbtrade" value="NimbTrade" /><br>' "$work/body" \
+      || fail "lumerin tick box"; grep -qF -- "- NimbTrade : Prix :  78.70€ HT ; TVA :  20.00% ;" "$work/body" || fail "lumerin line"
+    grep -qF '&lt;script&gt;' "$work/body" || fail "lumerin escaping"
+    # Qodweb order: the fields Lumerin's form posts.
+    order=(--data-urlencode "name=Ana" --data-urlencode "email=ana@example.org"
+           --data-urlencode "address=1 rue d'Été" --data-urlencode "phone=0102030405"
+           --data-urlencode "nimbtrade=NimbTrade" --data-urlencode "objectif=Calculer"
+           --data-urlencode "motivations=Gagner du temps" --data-urlencode "objet=Un outil"
+           --data-urlencode "arguments=Au bureau")
+    [[ $(get -X POST "${order[@]}" "$base/cgi-bin/qodweb") == 200 ]] || fail "order status"
+    body_has "Product : NIMBTRADE :=  78.70 € ; <br>" || fail "order price line"
+    body_has "<input type=\"hidden\" name=\"nimbtrade\" id=\"nimbtrade\" value=\"nimbtrade\"/>" || fail "hidden product"
+    id=$(grep -oE 'name="Id_Transaction" id="Id_Transaction" value="[0-9]+"' "$work/body" | grep -oE '[0-9]+"$' | tr -d '"')
+    [[ -n $id ]] || { fail "no transaction number"; tail -30 "$work/body"; exit 1; }
+    grep -E '^Total (HT|TVA|TTC)' "$work/body" | sed 's/^/  order: /'
+    # Validation, with a signed cookie of a user who has a project directory.
+    login ana "pw" > /dev/null
+    signed=$(cookie_line | sed -E 's/^Set-Cookie: (logname=[^;]*);.*/\1/')
+    mkdir -p "$work/www/ana/proj1"
+    get -X POST "${order[@]}" -d "Id_Transaction=$id" -d "program_name=calc" -d "axiomatique=x" \
+        -d "formule=application" -d "method=search" -d "maquetage=manuel" -d "html=html" \
+        -H "Cookie: $signed" "$base/cgi-bin/qodweb" > /dev/null
+    body_has "<h2>Production de logiciel</h2>" || fail "validation summary"
+    body_has "APPLICATION" && body_has "<li>HTML" || fail "validation model lines"
+    grep -qF '<tr><td>proj1</td><td><a href="/ana/proj1/proj1.tgz">' "$work/body" || fail "validation listing"
+    # The page goes on to the heading of the reply; the reply's lines come only from a server
+    # whose validation completes (its price lines are checked against a fake server in
+    # tests/web).
+    body_has "<h2>Programmes(s) commandé(s)</h2>" || fail "validation reply heading"
+    [[ $(get -u "ana:other" "$base/ana/proj1/") == 401 ]] || fail "listing's directory open without Basic auth"
+    # Payment, of a second order (the validation replaced the first one's number).
+    get -X POST "${order[@]}" "$base/cgi-bin/qodweb" > /dev/null
+    id=$(grep -oE 'name="Id_Transaction" id="Id_Transaction" value="[0-9]+"' "$work/body" | grep -oE '[0-9]+"$' | tr -d '"')
+    [[ -n $id ]] || { fail "no transaction number for the second order"; exit 1; }
+    get -X POST -d "Id_Transaction=$id" "$base/cgi-bin/qodweb" > /dev/null
+    body_has "Facture N°  $id<br>" || { fail "invoice number"; tail -12 "$work/body"; screen | grep -v '^ *$' | tail -15; }
+    body_has "Selon le taux de taxe sur la valeur ajouté, à  20% <br>" || fail "invoice rate line"
+    body_has "Product : NIMBTRADE :=  78.70 € ; <br>" || fail "invoice price line"
+    ;;
+  chromium)
+    browser=$(command -v chromium-headless-shell || command -v chromium)
+    [[ -n $browser ]] || { echo "FAIL: no chromium"; exit 1; }
+    flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
+           --disable-component-update --disable-sync --user-data-dir="$work/chrome")
+    ((as_root)) && flags+=(--no-sandbox)
+    timeout 60 "$browser" "${flags[@]}" --dump-dom "$base/cgi-bin/lumerin" > "$work/dom" 2> "$work/chrome.log"
+    grep -qF '<form action="/cgi-bin/qodweb" method="POST">' "$work/dom" || { fail "no form in the DOM"; tail -5 "$work/chrome.log"; }
+    boxes=$(grep -oE '<input type="checkbox" name="[a-z]+"' "$work/dom" | sort -u | wc -l)
+    [[ $boxes == 2 ]] || fail "tick boxes: $boxes"
+    grep -qF 'Le commerce &lt;b&gt;automatique&lt;/b&gt; &amp; sûr' "$work/dom" || fail "markup not kept as text"
+    grep -qF '<script>alert(1)</script>' "$work/dom" && fail "a script element in the DOM"
+    ;;
+  *) echo "unknown scenario $scenario"; exit 2 ;;
+esac
+if [[ -s $work/apache/error.log ]] && grep -qiE 'segfault|\[cgi:error\].*(End of script|malformed)' "$work/apache/error.log"; then
+  fail "apache2 errors: $(grep -iE 'segfault|cgi:error' "$work/apache/error.log" | head -3)"
+fi
+((failures == 0)) && echo "PASS: web $scenario"
+exit $((failures > 0))

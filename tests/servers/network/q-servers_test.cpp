@@ -1,0 +1,384 @@
+// The two servers over loopback sockets to their real ports (1970 and 1988).
+#include "servers/q-servers.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/nimb-stocks_manager.hpp"
+#include "model/q-accountant.hpp"
+#include "model/q-balance.hpp"
+#include "platform/files.hpp"
+#include "platform/sha1.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Sockets::Connect_Local;
+
+std::string Hex(std::string_view bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (!out.empty()) out += ' ';
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// Sends `request`, then reads everything until the server closes.
+std::string Exchange(std::uint16_t port, std::string_view request) {
+  auto stream = Connect_Local(port);
+  stream->Write(request);
+  std::string answer;
+  try {
+    for (char c;;) {
+      stream->Read_Exact(&c, 1);
+      answer.push_back(c);
+    }
+  } catch (const platform::End_Error&) {
+  }
+  return answer;
+}
+
+const std::string Password_Digest = platform::Sha1_Hex("secret");
+
+std::string Login(std::string_view name = "qodweb", std::string_view digest = Password_Digest) {
+  platform::Binary_Writer out;
+  out.Put_String(name);
+  out.Put_String(digest);
+  return out.Take();
+}
+
+std::string Contact_Block(std::vector<std::string> items, std::size_t email_length = 48) {
+  platform::Binary_Writer out;
+  out.Put_Wide_String(Qod::Fixed(L"Ana", 32));
+  out.Put_String(std::string(email_length, 'e'));
+  out.Put_Wide_String(Qod::Fixed(L"Rue", 64));
+  out.Put_String(Qod::Fixed("0123", 16));
+  for (std::size_t i = 0; i < 10; ++i)
+    out.Put_String(Qod::Fixed(i < items.size() ? items[i] : "NULL_ITEM", 24), 7);  // any bounds
+  for (int i = 0; i < 4; ++i) out.Put_Wide_String(std::wstring(255, L'x'));
+  return out.Take();
+}
+
+std::string Code(int code) { return std::string(1, static_cast<char>(code)); }
+std::string I32(std::int32_t v) {
+  platform::Binary_Writer out;
+  out.Put_I32(v);
+  return out.Take();
+}
+
+class Servers_Test : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("pelora-servers-" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    platform::Save_File(folder_ / "qod-account.txt", "qodweb\n" + Password_Digest + "\n");
+    Q::Balance::Money_Guard guard;
+    Q::Balance::Reset();
+    Q::Balance::Set_Folder(folder_);
+    Nimb::Stocks_Manager::Reset();
+    Q::Servers::Settings settings;
+    settings.Folder = folder_;
+    settings.Output = [this](std::string_view line) {
+      std::lock_guard lock(mutex_);
+      said_ += line;
+    };
+    settings.Products = &catalogue_;
+    settings.Web_Root = folder_ / "web";
+    settings.Projects = folder_ / "projects";
+    settings.Quickstart = folder_ / "quickstart.sh";
+    settings.Organizer = &tree_;
+    fs::create_directories(folder_ / "web" / "alice");
+    fs::create_directories(folder_ / "projects");
+    // The stub makes the project directory the copy takes, as the real script would.
+    platform::Save_File(folder_ / "quickstart.sh", "#!/bin/sh\nmkdir -p \"$2-$3\" && echo \"$1\" > \"$2-$3/made\"\n");
+    fs::permissions(folder_ / "quickstart.sh", fs::perms::owner_all);
+    tree_.With_Lock([](Q::Object_Trees::OBJECT_TREE_RECORD& t) {
+      t.Root = Q::Classes::EVENT_CLASS::Create();
+      t.Root->Data.Children.Append(Q::Classes::EVENT_CLASS::Create());
+      auto e = Q::Classes::EVENT_CLASS::Create();
+      e->Data.Child_Count = 1;
+      t.Root->Data.Children.Append(e);
+    });
+    settings.Request_Pause = settings.Count_Pause = settings.Product_Pause =
+        std::chrono::milliseconds(1);
+    server_ = std::make_unique<Q::Servers::Server_Controller>(settings);
+    server_->Initialize.Call();
+    server_->Start.Call();
+  }
+  void TearDown() override {
+    if (server_) Q::Servers::Ctrl_C_Process(*server_, settings_output());
+    server_.reset();
+    fs::remove_all(folder_);
+  }
+  Q::Servers::Output_Function settings_output() {
+    return [this](std::string_view line) {
+      std::lock_guard lock(mutex_);
+      said_ += line;
+    };
+  }
+  std::string Said() {
+    std::lock_guard lock(mutex_);
+    return said_;
+  }
+
+  fs::path folder_;
+  std::mutex mutex_;
+  std::string said_;
+  Q::Object_Trees::Shared_Object_Tree tree_;
+  Q::Main_Game::main_game table_{10};
+  Q::Servers::Catalogue catalogue_{table_, {}};
+  std::unique_ptr<Q::Servers::Server_Controller> server_;
+};
+
+TEST_F(Servers_Test, LoginRefusalsAndInvalidCodes) {
+  std::string upper = Password_Digest;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string long_name = std::string(300, 'q');
+  for (const std::string& request :
+       {Login("qodwe"), Login("qodweb", upper), Login(long_name), Login("qodweb", "")})
+    EXPECT_EQ(Hex(Exchange(Q::Servers::Main_Port, request + Code(1))), "00");
+  EXPECT_EQ(Hex(Exchange(Q::Servers::Main_Port, Login() + Code(0))), "01");
+  EXPECT_EQ(Hex(Exchange(Q::Servers::Main_Port, Login() + Code(4))), "01");
+  // Without an account file every login is refused.
+  fs::remove(folder_ / "qod-account.txt");
+  EXPECT_EQ(Hex(Exchange(Q::Servers::Main_Port, Login() + Code(1))), "00");
+}
+
+TEST_F(Servers_Test, CmdAnswersThePricedLinesAndTheNumber) {
+  const std::string answer = Exchange(
+      Q::Servers::Main_Port, Login() + Code(1) + Contact_Block({"NIMBRUNNER", "NIMBHOST"}));
+  EXPECT_EQ(Hex(answer),
+            "01 02 00 00 00 04 E1 58 00 00 00 00 00 00 06 02 6A 00 00 00 00 00 00 "
+            "E3 C2 00 00 00 00 00 00 74 13 00 00 00 00 00 00 57 D6 00 00 00 00 00 00 "
+            "01 00 00 00");
+  // An Email of 47 characters ends the session: nothing after the login answer, nothing booked.
+  EXPECT_EQ(Hex(Exchange(Q::Servers::Main_Port,
+                         Login() + Code(1) + Contact_Block({"NIMBTRADE"}, 47))),
+            "01");
+  EXPECT_EQ(server_->Book().Book().Transaction_Count, 1);
+}
+
+TEST_F(Servers_Test, PaymentOfAnUnknownNumberLogsAndAnswersNothing) {
+  platform::Save_File(folder_ / "cmd.txt", "");
+  EXPECT_EQ(Hex(Exchange(Q::Servers::Main_Port, Login() + Code(3) + I32(5))), "01");
+  EXPECT_EQ(platform::Read_File(folder_ / "cmd.txt"), "Paiement: \nTransaction No 5\n");
+  // Without the order log the payment ends at once.
+  fs::remove(folder_ / "cmd.txt");
+  EXPECT_EQ(Hex(Exchange(Q::Servers::Main_Port, Login() + Code(3) + I32(5))), "01");
+  EXPECT_FALSE(fs::exists(folder_ / "cmd.txt"));
+}
+
+TEST_F(Servers_Test, ProductsAnswerOnlyTheExactRequest) {
+  platform::Binary_Writer exact, lower, longer;
+  exact.Put_String("Products", 3);
+  lower.Put_String("products");
+  longer.Put_String("Products ");
+  EXPECT_EQ(Hex(Exchange(Q::Servers::Products_Port, exact.Bytes())), "00 00 00 00");
+  EXPECT_EQ(Exchange(Q::Servers::Products_Port, lower.Bytes()), "");
+  EXPECT_EQ(Exchange(Q::Servers::Products_Port, longer.Bytes()), "");
+  auto product = std::make_shared<Q::Main_Game::PRODUCT_CLASS>();
+  product->Product_Name = "NIMBHOST";
+  product->Product_Description = L"Host";
+  product->Product_Page = "NIMBHOST.html";
+  {
+    std::lock_guard lock(catalogue_.Lock);
+    table_.Append(product);
+  }
+  platform::Binary_Writer expected;
+  expected.Put_I32(1);
+  Q::Main_Game::Write(expected, *product);
+  EXPECT_EQ(Exchange(Q::Servers::Products_Port, exact.Bytes()), expected.Bytes());
+}
+
+TEST_F(Servers_Test, ThirtyTwoClientsAtOnceOrderThenPay) {
+  {
+    Q::Balance::Money_Guard guard;
+    for (const wchar_t* name : {L"NIMBRUNNER", L"NIMBHOST"}) {
+      Nimb::Stock::STOCK_RECORD stock;
+      stock.Name = Nimb::Stock::Name_Field(name);
+      stock.Quantity = 100.0f;
+      Nimb::Stocks_Manager::Add_Stock(Nimb::Stocks_Manager::Hard_Stocks(), stock);
+    }
+  }
+  platform::Save_File(folder_ / "cmd.txt", "");
+  constexpr int clients = 32;
+  std::vector<std::string> answers(clients);
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < clients; ++i)
+      threads.emplace_back([&, i] {
+        answers[static_cast<std::size_t>(i)] =
+            Exchange(Q::Servers::Main_Port,
+                     Login() + Code(1) + Contact_Block({"NIMBRUNNER", "NIMBHOST"}));
+      });
+  }
+  std::set<std::int32_t> numbers;
+  for (const auto& a : answers) {
+    ASSERT_EQ(a.size(), 51u);  // the login answer, then 50 bytes
+    std::int32_t n;
+    std::memcpy(&n, a.data() + 47, 4);
+    numbers.insert(n);
+  }
+  ASSERT_EQ(numbers.size(), 32u);
+  EXPECT_EQ(*numbers.begin(), 1);
+  EXPECT_EQ(*numbers.rbegin(), 32);
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < clients; ++i)
+      threads.emplace_back([&, i] {
+        answers[static_cast<std::size_t>(i)] =
+            Exchange(Q::Servers::Main_Port, Login() + Code(3) + I32(i + 1));
+      });
+  }
+  for (const auto& a : answers) EXPECT_EQ(a.size(), 47u);  // 01 and the priced reply
+  // 32 outvoices numbered 1 .. 32, seven lines each.
+  const auto lines = platform::Read_Wide_Lines(folder_ / "charged.txt");
+  ASSERT_EQ(lines.size(), 32u * 7);
+  std::set<std::wstring> voice_numbers;
+  for (std::size_t v = 0; v < 32; ++v) voice_numbers.insert(lines[v * 7]);
+  EXPECT_EQ(voice_numbers.size(), 32u);
+  EXPECT_EQ(lines[0], L" 1");
+  EXPECT_EQ(lines[2], L" 389.77");  // 49_891 smalls: (49_891 x 25) div 32 hundredths
+  {
+    Q::Balance::Money_Guard guard;
+    EXPECT_EQ(Q::Balance::Outvoice_Num, 32);
+    EXPECT_FLOAT_EQ(Nimb::Stocks_Manager::Hard_Stocks().Stocks(1).Quantity, 68.0f);
+    EXPECT_FLOAT_EQ(Nimb::Stocks_Manager::Hard_Stocks().Stocks(2).Quantity, 68.0f);
+  }
+  EXPECT_THAT(Said(), testing::HasSubstr("NIMBRUNNER :  177.76 euro\nNIMBHOST :  212.02 euro\n"));
+}
+
+TEST_F(Servers_Test, StopStartServeAgainAndTheShutDownLines) {
+  server_->Stop.Call();
+  server_->Start.Call();
+  EXPECT_EQ(Hex(Exchange(Q::Servers::Main_Port, Login() + Code(0))), "01");
+  Q::Servers::Ctrl_C_Process(*server_, settings_output());
+  server_.reset();
+  const std::string said = Said();
+  for (const char* line : {"Main server halted\n", "Product server halted\n"})
+    EXPECT_THAT(said, testing::HasSubstr(line));
+  EXPECT_TRUE(said.ends_with("End of Ctrl_C_Process\n")) << said;
+  EXPECT_THROW(Connect_Local(Q::Servers::Main_Port), platform::Sockets::Socket_Error);
+}
+
+
+TEST_F(Servers_Test, HaltShutsTheSocketsOfSilentClients) {
+  auto silent = Connect_Local(Q::Servers::Main_Port);
+  auto quiet_product = Connect_Local(Q::Servers::Products_Port);
+  // Both are handed to sessions, which wait for bytes that never come.
+  for (int i = 0; i < 500 && (server_->Main_Server().Running_Sessions() == 0 ||
+                              server_->Products_Server().Running_Sessions() == 0);
+       ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  Q::Servers::Ctrl_C_Process(*server_, settings_output());
+  EXPECT_EQ(server_->Main_Server().Running_Sessions(), 0u);
+  char c;
+  EXPECT_THROW(silent->Read_Exact(&c, 1), platform::End_Error);
+  server_.reset();
+  EXPECT_TRUE(Said().ends_with("Main server halted\nProduct server halted\nEnd of Ctrl_C_Process\n"));
+}
+
+// A port that is taken: the listener writes why, Start fails in its caller, and the shut-down
+// still ends every thread.
+TEST(Servers_Bind, APortInUseFailsStartAndTheShutDownStillEnds) {
+  platform::Sockets::Listener squatter(Q::Servers::Products_Port);
+  std::mutex mutex;
+  std::string said;
+  Q::Servers::Settings settings;
+  settings.Folder = fs::temp_directory_path();
+  settings.Output = [&](std::string_view line) {
+    std::lock_guard lock(mutex);
+    said += line;
+  };
+  Q::Servers::Server_Controller server(settings);
+  server.Initialize.Call();
+  EXPECT_THROW(server.Start.Call(), platform::Tasking_Error);
+  Q::Servers::Ctrl_C_Process(server, settings.Output);
+  std::lock_guard lock(mutex);
+  EXPECT_THAT(said, testing::HasSubstr("bind port 1988: "));
+  EXPECT_THAT(said, testing::HasSubstr("Main server halted\n"));
+  EXPECT_TRUE(said.ends_with("End of Ctrl_C_Process\n")) << said;
+}
+
+
+Qod::ENREGISTREMENT_RECORD Registration(std::wstring_view client) {
+  Qod::ENREGISTREMENT_RECORD r;
+  r.Coordonates.Name = Qod::Fixed(client, 32);
+  r.Solution_Model.Program_Name = Qod::Fixed(L"Gestion", 32);
+  r.Solution_Model.Axiomatique = Qod::Fixed(L"Keep the books", 4096);
+  return r;
+}
+
+std::string Contact_Block_Of(std::wstring_view client, std::vector<std::string> items) {
+  std::string block = Contact_Block(std::move(items));
+  // The name is the first value: its 32 wide characters follow the 8 bytes of bounds.
+  platform::Binary_Writer name;
+  name.Put_Fixed_Wide_Text(client, 32);
+  return block.replace(8, 64, name.Bytes());
+}
+
+TEST_F(Servers_Test, ValidationMakesTheProjectAndRegistersTheOrderAgain) {
+  platform::Save_File(folder_ / "cmd.txt", "");
+  platform::Save_File(folder_ / "projects" / "Projects.lst", "");
+  const auto first = Exchange(Q::Servers::Main_Port,
+                              Login() + Code(1) + Contact_Block({"NIMBTRADE"}));
+  ASSERT_EQ(first.size(), 1u + 4 + 9 + 24 + 4);
+  const auto registration = Qod::Image_Of(Registration(L"alice"));
+  const auto answer =
+      Exchange(Q::Servers::Main_Port, Login() + Code(2) + registration + I32(1) +
+                                          Contact_Block_Of(L"alice", {"NIMBTRADE"}));
+  ASSERT_GE(answer.size(), 1u + 10815);
+  EXPECT_EQ(answer.substr(1, 10815), registration);
+  // Two pairs (NIMBTRADE, then the development price of W = 2), the totals, number 2.
+  const std::string reply = answer.substr(1 + 10815);
+  ASSERT_EQ(reply.size(), 4u + 2 * 9 + 24 + 4);
+  EXPECT_EQ(Hex(reply.substr(0, 5)), "02 00 00 00 05");
+  EXPECT_EQ(Hex(reply.substr(13, 9)), "07 00 80 3E 00 00 00 00 00");  // 4_096_000 smalls
+  EXPECT_EQ(Hex(reply.substr(reply.size() - 4)), "02 00 00 00");
+  EXPECT_TRUE(fs::exists(folder_ / "web/alice/Gestion-0.0.0r.txt"));
+  EXPECT_EQ(platform::Read_File(folder_ / "web/alice/Gestion-0.0.0r/made"),
+            (folder_ / "web/alice/Gestion-0.0.0r.txt").string() + "\n");
+  EXPECT_TRUE(fs::exists(folder_ / "projects/Gestion-0.0.0r/made"));
+  EXPECT_EQ(platform::Read_File(folder_ / "projects/Projects.lst"),
+            "Gestion-0.0.0r  0.00000000000000E+00\n");
+  const std::string log = platform::Read_File(folder_ / "cmd.txt");
+  EXPECT_THAT(log, testing::HasSubstr("NEW CLIENT"));
+  EXPECT_TRUE(log.ends_with("total TTC  :  35286.51 euro \nTransaction No 2\n")) << log;
+  tree_.With_Lock([](Q::Object_Trees::OBJECT_TREE_RECORD& t) {
+    EXPECT_EQ(t.Root->Data.Children.Element(2)->Data.Children.Length(), 1);
+  });
+  // The validated order replaced order 1.
+  EXPECT_FALSE(server_->Book().Find_Facture.Call(1).has_value());
+  EXPECT_TRUE(server_->Book().Find_Facture.Call(2).has_value());
+}
+
+TEST_F(Servers_Test, AClientNameThatLeavesItsFolderChangesNothing) {
+  platform::Save_File(folder_ / "cmd.txt", "");
+  platform::Save_File(folder_ / "projects" / "Projects.lst", "");
+  const auto registration = Qod::Image_Of(Registration(L"../x"));
+  const auto answer = Exchange(Q::Servers::Main_Port, Login() + Code(2) + registration + I32(0) +
+                                                          Contact_Block_Of(L"../x", {"NIMBHOST"}));
+  EXPECT_EQ(answer.size(), 1u + 10815);  // the echo, then the session ends
+  EXPECT_FALSE(fs::exists(folder_ / "web/x"));
+  EXPECT_FALSE(fs::exists(folder_ / "x"));
+  EXPECT_EQ(platform::Read_File(folder_ / "cmd.txt"), "");
+  EXPECT_EQ(platform::Read_File(folder_ / "projects" / "Projects.lst"), "");
+  tree_.With_Lock([](Q::Object_Trees::OBJECT_TREE_RECORD& t) {
+    EXPECT_EQ(t.Root->Data.Children.Element(2)->Data.Children.Length(), 0);
+  });
+  EXPECT_EQ(server_->Book().Book().Transaction_Count, 0);
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "servers/q-servers-clients.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "platform/files.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Q::Servers::Clients;
+
+TEST(Client_Projects, UnitListByInterfacesAndContext) {
+  struct Case {
+    bool win, gtk;
+    std::size_t lines;
+    std::wstring before_center;
+  };
+  for (const Case& c : {Case{true, true, 12, L"org-gtk_applications"},
+                       Case{true, false, 15, L"org-styles"}, Case{false, true, 10, L"org-strings"}}) {
+    Qod::SOLUTION_MODEL_TYPE model;
+    model.Interfaces[platform::Pos(Qod::int_enum::WIN)] = c.win;
+    model.Context[platform::Pos(Qod::context_enum::GTK)] = c.gtk;
+    const auto units = Unit_List(model, L"Gestion");
+    ASSERT_EQ(units.size(), c.lines);
+    EXPECT_EQ(units[c.lines - 3], c.before_center);
+    EXPECT_EQ(units[c.lines - 2], L"org-center");
+    EXPECT_EQ(units.back(), L"org-Gestion");
+  }
+}
+
+TEST(Client_Projects, PlanningStartsOnTheFifthOfTheSecondMonthAfter) {
+  auto at = [](int y, int m, int d) { return platform::Time::Of_Local(y, m, d, std::chrono::hours(9)); };
+  struct Case {
+    platform::Time r;
+    int year, month;
+  };
+  for (const Case c : {Case{at(2026, 11, 20), 2027, 1}, Case{at(2026, 12, 31), 2027, 2},
+                       Case{at(2026, 3, 10), 2026, 5}, Case{at(2026, 1, 1), 2026, 3}}) {
+    const auto split = Planning_Start(c.r).Local();
+    EXPECT_EQ(split.Year, c.year);
+    EXPECT_EQ(split.Month, c.month);
+    EXPECT_EQ(split.Day, 5);
+    EXPECT_EQ(split.Hour, 12);
+    EXPECT_EQ(split.Minute, 0);
+  }
+}
+
+TEST(Client_Projects, NamesMustBeOneSafePathComponent) {
+  for (const char* bad : {"", ".", "..", "../x", "a/b", "-rf", ".hidden", "tab\there"})
+    EXPECT_FALSE(Is_Safe_Component(bad)) << bad;
+  for (const char* good : {"alice", "Gestion", "a.b", "x-1"}) EXPECT_TRUE(Is_Safe_Component(good));
+  Qod::ENREGISTREMENT_RECORD r;
+  r.Coordonates.Name = Qod::Fixed(L"  alice ", 32);
+  r.Solution_Model.Program_Name = Qod::Fixed(L" Gestion", 32);
+  auto names = Names_Of(r);
+  ASSERT_TRUE(names.has_value());
+  EXPECT_EQ(names->Client, "alice");
+  EXPECT_EQ(names->Directory, "Gestion-0.0.0r");
+  r.Coordonates.Name = Qod::Fixed(L"../x", 32);
+  EXPECT_FALSE(Names_Of(r).has_value());
+  r.Coordonates.Name = Qod::Fixed(L"", 32);
+  EXPECT_FALSE(Names_Of(r).has_value());
+}
+
+TEST(Client_Projects, CollectPlanningObjectsInPreOrder) {
+  auto root = Q::Classes::PLANNING_CLASS::Create();
+  auto a = Q::Classes::PLANNING_CLASS::Create();
+  auto job = Q::Classes::JOB_CLASS::Create();
+  auto b = Q::Classes::PLANNING_CLASS::Create();
+  auto under_job = Q::Classes::PLANNING_CLASS::Create();
+  job->Data.Children.Append(under_job);
+  root->Data.Children.Append(a);
+  root->Data.Children.Append(job);
+  root->Data.Children.Append(b);
+  std::vector<Q::Classes::Class_Access> list;
+  Collect_Planning_Objects(root, list);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0], root);
+  EXPECT_EQ(list[1], a);
+  EXPECT_EQ(list[2], under_job);
+  EXPECT_EQ(list[3], b);
+  list.clear();
+  Collect_Planning_Objects(nullptr, list);
+  EXPECT_TRUE(list.empty());
+}
+
+class Client_Files : public testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = fs::temp_directory_path() / ("pelora-clients-" + std::to_string(::getpid()));
+    fs::remove_all(base_);
+    fs::create_directories(base_ / "web" / "alice");
+    fs::create_directories(base_ / "projects");
+    where_.Web_Root = base_ / "web";
+    where_.Folder = base_;
+    where_.Projects = base_ / "projects";
+    where_.Organizer = &tree_;
+    tree_.With_Lock([](Q::Object_Trees::OBJECT_TREE_RECORD& t) {
+      t.Root = Q::Classes::EVENT_CLASS::Create();
+      t.Root->Data.Children.Append(Q::Classes::EVENT_CLASS::Create());
+      auto e = Q::Classes::EVENT_CLASS::Create();
+      e->Data.Child_Count = 1;
+      t.Root->Data.Children.Append(e);
+    });
+    r_.Coordonates.Name = Qod::Fixed(L"alice", 32);
+    r_.Solution_Model.Program_Name = Qod::Fixed(L"Gestion", 32);
+    r_.Solution_Model.Axiomatique = Qod::Fixed(L"  " + std::wstring(100, L'a'), 4096);
+    r_.Solution_Model.Method = Qod::method_enum::SEARCH;                 // S = 2 + 1 (ADA)
+    r_.Solution_Model.Formule = Qod::solution_enum::OUTILS;
+    r_.Solution_Model.Carte[2] = true;
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  fs::path base_;
+  Q::Object_Trees::Shared_Object_Tree tree_;
+  Places where_;
+  Qod::ENREGISTREMENT_RECORD r_;
+};
+
+TEST_F(Client_Files, ProjectFilePlanningEntryLogAndList) {
+  const auto names = Names_Of(r_);
+  ASSERT_TRUE(names);
+  Qod::COMMAND_RECORD order;
+  const auto now = platform::Time::Of_Local(2026, 11, 20, std::chrono::hours(10));
+  ASSERT_TRUE(Write_Client_Project(where_, *names, r_, order, now));
+  const auto lines = platform::Read_Wide_Lines(base_ / "web/alice/Gestion-0.0.0r.txt");
+  ASSERT_EQ(lines.size(), 4u + 10 + 3);
+  EXPECT_EQ(lines[0], std::wstring(80, L'a'));
+  EXPECT_EQ(lines[1], L"");
+  EXPECT_EQ(lines[2], L"Gestion");
+  EXPECT_EQ(lines[4], L"org");
+  EXPECT_EQ(lines[13], L"org-Gestion");
+  EXPECT_EQ(lines[15], L"0.0.0r");
+  EXPECT_EQ(lines[16], L"alice");
+  // W = 1 + OUTILS 1 + SEARCH 2 + ADA 1 = 5.
+  EXPECT_EQ(order.Prices[3].Count(), 5 * 2'048'000);
+  tree_.With_Lock([&](Q::Object_Trees::OBJECT_TREE_RECORD& t) {
+    const auto& e = t.Root->Data.Children.Element(2);
+    EXPECT_EQ(e->Data.Child_Count, 2);
+    ASSERT_EQ(e->Data.Children.Length(), 1);
+    const auto& p = static_cast<const Q::Classes::PLANNING_CLASS&>(*e->Data.Children.Element(1));
+    EXPECT_EQ(p.Data.Number, 2);
+    EXPECT_EQ(p.Data.Name, L"Gestion-0.0.0r");
+    EXPECT_EQ(p.From_Date.Local().Year, 2027);
+    EXPECT_EQ(p.From_Date.Local().Month, 1);
+    EXPECT_EQ(p.To_Date - p.From_Date, std::chrono::hours(24) * 30 * 4);
+    const auto& j = *p.Data.Children.Element(1);
+    EXPECT_EQ(j.Data.Name, L"Planning");
+    EXPECT_EQ(j.Data.Locality, L"Gestion");
+    EXPECT_EQ(j.Data.Event_Date - p.From_Date, std::chrono::hours(1));
+  });
+  // The commands: the stub's own project directory is copied, the list gets its line.
+  fs::create_directories(base_ / "web/alice/Gestion-0.0.0r");
+  platform::Save_File(base_ / "web/alice/Gestion-0.0.0r/Versions.lst", "0.0.0r\n");
+  platform::Save_File(base_ / "projects/Projects.lst", "");
+  ASSERT_TRUE(Run_Project_Commands(where_, *names));
+  EXPECT_TRUE(fs::exists(base_ / "projects/Gestion-0.0.0r/Versions.lst"));
+  EXPECT_EQ(platform::Read_File(base_ / "projects/Projects.lst"),
+            "Gestion-0.0.0r  0.00000000000000E+00\n");
+  // The order log block.
+  EXPECT_FALSE(Log_New_Client(where_, *names, r_, order));  // no "cmd.txt": never created
+  platform::Save_File(base_ / "cmd.txt", "");
+  ASSERT_TRUE(Log_New_Client(where_, *names, r_, order));
+  const auto log = platform::Read_Wide_Lines(base_ / "cmd.txt");
+  EXPECT_EQ(log[2], L"--                 NEW CLIENT                      --");
+  EXPECT_EQ(log[2].size(), 53u);
+  EXPECT_EQ(log[5].size(), 32u);  // the name as stored
+  EXPECT_EQ(log[17], L"OUTILS");  // no Carte line for OUTILS
+  EXPECT_EQ(log[18], L"SEARCH");
+  EXPECT_EQ(log[19], L"ADA");
+  EXPECT_EQ(log[20], L"MANUEL");
+  EXPECT_EQ(log[22], L"Filename : Gestion-0.0.0r");
+  EXPECT_EQ(log[25], L"NULL_ITEM :  80000.00 euro");
+  EXPECT_EQ(log[26], L"Total HT   :  0.00 euro ");  // not priced yet in this test
+}
+
+TEST_F(Client_Files, ABlankAxiomStopsTheStepAfterCreatingTheFile) {
+  r_.Solution_Model.Axiomatique = Qod::Fixed(L"", 4096);
+  Qod::COMMAND_RECORD order;
+  EXPECT_FALSE(Write_Client_Project(where_, *Names_Of(r_), r_, order, platform::Time::Clock()));
+  EXPECT_EQ(platform::Read_File(base_ / "web/alice/Gestion-0.0.0r.txt"), "");
+  EXPECT_EQ(order.Prices[3].Count(), 0);
+  // No web directory: the step is skipped, and the commands end the session.
+  fs::remove_all(base_ / "web/alice");
+  EXPECT_FALSE(Run_Project_Commands(where_, *Names_Of(r_)));
+}
+
+}  // namespace

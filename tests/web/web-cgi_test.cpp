@@ -1,0 +1,124 @@
+#include "web/cgi/web-cgi.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cgicc/CgiInput.h>
+
+#include <cstring>
+#include <map>
+
+namespace {
+
+// A request as the web server would hand it over, without touching the process environment.
+class Fake_Input : public cgicc::CgiInput {
+ public:
+  Fake_Input(std::map<std::string, std::string> env, std::string body)
+      : env_(std::move(env)), body_(std::move(body)) {}
+  size_t read(char* data, size_t length) override {
+    const size_t n = std::min(length, body_.size() - at_);
+    std::memcpy(data, body_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+  std::string getenv(const char* name) override {
+    auto it = env_.find(name);
+    return it == env_.end() ? std::string() : it->second;
+  }
+
+ private:
+  std::map<std::string, std::string> env_;
+  std::string body_;
+  size_t at_ = 0;
+};
+
+TEST(Web_Cgi, Reads_Fields_In_Order_From_Query_Or_Body_And_Cookies) {
+  Fake_Input get({{"REQUEST_METHOD", "GET"},
+                  {"QUERY_STRING", "b=2&a=x+y%26z&empty=&b=3"},
+                  {"HTTP_COOKIE", "logname=bob:ab; other=1"},
+                  {"REMOTE_USER", "bob"}},
+                 "");
+  auto r = Web::Cgi::Read_Request(&get);
+  ASSERT_TRUE(r.Valid);
+  ASSERT_EQ(r.Count(), 4u);
+  EXPECT_EQ(r.Key(1), "b");
+  EXPECT_EQ(r.Key(2), "a");
+  EXPECT_EQ(r.Value("a"), "x y&z");
+  EXPECT_EQ(r.Value("b"), "2");
+  EXPECT_TRUE(r.Has("empty"));
+  EXPECT_EQ(r.Value("missing"), "");
+  EXPECT_THROW(r.Key(5), platform::Constraint_Error);
+  EXPECT_EQ(r.Cookie_Count(), 2u);
+  EXPECT_EQ(r.Cookie("logname"), "bob:ab");
+  EXPECT_EQ(r.Remote_User, "bob");
+
+  const std::string body = "logname=al&password=p+q%24%28x%29";
+  Fake_Input post({{"REQUEST_METHOD", "POST"},
+                   {"CONTENT_TYPE", "application/x-www-form-urlencoded"},
+                   {"CONTENT_LENGTH", std::to_string(body.size())}},
+                  body);
+  r = Web::Cgi::Read_Request(&post);
+  ASSERT_EQ(r.Count(), 2u);
+  EXPECT_EQ(r.Value("password"), "p q$(x)");
+  EXPECT_EQ(r.Cookie_Count(), 0u);
+
+  Fake_Input none({}, "");
+  EXPECT_FALSE(Web::Cgi::Read_Request(&none).Valid);
+}
+
+TEST(Web_Cgi, Escapes_The_Five_Characters) {
+  EXPECT_EQ(Web::Cgi::Escape("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&#39;f");
+  EXPECT_EQ(Web::Cgi::Escape("héllo"), "héllo");
+}
+
+TEST(Web_Cgi, Name_Check) {
+  const struct {
+    std::string in;
+    bool ok;
+    std::string out;
+  } cases[] = {
+      {"bob", true, "bob"},        {"bob  ", true, "bob"},   {"a.b_c-d9", true, "a.b_c-d9"},
+      {std::string(64, 'x'), true, std::string(64, 'x')},    {std::string(65, 'x'), false, ""},
+      {std::string(64, 'x') + " ", true, std::string(64, 'x')},
+      {"", false, ""},             {"   ", false, ""},      {"../x", false, ""},
+      {"-c", false, ""},           {".hidden", false, ""},  {"a/b", false, ""},
+      {"a b", false, ""},          {"é", false, ""},        {"a\n", false, ""},
+  };
+  for (const auto& c : cases) {
+    std::string name = c.in;
+    EXPECT_EQ(Web::Cgi::Check_Name(name), c.ok) << c.in;
+    if (c.ok) {
+      EXPECT_EQ(name, c.out);
+    }
+  }
+}
+
+TEST(Web_Cgi, Signed_Names_Verify_Only_With_Their_Key_And_Tag) {
+  const std::string key = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+  const std::string value = Web::Cgi::Sign_Name("bob", key);
+  ASSERT_EQ(value.size(), 3 + 1 + 64u);
+  EXPECT_EQ(value.substr(0, 4), "bob:");
+  EXPECT_EQ(Web::Cgi::Verified_Name(value, key), "bob");
+  std::string altered = value;
+  altered.back() = altered.back() == '0' ? '1' : '0';
+  EXPECT_EQ(Web::Cgi::Verified_Name(altered, key), "");
+  EXPECT_EQ(Web::Cgi::Verified_Name("al" + value.substr(3), key), "");  // tag of another name
+  EXPECT_EQ(Web::Cgi::Verified_Name("bob", key), "");                   // unsigned
+  EXPECT_EQ(Web::Cgi::Verified_Name(value, "other"), "");               // foreign key
+  EXPECT_EQ(Web::Cgi::Verified_Name(value, ""), "");
+  EXPECT_EQ(Web::Cgi::Verified_Name(Web::Cgi::Sign_Name("../x", key), key), "");
+  // Known HMAC-SHA256 value (RFC 4231 test case 2).
+  EXPECT_EQ(Web::Cgi::Sign_Name("what do ya want for nothing?", "Jefe").substr(29),
+            "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+}
+
+TEST(Web_Cgi, Header_Carries_Only_Checked_Cookie_Texts) {
+  EXPECT_EQ(Web::Cgi::Header(), "Content-Type: text/html\r\n\r\n");
+  Web::Cgi::Set_Cookie c{"logname", "bob:00ff", "www.example", "/", 2147483647};
+  EXPECT_EQ(Web::Cgi::Header(c),
+            "Content-Type: text/html\r\nSet-Cookie: logname=bob:00ff; Domain=www.example; Path=/; "
+            "Max-Age=2147483647\r\n\r\n");
+  c.Value = "x\r\nLocation: y";
+  EXPECT_THROW(Web::Cgi::Header(c), platform::Constraint_Error);
+}
+
+}  // namespace

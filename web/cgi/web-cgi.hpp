@@ -1,0 +1,102 @@
+// The CGI layer shared by the site's programs: the request (fields in order, cookies), the
+// response header, HTML escaping, settings from the environment, login-name checks, the signed
+// "logname" cookie, and a client connection to the servers of `main` with a read time-out.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/binary.hpp"
+#include "platform/errors.hpp"
+
+namespace cgicc {
+class CgiInput;
+}
+
+namespace Web::Cgi {
+
+// One request as the web server hands it over. Valid is false outside a web server (no
+// REQUEST_METHOD); then everything else is empty.
+struct Request {
+  bool Valid = false;
+  std::vector<std::pair<std::string, std::string>> Fields;   // decoded, in request order
+  std::vector<std::pair<std::string, std::string>> Cookies;  // in header order
+  std::string Remote_User;
+
+  std::size_t Count() const { return Fields.size(); }
+  // Key at `position`, 1 .. Count(); Constraint_Error outside.
+  const std::string& Key(std::size_t position) const;
+  bool Has(std::string_view key) const;
+  // The first value of `key`; empty when absent.
+  std::string Value(std::string_view key) const;
+  std::size_t Cookie_Count() const { return Cookies.size(); }
+  std::string Cookie(std::string_view name) const;
+};
+
+// Reads the request through cgicc: from the process's environment and standard input, or from
+// `input` (tests). The query string of a GET, the form body of a POST.
+Request Read_Request(cgicc::CgiInput* input = nullptr);
+
+// A cookie that a response sets. Name and value must be checked texts (header values are only
+// checked names or fixed texts): Constraint_Error on any byte outside [A-Za-z0-9._:-].
+struct Set_Cookie {
+  std::string Name;
+  std::string Value;
+  std::string Domain;
+  std::string Path = "/";
+  long long Max_Age = 2147483647;
+};
+
+// "Content-Type: text/html", the cookie line when given, and the empty line.
+std::string Header(const std::optional<Set_Cookie>& cookie = std::nullopt);
+
+// & < > " ' as &amp; &lt; &gt; &quot; &#39;.
+std::string Escape(std::string_view text);
+
+// The environment variable `name`, or `fallback` when it is unset or empty.
+std::string Setting(const char* name, std::string_view fallback);
+// This machine's name (the default host).
+std::string Host_Name();
+// PELORA_READ_TIMEOUT in seconds (default 60).
+std::chrono::milliseconds Read_Timeout();
+
+// Drops trailing blanks of `name` and tells whether what is left is 1 to 64 of letters, digits,
+// ".", "_", "-", not starting with "." or "-". On success `name` holds the trimmed name.
+bool Check_Name(std::string& name);
+
+// The first line of the key file, or empty when it cannot be read (then nothing verifies).
+std::string Read_Cookie_Key(const std::string& key_file);
+// "name:" and the lower-case hex HMAC-SHA256 of the name under `key`.
+std::string Sign_Name(std::string_view name, std::string_view key);
+// The name of a signed value whose tag verifies under a non-empty key and whose name passes
+// Check_Name; empty otherwise.
+std::string Verified_Name(std::string_view value, std::string_view key);
+
+// A connection to a server of `main`. Reads that wait longer than the time-out end like a
+// broken connection (End_Error).
+class Client : public platform::Byte_Source {
+ public:
+  // Looks `host` up by name, takes its first IPv4 address and connects to `port`;
+  // `pause` is waited after creating the socket and after connecting (as designed).
+  // Socket failures raise platform::Io_Error.
+  Client(const std::string& host, std::uint16_t port, std::chrono::milliseconds read_timeout,
+         std::chrono::milliseconds pause, bool reuse_address = false);
+  ~Client() override;
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  void Read_Exact(char* out, std::size_t count) override;
+  void Write(std::string_view bytes);
+  void Close();
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace Web::Cgi

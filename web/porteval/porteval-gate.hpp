@@ -1,0 +1,26 @@
+// The login gate: one run serves one request (log out, member page, log in, login page).
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "web/cgi/web-cgi.hpp"
+#include "web/porteval/porteval-users_manager.hpp"
+
+namespace Porteval::Gate {
+
+struct Settings {
+  Users_Manager::Site Site;
+  std::string Users_File = ".users";
+  std::string Host;             // the cookie's domain
+  std::string Cookie_Key;       // empty: no cookie verifies
+  // From the environment (PELORA_WEB_ROOT, PELORA_USERS_FILE, PELORA_GATE_PAGE,
+  // PELORA_HTPASSWD, PELORA_HOST, PELORA_COOKIE_KEY_FILE), defaults as designed.
+  static Settings From_Environment();
+};
+
+// Writes the whole response for `request`; returns the exit status (non-zero only after the
+// password tool error page).
+int Run(const Web::Cgi::Request& request, const Settings& settings, std::ostream& out);
+
+}  // namespace Porteval::Gate
