@@ -7,12 +7,18 @@
 // served round time) tells what the server adds; 500 is the slot table.
 // Orders: 32 clients place a CMD order at once, each pausing as a form does (0.2 s before it
 // sends its order); the floor is the same 32 threads only pausing 0.2 s.
+// Clients connect as a plain blocking client does: a connection request dropped by the full
+// backlog of 15 is sent again by the system after 1 s. "listen_overflows" counts the requests
+// the full backlog dropped (run it in a network namespace of its own:
+// `unshare -rn sh -c 'ip link set lo up; build/bench/pelora_bench --benchmark_filter=Answers|Orders'`).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +44,19 @@ std::string Read_To_End(platform::Sockets::Stream& stream) {
   return answer;
 }
 
+// TcpExt ListenOverflows of this network namespace; -1 when unreadable.
+double Listen_Overflows() {
+  std::ifstream file("/proc/self/net/netstat");
+  std::string names, values;
+  while (std::getline(file, names) && std::getline(file, values)) {
+    if (!names.starts_with("TcpExt:")) continue;
+    std::istringstream n(names), v(values);
+    for (std::string name, value; n >> name && v >> value;)
+      if (name == "ListenOverflows") return std::stod(value);
+  }
+  return -1;
+}
+
 // A controller serving a catalogue of 10 products from a scratch folder.
 class Running_Servers {
  public:
@@ -47,6 +66,7 @@ class Running_Servers {
     folder_ = pattern;
     platform::Save_File(folder_ / "qod-account.txt",
                         "bench\n" + platform::Sha1_Hex("bench") + "\n");
+    fs::permissions(folder_ / "qod-account.txt", fs::perms::owner_read | fs::perms::owner_write);
     for (int i = 0; i < 10; ++i) {
       auto p = std::make_shared<Q::Main_Game::PRODUCT_CLASS>();
       p->Product_Name = "Product" + std::to_string(i);
@@ -89,6 +109,7 @@ double Round(int clients, Exchange exchange) {
 void BM_Products_Answers(benchmark::State& state) {
   Running_Servers servers;
   const int clients = static_cast<int>(state.range(0));
+  const double overflows = Listen_Overflows();
   platform::Binary_Writer request;
   request.Put_String("Products");
   std::atomic<int> short_answers{0};
@@ -110,12 +131,14 @@ void BM_Products_Answers(benchmark::State& state) {
   state.counters["floor_per_s"] = floor;
   state.counters["ratio"] = rate / floor;
   state.counters["short_answers"] = short_answers.load();
+  state.counters["listen_overflows"] = Listen_Overflows() - overflows;
 }
 BENCHMARK(BM_Products_Answers)->Arg(32)->Arg(500)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Cmd_Orders(benchmark::State& state) {
   Running_Servers servers;
   const int clients = 32;
+  const double overflows = Listen_Overflows();
   constexpr auto form_pause = std::chrono::milliseconds(200);
   platform::Binary_Writer order;
   order.Put_String("bench");
@@ -145,6 +168,7 @@ void BM_Cmd_Orders(benchmark::State& state) {
   state.counters["floor_per_s"] = floor;
   state.counters["ratio"] = rate / floor;
   state.counters["unanswered"] = unanswered.load();
+  state.counters["listen_overflows"] = Listen_Overflows() - overflows;
 }
 BENCHMARK(BM_Cmd_Orders)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -5,7 +5,8 @@ packages=(build-essential cmake ninja-build pkg-config git
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           libcurl4-openssl-dev libssl-dev libasio-dev libutfcpp-dev libcgicc-dev
           tmux lynx make tar gzip apache2 apache2-utils locales tzdata
-          chromium-headless-shell)
+          chromium-headless-shell
+          clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -95,6 +95,12 @@ Print_Result Print_Lines(const Q::Strings::WIDE_STRING_SET& Set,
   return result;
 }
 
+std::wstring Cut(const Q::Windows::WINDOW_RECORD& Window, std::wstring Text) {
+  const std::size_t width = static_cast<std::size_t>(std::max(Window.Win.Columns - 2, 0));
+  if (Text.size() > width) Text.resize(width);
+  return Text;
+}
+
 std::size_t Read_Wide_Text_File(Q::Strings::WIDE_STRING_SET& Set,
                                 const std::filesystem::path& Name) {
   std::ifstream file(Name, std::ios::binary);

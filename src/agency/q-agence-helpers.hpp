@@ -32,6 +32,9 @@ struct Print_Result {
 Print_Result Print_Lines(const Q::Strings::WIDE_STRING_SET& Set, const Q::Windows::WINDOW_RECORD& Window,
                          int First);
 
+// The text cut to the interior width of Window (its columns less the two borders).
+std::wstring Cut(const Q::Windows::WINDOW_RECORD& Window, std::wstring Text);
+
 // Reads the UTF-8 file Name into Set from slot 1 (each slot read replaced by the new line) and
 // sets Set.Count to the number of lines, which it returns. platform::Io_Error when the file
 // cannot be opened or read, Encoding_Error on bad UTF-8, Constraint_Error when the file has
@@ -48,7 +51,9 @@ using Amount = Q::Accountant::Amount;
 
 // Account totals of a voice list (labels of the ACTIVITY view in comments).
 struct Voice_Totals {
-  platform::Time From;   // first date of the period, the caller's
+  // First date of the period, the caller's; shown as is while no voice sets it: the default
+  // date, midnight of 1 January 1970 in local time.
+  platform::Time From = Q::Accountant::Epoch_Local();
   Amount Deal_In_HT;     // "Deal  in HT  : " account 607
   Amount Deal_In_TTC;    // "Deal  in TTC : "
   Amount TVA_Out;        // "TVA  out     : "

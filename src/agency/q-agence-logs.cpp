@@ -51,8 +51,8 @@ void Draw(const AGENCE_RECORD& agence, int offset) {
   if (lines < 2 || columns < 5 || lines > drawing.Term_Lines() ||
       offset + columns > drawing.Term_Columns())
     return;
-  Q::Windows::WINDOW_RECORD window = agence.New_Window();
-  window.Initialize(1, offset + 1, lines, columns, Color::BLUE, Color::WHITE);
+  Q::Windows::WINDOW_RECORD window =
+      agence.New_Window(1, offset + 1, lines, columns, Color::BLUE, Color::WHITE);
   window.Draw_Window_Bold();
   agence.Put("\x1b[0m");
   int p = 0;

@@ -129,6 +129,7 @@ void MENU_RECORD::Rebuild_Projects() {
   const std::size_t room = static_cast<std::size_t>(
       std::max(1, std::min(Agence->Term_Lines - 8, (Agence->Term_Lines - First_Item_Line) / 2)));
   project_items_.assign(1, "Main menu");
+  std::lock_guard lock(Agence->Projects.Lock);  // the main server may enter a project
   for (const auto& project : Agence->Projects.Projects) {
     if (project_items_.size() >= room) break;
     if (!project || project->Name.empty()) continue;

@@ -7,21 +7,7 @@
 
 namespace Q::Agence::Plan {
 
-namespace {
-
-// Holds a binary semaphore for a scope.
-class Hold {
- public:
-  explicit Hold(std::binary_semaphore& lock) : lock_(lock) { lock_.acquire(); }
-  ~Hold() { lock_.release(); }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-
- private:
-  std::binary_semaphore& lock_;
-};
-
-}  // namespace
+using platform::Hold;
 
 Plan_Task::Plan_Task(const Q::Ansi::Windows::Ansi_Windows& windows,
                      std::binary_semaphore& draw_lock, std::function<void(std::string_view)> bell)

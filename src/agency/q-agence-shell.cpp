@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::string_view Bell = "\a";
 
-bool Is_Control(wchar_t c) { return c <= 31 || (c >= 127 && c <= 159); }
+using platform::Is_Control;
 
 
 }  // namespace

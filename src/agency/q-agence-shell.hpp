@@ -73,17 +73,7 @@ class NONE_RECORD final : public ALL_MODE {
   class Screen_Task;
   class Deamon_Task;
 
-  // Locks a binary semaphore for a scope.
-  class Hold {
-   public:
-    explicit Hold(std::binary_semaphore& lock) : lock_(lock) { lock_.acquire(); }
-    ~Hold() { lock_.release(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-   private:
-    std::binary_semaphore& lock_;
-  };
+  using Hold = platform::Hold;
 
   void Complete();
   void Run_Line();

@@ -47,4 +47,12 @@ Q::Windows::WINDOW_RECORD AGENCE_RECORD::New_Window() const {
   return Windows != nullptr ? Q::Windows::WINDOW_RECORD(*Windows) : Q::Windows::WINDOW_RECORD();
 }
 
+Q::Windows::WINDOW_RECORD AGENCE_RECORD::New_Window(int line, int column, int lines, int columns,
+                                                    Q::Windows::Color frame,
+                                                    Q::Windows::Color mark) const {
+  Q::Windows::WINDOW_RECORD window = New_Window();
+  window.Initialize(line, column, lines, columns, frame, mark);
+  return window;
+}
+
 }  // namespace Q::Agence

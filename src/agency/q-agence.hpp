@@ -152,6 +152,9 @@ class AGENCE_RECORD : public ENGINEERING_RECORD {
   const Q::Ansi::Windows::Ansi_Windows& Drawing() const;
   // A window record bound to Drawing().
   Q::Windows::WINDOW_RECORD New_Window() const;
+  // The same, initialized at that place and size with those colours.
+  Q::Windows::WINDOW_RECORD New_Window(int line, int column, int lines, int columns,
+                                       Q::Windows::Color frame, Q::Windows::Color mark) const;
 
   // Last, so that it ends first: the key dispatcher.
   Console_Task console;

@@ -20,9 +20,8 @@ void Standin_Agent::On_Wake(int offset, bool) {
   if (lines < 3 || columns < 5 || lines > drawing.Term_Lines() ||
       offset + columns > drawing.Term_Columns())
     return;
-  Q::Windows::WINDOW_RECORD window = Agence->New_Window();
-  window.Initialize(1, offset + 1, lines, columns, Q::Windows::Color::BLUE,
-                    Q::Windows::Color::WHITE);
+  Q::Windows::WINDOW_RECORD window = Agence->New_Window(
+      1, offset + 1, lines, columns, Q::Windows::Color::BLUE, Q::Windows::Color::WHITE);
   window.Draw_Window();
   std::wstring title = platform::From_Latin1(platform::Image(Mode));
   if (Q::Ansi::Windows::Visible_Length(title) <= columns - 2)

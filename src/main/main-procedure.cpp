@@ -111,6 +111,7 @@ class Agency {
           servers.Output = Put;
           servers.Products = &catalogue_;  // read only once the servers are started
           servers.Organizer = &app_.Organizer_Navigator;
+          servers.Loaded_Projects = &app_.Projects;  // taken under its lock
           // The validation's places: settings of the site (README).
           if (const char* root = std::getenv("PELORA_WEB_ROOT"))
             servers.Web_Root = fs::absolute(root);
@@ -235,6 +236,7 @@ class Agency {
 
     if (Is_Regular(folder_ / "Projects.lst")) {
       Put_Line("Loading Projects.lst..");
+      std::lock_guard lock(app_.Projects.Lock);
       Q::Projects_Manager::Load_Projects(app_.Projects, "Projects.lst", folder_, Put);
       Put_Line("Done.");
     }
@@ -298,6 +300,7 @@ class Agency {
     keep(Q::Bank_Filename,
          [&] { Q::Bank_Lines::Write_Bank_Lines(folder_ / Q::Bank_Filename, app_.Bank_Lines); });
     keep("Projects.lst", [&] {
+      std::lock_guard lock(app_.Projects.Lock);
       Q::Projects_Manager::Save_Projects(app_.Projects, folder_ / "Projects.lst");
     });
     keep("Archives/Projects.lst", [&] {

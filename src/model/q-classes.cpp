@@ -339,22 +339,6 @@ void DVD_CLASS::Load(TF::Wide_Input& File) { Load_Medium(*this, File); }
 
 namespace {
 
-bool Is_Control(unsigned char c) { return c < 32 || (c >= 127 && c <= 159); }
-
-// The kind a kind line names, or nothing when the line is to be skipped. Read narrowed: the
-// control characters are all below 256, and a wider character (a blank once narrowed) can
-// neither be a control character nor part of a kind's name.
-std::optional<Class_Enum> Kind_Line(std::string_view Line) {
-  auto first = Line.find_first_not_of(' ');
-  if (first == std::string_view::npos || Is_Control(static_cast<unsigned char>(Line[first])))
-    return std::nullopt;
-  try {
-    return platform::Value<Class_Enum>(Line);
-  } catch (const platform::Constraint_Error&) {
-    return std::nullopt;
-  }
-}
-
 // A new object of the kind with every default.
 Class_Access New_Object(Class_Enum Kind) {
   switch (Kind) {
@@ -380,10 +364,10 @@ Class_Access New_Object(Class_Enum Kind) {
 
 Load_Result Load_Class(TF::Wide_Input& File) {
   if (File.End_Of_File()) return {true, nullptr};
-  auto kind = Kind_Line(File.Get_Narrow_Line());
+  auto kind = TF::Kind_Line<Class_Enum>(File.Get_Narrow_Line());
   if (!kind) {
     if (File.End_Of_File()) return {false, nullptr};
-    kind = Kind_Line(File.Get_Narrow_Line());
+    kind = TF::Kind_Line<Class_Enum>(File.Get_Narrow_Line());
     if (!kind) throw platform::Constraint_Error("no kind of object");
   }
   if (*kind == Class_Enum::NONE) {
@@ -467,10 +451,15 @@ std::string Minutes_Image(platform::Duration Period) {
 }
 
 void Print_Header(const Data_Record& Data, const Window_Type& Win, const Ansi_Windows& Windows) {
-  White(Windows, Win, 1, L"Class : " + Widen(platform::Image(Data.Class)));
-  White(Windows, Win, 2, L"Index : " + Widen(platform::Image(std::int64_t{Data.Number})));
-  White(Windows, Win, 3, L"Name : " + Data.Name.value_or(L""));
-  White(Windows, Win, 4, L"Created : " + Date_Image(Data.Date));
+  Print_Header(platform::Image(Data.Class), Data.Number, Data.Name, Data.Date, Win, Windows);
+}
+
+void Print_Header(std::string_view Kind, std::int64_t Number, const Text& Name,
+                  platform::Time Date, const Window_Type& Win, const Ansi_Windows& Windows) {
+  White(Windows, Win, 1, L"Class : " + Widen(Kind));
+  White(Windows, Win, 2, L"Index : " + Widen(platform::Image(Number)));
+  White(Windows, Win, 3, L"Name : " + Name.value_or(L""));
+  White(Windows, Win, 4, L"Created : " + Date_Image(Date));
 }
 
 void Draw_Attributes(const Q::Attribute_Tables::Attribute_Table& Table, const Window_Type& Win,

@@ -307,6 +307,9 @@ void Save_Class_Tree(const Class_Access& Root, const std::filesystem::path& File
 // "Created : " with the kind, number, name (nothing after the label when absent) and date.
 void Print_Header(const Data_Record& Data, const Window_Type& Win,
                   const Ansi_Windows& Windows = Q::Ansi::Windows::Configured());
+// The same lines for any kind of tree item (the engineering elements draw theirs with it).
+void Print_Header(std::string_view Kind, std::int64_t Number, const Text& Name,
+                  platform::Time Date, const Window_Type& Win, const Ansi_Windows& Windows);
 
 // One line per attribute in use: the name in WHITE at column 1, "=" in RED right behind it,
 // the image in WHITE after that. METRIC_ERROR when the window is too small.

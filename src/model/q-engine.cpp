@@ -6,6 +6,7 @@
 
 #include "lib/q/q-attributes.hpp"
 #include "lib/q/q-errors.hpp"
+#include "model/q-classes.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
 #include "platform/images.hpp"
@@ -151,8 +152,6 @@ void Free_Element(const Element_Access& Item) {
 
 namespace {
 
-bool Is_Control(wchar_t c) { return c < 32 || (c >= 127 && c <= 159); }
-
 const std::wstring& Required(const std::optional<std::wstring>& Text) {
   if (!Text) throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
   return *Text;
@@ -248,13 +247,7 @@ void LICENSE_CLASS::Load(TF::Wide_Input& File) {
 // Reading one element, writing a tree
 
 std::optional<Element_Enum> Element_Kind_Line(std::wstring_view Line) {
-  auto first = Line.find_first_not_of(L' ');
-  if (first == std::wstring_view::npos || Is_Control(Line[first])) return std::nullopt;
-  try {
-    return platform::Value<Element_Enum>(std::string_view(TF::Narrow(Line)));
-  } catch (const platform::Constraint_Error&) {
-    return std::nullopt;
-  }
+  return TF::Kind_Line<Element_Enum>(TF::Narrow(Line));
 }
 
 Element_Access Load_Element(TF::Wide_Input& File) {
@@ -311,11 +304,8 @@ std::wstring Date_Image(platform::Time Date) { return Widen(platform::UTC_Image(
 
 void Print_Element_Header(const Element_Data& Data, const Window_Type& Win,
                           const Ansi_Windows& Windows) {
-  Windows.Draw_Text(Win, 1, 2, Color::WHITE, L"Class : " + Widen(platform::Image(Data.Kind)));
-  Windows.Draw_Text(Win, 2, 2, Color::WHITE,
-                    L"Index : " + Widen(platform::Image(std::int64_t{Data.Number})));
-  Windows.Draw_Text(Win, 3, 2, Color::WHITE, L"Name : " + Data.Name.value_or(L""));
-  Windows.Draw_Text(Win, 4, 2, Color::WHITE, L"Created : " + Date_Image(Data.Date));
+  Q::Classes::Print_Header(platform::Image(Data.Kind), Data.Number, Data.Name, Data.Date, Win,
+                           Windows);
 }
 
 std::wstring_view Text_Label(Element_Enum Kind) {

@@ -2,16 +2,19 @@
 // ones ("Archives/Projects.lst"), one line a project: "Name-Version", a blank, the seconds of
 // work ("Ledger-1.4.12c  3.60000000000000000E+03").
 //
-// The lists carry no lock: the main procedure uses them at start-up and shut-down, otherwise
-// only the agent the console made current (MANAGER, PLANNING). Projects are held by shared
-// ownership, so a project kept elsewhere (the current project, a draft) outlives its removal
-// from a list.
+// Each list has one lock (`Lock`), held by whoever changes or saves it while other threads
+// run: the main procedure's load and shut-down save, the MANAGER and PLANNING agents where they
+// change, reload or save it, and the main server's validations, which append a line to
+// "Projects.lst" and, when it is main's own, the project to the loaded list. Projects are held
+// by shared ownership, so a project kept elsewhere (the current project, a draft) outlives its
+// removal from a list.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +29,23 @@ using Projects_DLL = std::vector<Project_Access>;
 
 inline constexpr std::int32_t Max_Projects_Bound = 4096;
 
+// Recursive, so that a body holding it may call a helper that takes it too. A copied list gets
+// a lock of its own.
+class List_Lock {
+ public:
+  List_Lock() = default;
+  List_Lock(const List_Lock&) {}
+  List_Lock& operator=(const List_Lock&) { return *this; }
+  void lock() { mutex_.lock(); }
+  void unlock() { mutex_.unlock(); }
+  bool try_lock() { return mutex_.try_lock(); }
+
+ private:
+  std::recursive_mutex mutex_;
+};
+
 struct PROJECTS_MANAGER_RECORD {
+  mutable List_Lock Lock;
   std::int32_t Max_Projects = Max_Projects_Bound;
   // The highest number handed out since the last load; never goes down otherwise.
   std::int32_t Project_Count = 0;

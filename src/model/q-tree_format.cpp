@@ -17,23 +17,19 @@ Wide_Input Wide_Input::Open(const std::filesystem::path& Path) {
   return Wide_Input(platform::Read_File(Path), Path.filename().string());
 }
 
-std::wstring Wide_Input::Get_Line() {
+std::string_view Wide_Input::Next_Raw_Line() {
   if (End_Of_File()) throw platform::End_Error(PLATFORM_UNIT_LINE());
   std::string_view rest = std::string_view(content_).substr(next_);
   const std::size_t end = rest.find('\n');
-  const std::string_view line = rest.substr(0, end);
   next_ += end == std::string_view::npos ? rest.size() : end + 1;
   ++line_;
-  return platform::From_UTF8(line);
+  return rest.substr(0, end);
 }
 
+std::wstring Wide_Input::Get_Line() { return platform::From_UTF8(Next_Raw_Line()); }
+
 std::string_view Wide_Input::Get_Narrow_Line() {
-  if (End_Of_File()) throw platform::End_Error(PLATFORM_UNIT_LINE());
-  std::string_view rest = std::string_view(content_).substr(next_);
-  const std::size_t end = rest.find('\n');
-  const std::string_view line = rest.substr(0, end);
-  next_ += end == std::string_view::npos ? rest.size() : end + 1;
-  ++line_;
+  const std::string_view line = Next_Raw_Line();
   // Plain ASCII, the usual case, needs no decoding.
   bool ascii = true;
   for (char c : line) ascii = ascii && static_cast<unsigned char>(c) < 0x80;

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "model/q-attribute_tables.hpp"
+#include "platform/enums.hpp"
 #include "platform/time.hpp"
+#include "platform/wide.hpp"
 
 namespace Q::Tree_Format {
 
@@ -49,6 +51,8 @@ class Wide_Input {
 
  private:
   Wide_Input(std::string Content, std::string Name) : content_(std::move(Content)), name_(std::move(Name)) {}
+  // The next line's bytes without its line end, counted; End_Error at the end of the file.
+  std::string_view Next_Raw_Line();
   std::string content_;
   std::string name_;
   std::size_t next_ = 0;
@@ -71,6 +75,22 @@ class Wide_Output {
 // The 8-bit form that number, date and attribute lines are read in: every character above
 // code 255 becomes a blank.
 std::string Narrow(std::wstring_view Line);
+
+// The kind a kind line names, or nothing when the line is to be skipped: blank, starting with a
+// control character, or naming no kind (case and blanks around ignored). Read narrowed: the
+// control characters are all below 256, and a wider character (a blank once narrowed) can
+// neither be a control character nor part of a kind's name.
+template <class Kind>
+std::optional<Kind> Kind_Line(std::string_view Line) {
+  const auto first = Line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  if (platform::Is_Control(static_cast<unsigned char>(Line[first]))) return std::nullopt;
+  try {
+    return platform::Value<Kind>(Line);
+  } catch (const platform::Constraint_Error&) {
+    return std::nullopt;
+  }
+}
 
 // Writers of the shared lines.
 void Put_Text_Line(Wide_Output& File, const std::optional<std::wstring>& Text);  // absent: ""

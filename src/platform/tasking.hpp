@@ -39,6 +39,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -276,6 +277,18 @@ class Select {
   // A call handed straight to this Select while it waited (guarded by the task's lock).
   tasking_detail::Call* claimed_ = nullptr;
   Entry_Base* claimed_entry_ = nullptr;
+};
+
+// Holds a binary semaphore for a scope: what std::lock_guard does for a mutex.
+class Hold {
+ public:
+  explicit Hold(std::binary_semaphore& lock) : lock_(lock) { lock_.acquire(); }
+  ~Hold() { lock_.release(); }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+ private:
+  std::binary_semaphore& lock_;
 };
 
 }  // namespace platform

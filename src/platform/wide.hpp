@@ -22,6 +22,9 @@ std::string To_Latin1(std::wstring_view text);
 // Wide text of 8-bit text, one character per byte.
 std::wstring From_Latin1(std::string_view text);
 
+// Whether `c` is a control character of the 8-bit set: below 32, DEL, or 128 .. 159.
+inline bool Is_Control(wchar_t c) { return c < 32 || (c >= 127 && c <= 159); }
+
 // UTF-8 of Latin-1 bytes, and back (a character above 255 becomes a blank).
 std::string Latin1_To_UTF8(std::string_view text);
 std::string UTF8_To_Latin1(std::string_view bytes);

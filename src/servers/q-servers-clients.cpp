@@ -193,9 +193,28 @@ bool Run_Project_Commands(const Places& Where, const Names& N) {
   } catch (const platform::Spawn_Error&) {
   }
   const fs::path list = *Where.Projects / "Projects.lst";
-  std::lock_guard lock(Projects_List_Lock());
+  if (Where.Loaded_Projects == nullptr) {
+    std::lock_guard lock(Projects_List_Lock());
+    if (!fs::is_regular_file(list)) return false;
+    platform::Append_File(list, N.Directory + " " + platform::Image_Double(0.0) + "\n");
+    return true;
+  }
+  auto& loaded = *Where.Loaded_Projects;
+  std::lock_guard lock(loaded.Lock);
   if (!fs::is_regular_file(list)) return false;
   platform::Append_File(list, N.Directory + " " + platform::Image_Double(0.0) + "\n");
+  std::error_code error;
+  if (fs::equivalent(*Where.Projects, Where.Folder, error)) {
+    auto project = std::make_shared<Q::Project::PROJECT_RECORD>();
+    project->Name = Narrow(N.Program);
+    project->Version = Q::Versions::Version_IO::Value(Client_Version);
+    // Before the blank project, like a project the MANAGER makes; a full list keeps the file's
+    // line only (it is read at the next start-up).
+    try {
+      loaded.Insert_Before_Last(std::move(project));
+    } catch (const platform::Constraint_Error&) {
+    }
+  }
   return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include "model/q-classes.hpp"
 #include "model/q-object_trees.hpp"
+#include "model/q-projects_manager.hpp"
 #include "model/qod/qod.hpp"
 #include "platform/time.hpp"
 
@@ -27,6 +28,10 @@ struct Places {
   std::optional<std::filesystem::path> Projects;  // the projects directory, if configured
   std::optional<std::filesystem::path> Quickstart;  // the quick-start script, if configured
   Q::Object_Trees::Shared_Object_Tree* Organizer = nullptr;
+  // main's loaded projects list: its lock guards the "Projects.lst" append, and when the
+  // projects directory is main's own folder the new project enters it too, so that the
+  // shut-down save keeps its line.
+  Q::Projects_Manager::PROJECTS_MANAGER_RECORD* Loaded_Projects = nullptr;
 };
 
 // The names of a registration: the program name (trimmed), the project directory name
@@ -64,8 +69,8 @@ bool Write_Client_Project(const Places& Where, const Names& N,
                           platform::Time Now);
 
 // The quick-start script (when configured) and the copy in the client's web directory, then the
-// projects list line. False (the session ends) when the web directory or the projects list is
-// missing.
+// projects list line (under the list's lock; see Places::Loaded_Projects). False (the session
+// ends) when the web directory or the projects list is missing.
 bool Run_Project_Commands(const Places& Where, const Names& N);
 
 // The client's block, appended whole to "cmd.txt". False when the log is missing.

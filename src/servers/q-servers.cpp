@@ -74,14 +74,14 @@ bool Read_Contact_Block(platform::Binary_Reader& In, Qod::ENREGISTREMENT_RECORD&
   return true;
 }
 
-void Send_Priced_Reply(Stream& S, const Qod::COMMAND_RECORD& Order) {
+void Send_Priced_Reply(Session_Stream& S, const Qod::COMMAND_RECORD& Order) {
   platform::Binary_Writer out;
   Orders::Write_Priced_Reply(out, Order);
   S.Write(out.Bytes());
 }
 
 // The order book gives the order its number; answers it when accepted and not 0.
-void Register_Order(Stream& S, Orders::Order_Book_Task& Book, Qod::COMMAND_RECORD& Order) {
+void Register_Order(Session_Stream& S, Orders::Order_Book_Task& Book, Qod::COMMAND_RECORD& Order) {
   Qod::CLIENT_RECORD client = Order;
   Qod::FACTURE_RECORD facture(Order);
   const auto result = Book.New_Command.Call(&client, &Order, &facture);
@@ -117,7 +117,7 @@ void Book_Payment(const Qod::FACTURE_RECORD& Facture) {
   }
 }
 
-void Cmd(Stream& S, platform::Binary_Reader& In, Orders::Order_Book_Task& Book) {
+void Cmd(Session_Stream& S, platform::Binary_Reader& In, Orders::Order_Book_Task& Book) {
   Qod::ENREGISTREMENT_RECORD registration;
   if (!Read_Contact_Block(In, registration)) return;
   Qod::COMMAND_RECORD order;
@@ -127,7 +127,7 @@ void Cmd(Stream& S, platform::Binary_Reader& In, Orders::Order_Book_Task& Book) 
   Register_Order(S, Book, order);
 }
 
-void Paiement(Stream& S, platform::Binary_Reader& In, const Settings& Config,
+void Paiement(Session_Stream& S, platform::Binary_Reader& In, const Settings& Config,
               Orders::Order_Book_Task& Book) {
   // The order log is never created here: without it the payment ends at once.
   if (!Clients::Append_Order_Log(Config.Folder, {L"Paiement: "})) return;
@@ -141,7 +141,7 @@ void Paiement(Stream& S, platform::Binary_Reader& In, const Settings& Config,
   Book_Payment(*facture);
 }
 
-void Validation(Stream& S, platform::Binary_Reader& In, const Settings& Config,
+void Validation(Session_Stream& S, platform::Binary_Reader& In, const Settings& Config,
                 Orders::Order_Book_Task& Book) {
   Qod::ENREGISTREMENT_RECORD registration;
   Qod::Read(In, registration);
@@ -155,7 +155,7 @@ void Validation(Stream& S, platform::Binary_Reader& In, const Settings& Config,
   const auto names = Clients::Names_Of(registration);
   if (!names) return;
   Clients::Places where{Config.Web_Root, Config.Folder, Config.Projects, Config.Quickstart,
-                        Config.Organizer};
+                        Config.Organizer, Config.Loaded_Projects};
   if (Config.Organizer != nullptr) {
     const bool has_e = Config.Organizer->With_Lock([](const auto& tree) {
       return tree.Root != nullptr && tree.Root->Data.Children.Length() >= 2;
@@ -188,9 +188,22 @@ void Validation(Stream& S, platform::Binary_Reader& In, const Settings& Config,
 
 }  // namespace
 
-Account Read_Account(const std::filesystem::path& Folder) {
+Account Read_Account(const std::filesystem::path& Folder, const Output_Function& Output) {
   Account account;
-  auto text = platform::Read_File_If_Exists(Folder / "qod-account.txt");
+  const std::filesystem::path file = Folder / "qod-account.txt";
+  std::error_code error;
+  const auto status = std::filesystem::status(file, error);
+  if (error || !std::filesystem::exists(status)) return account;
+  using std::filesystem::perms;
+  static std::atomic<bool> told{false};
+  if ((status.permissions() & (perms::group_read | perms::group_write | perms::others_read | perms::others_write)) != perms::none) {
+    account.Too_Open = true;
+    if (Output && !told.exchange(true))
+      Output("qod-account.txt: open to group or others (chmod 600), every login refused\n");
+    return account;
+  }
+  told = false;
+  auto text = platform::Read_File_If_Exists(file);
   if (!text) return account;
   std::istringstream lines(*text);
   if (!std::getline(lines, account.Name) || !std::getline(lines, account.Digest)) return account;
@@ -214,8 +227,28 @@ bool Login_Holds(const Account& Expected, std::string_view Name, std::string_vie
   return difference == 0;
 }
 
+namespace {
+
+// A connected socket as a session's stream.
+class Socket_Session final : public Session_Stream {
+ public:
+  explicit Socket_Session(Stream& S) : s_(S) {}
+  void Read_Exact(char* Out, std::size_t Count) override { s_.Read_Exact(Out, Count); }
+  void Write(std::string_view Bytes) override { s_.Write(Bytes); }
+
+ private:
+  Stream& s_;
+};
+
+}  // namespace
+
 void Serve_Main_Session(Stream& S, const Settings& Config, Orders::Order_Book_Task& Book) {
-  const Account account = Read_Account(Config.Folder);
+  Socket_Session session(S);
+  Serve_Main_Session(session, Config, Book);
+}
+
+void Serve_Main_Session(Session_Stream& S, const Settings& Config, Orders::Order_Book_Task& Book) {
+  const Account account = Read_Account(Config.Folder, Config.Output);
   platform::Binary_Reader in(S, 256);
   // Login: a name or digest announced longer than 256 characters is refused unread.
   const std::int64_t name_length = Announced_Length(in);

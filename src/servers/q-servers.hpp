@@ -22,6 +22,7 @@
 
 #include "lib/q/q-main_game.hpp"
 #include "model/q-object_trees.hpp"
+#include "model/q-projects_manager.hpp"
 #include "model/qod/qod.hpp"
 #include "platform/sockets.hpp"
 #include "platform/tasking.hpp"
@@ -53,6 +54,8 @@ struct Settings {
   std::optional<std::filesystem::path> Projects;
   std::optional<std::filesystem::path> Quickstart;
   Q::Object_Trees::Shared_Object_Tree* Organizer = nullptr;
+  // main's loaded projects list (null: none), see Clients::Places::Loaded_Projects.
+  Q::Projects_Manager::PROJECTS_MANAGER_RECORD* Loaded_Projects = nullptr;
   // The pauses of the products exchange (0.2 s, 0.2 s, 0.1 s a product); tests shorten them.
   platform::Duration Request_Pause = std::chrono::milliseconds(200);
   platform::Duration Count_Pause = std::chrono::milliseconds(200);
@@ -61,13 +64,16 @@ struct Settings {
 
 // The account of the main server: line 1 of Folder/"qod-account.txt" the name, line 2 the
 // lower-case SHA-1 hex digest of the password. Read when a session starts; a missing or short
-// file refuses every login.
+// file refuses every login. So does a file that group or others may read or write (it must be
+// mode 0600 or narrower): Output then gets one line "qod-account.txt: ..." until the mode is
+// mended.
 struct Account {
   std::string Name;
   std::string Digest;
   bool Present = false;
+  bool Too_Open = false;
 };
-Account Read_Account(const std::filesystem::path& Folder);
+Account Read_Account(const std::filesystem::path& Folder, const Output_Function& Output = {});
 
 // The login rule: the same name, and a 40-character digest equal to the expected one; both
 // compared without stopping at the first difference.
@@ -77,6 +83,13 @@ bool Login_Holds(const Account& Expected, std::string_view Name, std::string_vie
 // wide strings with bounds, then the four amounts), with the designed pauses between.
 // One session of each kind, run on a connected stream until it is done; errors end it quietly.
 void Serve_Main_Session(platform::Sockets::Stream& Stream, const Settings& Config,
+                        Orders::Order_Book_Task& Book);
+// The two directions a main session uses: the socket in service, a byte buffer under the fuzzer.
+class Session_Stream : public platform::Byte_Source {
+ public:
+  virtual void Write(std::string_view Bytes) = 0;
+};
+void Serve_Main_Session(Session_Stream& Stream, const Settings& Config,
                         Orders::Order_Book_Task& Book);
 void Serve_Product_Session(platform::Sockets::Stream& Stream, const Settings& Config);
 

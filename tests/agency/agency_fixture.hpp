@@ -2,7 +2,9 @@
 // journals every entry it serves, and an agency with 21 such agents.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <concepts>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -32,9 +34,16 @@ class Capture {
   // Waits until the output kept (not taken) satisfies `done`, at most `timeout`; answers
   // whether it did.
   template <class Done>
+    requires std::predicate<Done&, const std::string&>
   bool Wait_For(Done done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     std::unique_lock lock(mutex_);
     return added_.wait_for(lock, timeout, [&] { return done(std::as_const(bytes_)); });
+  }
+  // Waits until the output kept holds `text`.
+  bool Wait_For(const std::string& text,
+                std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    return Wait_For(
+        [&](const std::string& bytes) { return bytes.find(text) != std::string::npos; }, timeout);
   }
   std::string Take() {
     std::lock_guard lock(mutex_);
@@ -43,6 +52,11 @@ class Capture {
   std::string Peek() const {
     std::lock_guard lock(mutex_);
     return bytes_;
+  }
+  // The bells in the output kept.
+  int Bells() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count(bytes_.begin(), bytes_.end(), '\a'));
   }
 
  private:

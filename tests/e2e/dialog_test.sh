@@ -134,8 +134,12 @@ sed -n 6,7p "$work/dialog.html" | grep -qv '^Chaos : .*<br>$' && fail "inner lin
 limit=30
 
 # Ctrl-D hands the screen to PLANNING; a key then reaches it and the console goes on.
+# PLANNING (line 0, an empty organizer) draws its frame over the left half, rows 1 to 64: its
+# bottom edge on row 64 from column 1, where the dialog's panes leave column 1 blank.
+planning_frame() { [[ $(row 64) =~ ^\+-{118}\+ ]]; }
+planning_frame && fail "row 64 already framed before Ctrl-D"
 keys 04
-wait_until "the PLANNING agent" screen_has 'PLANNING'
+wait_until "the PLANNING agent's frame" planning_frame
 keys 78
 keys 1b 5b 32 31 7e  # F10: MENU, then out through the shell
 wait_until "the MENU agent" screen_has 'MENU'

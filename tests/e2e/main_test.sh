@@ -113,6 +113,11 @@ case $scenario in
       wait_until "the Maj+F3 line" said_holds ' -- Maj+F3'
       wait_until "the AGENT agent" screen_has 'Switch wake up global 1'
       wait_until "the AGENT agent" screen_has '^Greetings '
+      # The switch clears the screen and wakes LOG, a half-screen agent, in the right half; the
+      # COMPUTER agent's lines go to the left, LOG's table staying on their rows.
+      screen_has '^Computer( |$)' || fail "no Computer line"
+      screen | cut -c121- | grep -qE '^\| NONE +: ' || fail "LOG not in the right half"
+      screen | cut -c1-120 | grep -qE '^\| NONE +: ' && fail "LOG left in the left half"
 
       keys 1b 5b 32 31 7e  # F10: MENU
       wait_until "the MENU agent" screen_has 'MENU'

@@ -69,6 +69,7 @@ head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n' > "$work/conf/cookie.key"
 echo >> "$work/conf/cookie.key"
 printf 'site\n%s\n' "$(printf 'account-pw' | sha1sum | cut -d' ' -f1)" > "$work/agency/qod-account.txt"
 install -m 0640 "$work/agency/qod-account.txt" "$work/conf/qod-account.txt"
+chmod 0600 "$work/agency/qod-account.txt"  # main refuses an account file open to others
 chmod 0400 "$work/conf/cookie.key"
 chmod 0700 "$work/state"
 if ((as_root)); then

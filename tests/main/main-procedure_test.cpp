@@ -2,6 +2,7 @@
 // checks and the ways the start-up ends early.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +74,29 @@ class Main_Program : public ::testing::Test {
 
 const std::string Set_Line = "Going to set parameters...\n";
 const std::string Halted_Line = "Message box halted\n";
+
+// Each of `texts` as it occurs in `output`, in order of occurrence: a line that is the text, or a
+// line of screen drawing (it holds an escape sequence) that an agent wrote without a line end
+// and that ends with the text. Threads write their lines in between, so each writer's lines are
+// compared in their order, not the whole output.
+std::vector<std::string> Lines_Among(const std::string& output,
+                                     const std::vector<std::string>& texts) {
+  std::vector<std::string> found;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    const std::string_view line(output.data() + start, end - start);
+    for (const std::string& text : texts) {
+      if (line == text || (line.find('\x1b') != std::string_view::npos && line.ends_with(text))) {
+        found.push_back(text);
+        break;
+      }
+    }
+    start = end + 1;
+  }
+  return found;
+}
 
 TEST_F(Main_Program, Help_Lists_Every_Parameter_And_Ends_With_Success) {
   auto result = Run({"-h"});
@@ -238,21 +262,40 @@ TEST_F(Main_Program, Without_Keyboard_It_Starts_Then_Shuts_Down_In_Order_And_Sav
 
   auto result = Run_Without_Keyboard();
   EXPECT_EQ(result.Status, 0) << result.Output;
-  const std::string start_up =
-      Set_Line + "Going to make Agence...\nStep 0\nStep 1\n" + product + "m\nhalf\n" +
-      "Server initialize sockets...\nServer initialize sockets...\n"
-      "Server sockets initialized.\nServer sockets initialized.\n" +
-      "Going to Term initialization...\nGoing to restore Organizer...\n"
-      "Going to set App.Initialized...\ninitialized\n"
-      "Going to restore Billed...\nGoing to restore Charged...\n"
-      "Going to set App.Initialized...\n"
-      "Going to restore Billed...\nGoing to restore Charged...\n"
-      "Loading stocks...\nDone.\n"
-      "Loading Archives/Projects.lst..\nDone.\n"  // only the list that is there
-      "CPU ok!\n";
-  EXPECT_EQ(result.Output.substr(0, start_up.size()), start_up) << result.Output;
   const auto console_ok = result.Output.find("\nConsole ok!\n");
-  EXPECT_NE(console_ok, std::string::npos) << result.Output;
+  ASSERT_NE(console_ok, std::string::npos) << result.Output;
+  const std::string start_up = result.Output.substr(0, console_ok + 1);
+  EXPECT_TRUE(start_up.starts_with(Set_Line)) << result.Output;
+  // The main procedure's own lines, in order; the agents' and the servers' threads write theirs
+  // in between.
+  const std::vector<std::string> main_lines = {
+      "Going to set parameters...", "Going to make Agence...", "Step 0", "Step 1",
+      "n", "d", "p", " 1.00", " 2.00", " 3.00", " 4.00", "m", "half",
+      "Going to Term initialization...", "Going to restore Organizer...",
+      "Going to set App.Initialized...", "initialized",
+      "Going to restore Billed...", "Going to restore Charged...",
+      "Going to set App.Initialized...",
+      "Going to restore Billed...", "Going to restore Charged...",
+      "Loading stocks...", "Done.",
+      "Loading Archives/Projects.lst..", "Done.",  // only the list that is there
+      "CPU ok!"};
+  EXPECT_EQ(Lines_Among(start_up, main_lines), main_lines) << result.Output;
+  // The DIALOG agent's, in order (no glossary and no samples here: each fails to its pane).
+  const std::vector<std::string> dialog_lines = {
+      "Loading ./data/glossary.txt, please wait...", "initializing sample_set",
+      "Samples set initialization...", "Going to train"};
+  EXPECT_EQ(Lines_Among(start_up, dialog_lines), dialog_lines) << result.Output;
+  // The two listening threads', once the catalogue is read: each announces its sockets, then
+  // that they are initialized.
+  const std::string initialize = "Server initialize sockets...";
+  const std::string initialized = "Server sockets initialized.";
+  const auto listeners =
+      Lines_Among(start_up.substr(start_up.find("\nhalf\n")), {initialize, initialized});
+  EXPECT_EQ(listeners.size(), 4u) << result.Output;
+  EXPECT_EQ(std::count(listeners.begin(), listeners.end(), initialize), 2) << result.Output;
+  if (!listeners.empty()) {
+    EXPECT_EQ(listeners.front(), initialize) << result.Output;
+  }
   const std::string shut_down = "Halting CPU process...\nCPU process halted.\n" + product +
                                 "Halting message box\nMessage box halted\n"
                                 "Halting Servers\nMain server halted\nProduct server halted\n"

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
+#include "lib/q/q-versions.hpp"
 #include "platform/files.hpp"
+#include "platform/wide.hpp"
 
 namespace {
 
@@ -175,6 +181,69 @@ TEST_F(Client_Files, ProjectFilePlanningEntryLogAndList) {
   EXPECT_EQ(log[22], L"Filename : Gestion-0.0.0r");
   EXPECT_EQ(log[25], L"NULL_ITEM :  80000.00 euro");
   EXPECT_EQ(log[26], L"Total HT   :  0.00 euro ");  // not priced yet in this test
+}
+
+// With the projects directory main's own, the validated project enters the loaded list before
+// the blank project, so the shut-down save keeps its line; a projects directory elsewhere
+// leaves the list alone. Validations and the list's savers run at once under its lock.
+TEST_F(Client_Files, TheLoadedListGetsTheProjectWhenTheDirectoryIsMainsOwn) {
+  Q::Projects_Manager::PROJECTS_MANAGER_RECORD loaded;
+  auto ledger = std::make_shared<Q::Project::PROJECT_RECORD>();
+  ledger->Name = "Ledger";
+  ledger->Version = Q::Versions::Version_IO::Value("1.4.12c");
+  loaded.Append(ledger);
+  loaded.Append(Q::Project::New_Blank_Project());
+  where_.Loaded_Projects = &loaded;
+  const std::vector<std::wstring> programs = {L"Alpha", L"Beta", L"Gamma", L"Delta"};
+  for (const auto& program : programs)
+    fs::create_directories(base_ / "web/alice" / (platform::To_Latin1(program) + "-0.0.0r"));
+  fs::create_directories(base_ / "elsewhere");
+  platform::Save_File(base_ / "elsewhere/Projects.lst", "");
+  platform::Save_File(base_ / "Projects.lst", "");
+
+  // Elsewhere: the file gets the line, the loaded list does not change.
+  where_.Projects = base_ / "elsewhere";
+  r_.Solution_Model.Program_Name = Qod::Fixed(programs[0], 32);
+  auto names = Names_Of(r_);
+  ASSERT_TRUE(names);
+  ASSERT_TRUE(Run_Project_Commands(where_, *names));
+  EXPECT_EQ(platform::Read_File(base_ / "elsewhere/Projects.lst"),
+            "Alpha-0.0.0r  0.00000000000000E+00\n");
+  EXPECT_EQ(loaded.Projects.size(), 2u);
+
+  // Main's own folder: every validation enters the list, while the list is saved meanwhile.
+  where_.Projects = base_;
+  std::atomic<bool> done{false};
+  std::thread saver([&] {
+    while (!done) {
+      std::lock_guard lock(loaded.Lock);
+      Q::Projects_Manager::Save_Projects(loaded, base_ / "saved.lst");
+    }
+  });
+  std::vector<std::thread> sessions;
+  for (const auto& program : programs) {
+    sessions.emplace_back([&, program] {
+      Qod::ENREGISTREMENT_RECORD r = r_;
+      r.Solution_Model.Program_Name = Qod::Fixed(program, 32);
+      const auto n = Names_Of(r);
+      EXPECT_TRUE(n && Run_Project_Commands(where_, *n));
+    });
+  }
+  for (auto& t : sessions) t.join();
+  done = true;
+  saver.join();
+  ASSERT_EQ(loaded.Projects.size(), 6u);
+  EXPECT_EQ(loaded.Projects.front(), ledger);
+  EXPECT_TRUE(loaded.Projects.back()->Name.empty());  // the blank project stays last
+  EXPECT_EQ(loaded.Project_Count, 6);
+  // What the shut-down save writes keeps every validated project, each once.
+  const std::string text = Q::Projects_Manager::List_Text(loaded);
+  for (const auto& program : programs) {
+    const std::string line = platform::To_Latin1(program) + "-0.0.0r  0.00000000000000000E+00\n";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line));
+  }
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
 }
 
 TEST_F(Client_Files, ABlankAxiomStopsTheStepAfterCreatingTheFile) {

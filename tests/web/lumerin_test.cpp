@@ -60,6 +60,29 @@ const std::string Opening =
     "Content-Type: text/html\r\n\r\n<!DOCTYPE html>\n<html>\n <head>\n   <meta charset=\"UTF-8\">\n"
     "   <title>lumerin</title>\n </head>\n <body>\n";
 
+// Answers that break off, or hold a description with no UTF-8 form (found by fuzzing), leave
+// the page after its opening lines: nothing of the body, and no error out of the program.
+TEST(Lumerin, Answers_That_Cannot_Be_Shown_Add_Nothing) {
+  PRODUCT_CLASS lone = Product("alpha");
+  lone.Product_Description = std::wstring(L"x") + static_cast<wchar_t>(0xD800);
+  const std::string whole = Answer(1, {Product("alpha")});
+  const struct {
+    std::string answer;
+    bool body;
+  } cases[] = {
+      {whole, true},
+      {whole.substr(0, whole.size() - 1), false},
+      {Answer(1, {lone}), false},
+      {Answer(2, {Product("alpha"), lone}), false},
+  };
+  for (const auto& c : cases) {
+    platform::Memory_Source source(c.answer);
+    std::ostringstream out;
+    ASSERT_NO_THROW(Lumerin::Shop::Answer(source, out));
+    EXPECT_EQ(!out.str().empty(), c.body) << c.answer.size();
+  }
+}
+
 TEST(Lumerin, Empty_Catalogue_And_Bad_Counts) {
   std::string request;
   EXPECT_EQ(Shop_Page(Answer(0, {}), &request), Opening + "No product\n</body>\n</html>\n");

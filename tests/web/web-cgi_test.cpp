@@ -65,6 +65,30 @@ TEST(Web_Cgi, Reads_Fields_In_Order_From_Query_Or_Body_And_Cookies) {
   EXPECT_FALSE(Web::Cgi::Read_Request(&none).Valid);
 }
 
+// Bodies cgicc refuses by throwing (found by fuzzing): the request reads as one without fields
+// or cookies instead of ending the program before its page.
+TEST(Web_Cgi, Malformed_Multipart_Bodies_Give_A_Request_Without_Fields) {
+  const std::string type = "multipart/form-data; boundary=XX";
+  const struct {
+    std::string body;
+    std::size_t fields;
+  } cases[] = {
+      {"--XX\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nv\r\n--XX--\r\n", 1},
+      {"--XX\r\nContent-Disposition: form-data=\n\n====\nmul\n\r\nv\r\n--XX--\r\n", 0},
+  };
+  for (const auto& c : cases) {
+    Fake_Input post({{"REQUEST_METHOD", "POST"},
+                     {"CONTENT_TYPE", type},
+                     {"HTTP_COOKIE", "logname=bob:ab"},
+                     {"CONTENT_LENGTH", std::to_string(c.body.size())}},
+                    c.body);
+    Web::Cgi::Request r;
+    ASSERT_NO_THROW(r = Web::Cgi::Read_Request(&post)) << c.body;
+    EXPECT_TRUE(r.Valid);
+    EXPECT_EQ(r.Count(), c.fields) << c.body;
+  }
+}
+
 TEST(Web_Cgi, Escapes_The_Five_Characters) {
   EXPECT_EQ(Web::Cgi::Escape("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&#39;f");
   EXPECT_EQ(Web::Cgi::Escape("héllo"), "héllo");

@@ -52,13 +52,20 @@ Request Read_Request(cgicc::CgiInput* input) {
   cgicc::CgiInput standard;
   cgicc::CgiInput& source = input != nullptr ? *input : standard;
   if (source.getenv("REQUEST_METHOD").empty()) return request;
-  cgicc::Cgicc cgi(&source);
   request.Valid = true;
-  for (const cgicc::FormEntry& entry : cgi.getElements())
+  std::optional<cgicc::Cgicc> cgi;
+  try {
+    cgi.emplace(&source);
+  } catch (const std::exception&) {
+    // cgicc refuses a malformed multipart body by throwing: the request is then answered as
+    // one without fields or cookies, so that the program still ends its page.
+    return request;
+  }
+  for (const cgicc::FormEntry& entry : cgi->getElements())
     request.Fields.emplace_back(entry.getName(), entry.getValue());
-  for (const cgicc::HTTPCookie& cookie : cgi.getEnvironment().getCookieList())
+  for (const cgicc::HTTPCookie& cookie : cgi->getEnvironment().getCookieList())
     request.Cookies.emplace_back(cookie.getName(), cookie.getValue());
-  request.Remote_User = cgi.getEnvironment().getRemoteUser();
+  request.Remote_User = cgi->getEnvironment().getRemoteUser();
   return request;
 }
 

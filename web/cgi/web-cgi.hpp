@@ -40,7 +40,8 @@ struct Request {
 };
 
 // Reads the request through cgicc: from the process's environment and standard input, or from
-// `input` (tests). The query string of a GET, the form body of a POST.
+// `input` (tests). The query string of a GET, the form body of a POST. A body that cannot be
+// parsed (a malformed multipart form) gives a valid request without fields or cookies.
 Request Read_Request(cgicc::CgiInput* input = nullptr);
 
 // A cookie that a response sets. Name and value must be checked texts (header values are only

@@ -2,9 +2,11 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <sstream>
 #include <vector>
 
 #include "lib/q/q-main_game.hpp"
+#include "platform/errors.hpp"
 #include "platform/wide.hpp"
 
 namespace Lumerin::Shop {
@@ -122,13 +124,21 @@ void Run(const Web::Cgi::Request& request, const Settings& settings, std::ostrea
   Put(out, {"<!DOCTYPE html>", "<html>", " <head>", "   <meta charset=\"UTF-8\">",
             "   <title>lumerin</title>", " </head>", " <body>"});
   out.flush();
-  std::vector<Q::Main_Game::PRODUCT_CLASS> products;
   try {
     Web::Cgi::Client client(settings.Host, settings.Products_Port, settings.Read_Timeout, settings.Pause);
     platform::Binary_Writer request_image;
     request_image.Put_String("Products");
     client.Write(request_image.Bytes());
-    platform::Binary_Reader in(client, 1 << 16);
+    Answer(client, out);
+  } catch (const platform::Error&) {
+    // unreachable: the opening lines only
+  }
+}
+
+void Answer(platform::Byte_Source& answer, std::ostream& out) {
+  std::vector<Q::Main_Game::PRODUCT_CLASS> products;
+  try {
+    platform::Binary_Reader in(answer, 1 << 16);
     const std::int32_t count = in.Get_I32();
     if (count < 0 || count > 10) return;
     if (count == 0) {
@@ -137,9 +147,17 @@ void Run(const Web::Cgi::Request& request, const Settings& settings, std::ostrea
     }
     for (std::int32_t i = 0; i < count; ++i) products.push_back(Q::Main_Game::Read(in));
   } catch (const platform::Error&) {
-    return;  // unreachable, broken or out of range: the opening lines only
+    return;  // broken off or out of range: the opening lines only
   }
-  Body(out, products);
+  // Built whole first: a description with no UTF-8 form (a lone surrogate) is a broken answer
+  // too, and must not end the program in the middle of the page.
+  std::ostringstream body;
+  try {
+    Body(body, products);
+  } catch (const platform::Encoding_Error&) {
+    return;
+  }
+  out << body.str();
 }
 
 }  // namespace Lumerin::Shop

@@ -25,5 +25,8 @@ std::string Amount_Image(std::int64_t hundredths);
 
 // Writes the whole response; a failed exchange leaves the page after its opening lines.
 void Run(const Web::Cgi::Request& request, const Settings& settings, std::ostream& out);
+// The page's body from the products answer (the part of Run after the request is sent); an
+// answer that breaks off or is out of range leaves the page after its opening lines.
+void Answer(platform::Byte_Source& answer, std::ostream& out);
 
 }  // namespace Lumerin::Shop

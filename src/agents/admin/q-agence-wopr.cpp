@@ -386,6 +386,9 @@ void WOPR_RECORD::On_Character(wchar_t c) {
     if (search_running_) {
       if (Crawler_Callable()) {
         try {
+          // The result first: a crawler that ends at this Proceed (a hit on its start page)
+          // would otherwise never show what it found.
+          crawler_->Get_Result.Timed_Call(Poll_Period, &search_result_);
           crawler_->Proceed.Timed_Call(Poll_Period);
         } catch (const platform::Tasking_Error&) {
         }

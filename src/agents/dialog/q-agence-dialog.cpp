@@ -261,19 +261,14 @@ void VBRAIN_RECORD::Load_Samples() {
 void VBRAIN_RECORD::Lay_Out() {
   const int l = Agence->Term_Lines;
   const int c = Agence->Term_Columns;
-  auto set = [&](WINDOW_RECORD& w, int line, int column, int lines, int columns, Color frame,
-                 Color mark) {
-    w = Agence->New_Window();
-    w.Initialize(line, column, lines, columns, frame, mark);
-  };
-  set(win_.Title_Window, 1, 1, 3, c, Color::WHITE, Color::RED);
-  set(win_.Body_Window, 4, 1, l - 3, c, Color::GREEN, Color::YELLOW);
-  set(win_.Input_Window, 6, 2, 3, c - 2, Color::BLUE, Color::WHITE);
-  set(win_.Response_Window, 10, 2, 5, c / 2 - 2, Color::BLUE, Color::WHITE);
-  set(win_.Internal_Window, 16, 2, 5, c / 2 - 2, Color::BLUE, Color::WHITE);
-  set(win_.Dialog_Window, 22, 2, 5 * (l / 8), c / 2 - 2, Color::BLUE, Color::WHITE);
-  set(win_.Counters_Window, l - 5, 2, 5, c / 2 - 2, Color::BLUE, Color::WHITE);
-  set(win_.Lexicon_Window, 10, c / 2, l - 10, c / 2, Color::YELLOW, Color::GREEN);
+  win_.Title_Window = Agence->New_Window(1, 1, 3, c, Color::WHITE, Color::RED);
+  win_.Body_Window = Agence->New_Window(4, 1, l - 3, c, Color::GREEN, Color::YELLOW);
+  win_.Input_Window = Agence->New_Window(6, 2, 3, c - 2, Color::BLUE, Color::WHITE);
+  win_.Response_Window = Agence->New_Window(10, 2, 5, c / 2 - 2, Color::BLUE, Color::WHITE);
+  win_.Internal_Window = Agence->New_Window(16, 2, 5, c / 2 - 2, Color::BLUE, Color::WHITE);
+  win_.Dialog_Window = Agence->New_Window(22, 2, 5 * (l / 8), c / 2 - 2, Color::BLUE, Color::WHITE);
+  win_.Counters_Window = Agence->New_Window(l - 5, 2, 5, c / 2 - 2, Color::BLUE, Color::WHITE);
+  win_.Lexicon_Window = Agence->New_Window(10, c / 2, l - 10, c / 2, Color::YELLOW, Color::GREEN);
 }
 
 // ---------------------------------------------------------------------------------------------

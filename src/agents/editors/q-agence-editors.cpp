@@ -26,7 +26,7 @@ constexpr std::size_t W0 = 0, W2 = 2, W3 = 3, W4 = 4, W5 = 5, W6 = 6, W7 = 7, W8
 
 constexpr wchar_t LF = 10, DEL = 127, CTRL_A = 1, CTRL_L = 12;
 
-bool Is_Control(wchar_t c) { return c < 32 || (c >= 127 && c <= 159); }
+using platform::Is_Control;
 
 std::string Narrow(std::wstring_view text) { return Q::Tree_Format::Narrow(text); }
 
@@ -44,6 +44,21 @@ std::optional<std::int32_t> Number_Argument(std::wstring_view argument) {
 // The typed text of a field: its characters 1 .. Last.
 std::wstring Field_Text(const Layouts::Input_Field& field) {
   return field.Text.substr(0, static_cast<std::size_t>(std::clamp(field.Last, 0, Layouts::Field_Length)));
+}
+
+// A typed character at the field's end; false, the field unchanged, when it is full.
+bool Append_To_Field(Layouts::Input_Field& field, wchar_t key) {
+  if (field.Last >= Layouts::Field_Length) return false;
+  field.Text[static_cast<std::size_t>(field.Last)] = key;
+  field.Last += 1;
+  return true;
+}
+
+// The field's last typed character blanked out again, if it has one.
+void Erase_Last(Layouts::Input_Field& field) {
+  if (field.Last <= 0) return;
+  field.Last -= 1;
+  field.Text[static_cast<std::size_t>(field.Last)] = L' ';
 }
 
 // Whether Elem is Root or below it.
@@ -657,12 +672,10 @@ void Element_Editor::Form_Key(wchar_t key) {
   auto& form = element_form_;
   auto& field = form.Fields[std::min<std::size_t>(form.Current, 2)];
   if (!Is_Control(key)) {
-    if (field.Last >= Layouts::Field_Length) {
+    if (!Append_To_Field(field, key)) {
       Bell();
       return;
     }
-    field.Text[static_cast<std::size_t>(field.Last)] = key;
-    field.Last += 1;
     Draw_Form_Fields(form);
   } else if (key == LF) {
     if (field.Last == 0) {
@@ -683,10 +696,7 @@ void Element_Editor::Form_Key(wchar_t key) {
         return;
     }
   } else if (key == DEL) {
-    if (field.Last > 0) {
-      field.Last -= 1;
-      field.Text[static_cast<std::size_t>(field.Last)] = L' ';
-    }
+    Erase_Last(field);
     Bold(W6);
     Reset();
     Text(W6, 1, 1, L"Name : ");
@@ -737,12 +747,10 @@ void Element_Editor::Attribute_Form_Key(wchar_t key) {
   auto& form = attribute_form_;
   auto& field = form.Fields[std::min<std::size_t>(form.Current, 2)];
   if (!Is_Control(key)) {
-    if (field.Last >= Layouts::Field_Length) {
+    if (!Append_To_Field(field, key)) {
       Bell();
       return;
     }
-    field.Text[static_cast<std::size_t>(field.Last)] = key;
-    field.Last += 1;
     Draw_Form_Fields(form);
   } else if (key == LF) {
     if (field.Last == 0) {
@@ -777,10 +785,7 @@ void Element_Editor::Attribute_Form_Key(wchar_t key) {
     last_command_ = Element_Cmd_Enum::NULL_CMD;
     if (file_name_ && nav_.Root) Save_Tree();
   } else if (key == DEL) {
-    if (field.Last > 0) {
-      field.Last -= 1;
-      field.Text[static_cast<std::size_t>(field.Last)] = L' ';
-    }
+    Erase_Last(field);
   } else if (key == CTRL_A) {
     attribute_form_ = Layouts::Name_Field_Layout();
     Bold(W4);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "agency/q-agence-helpers.hpp"
 #include "agency/q-agence.hpp"
 #include "lib/q/ansi_control.hpp"
 #include "model/q-balance.hpp"
@@ -19,15 +20,10 @@ namespace Books = Q::Accountant;
 
 constexpr wchar_t Line_Feed = 10, Ctrl_T = 20, Del = 127;
 
-bool Is_Control(wchar_t c) { return c < 32 || (c >= 127 && c <= 159); }
+using platform::Is_Control;
 std::wstring Wide(const std::string& text) { return platform::From_Latin1(text); }
 
-// The text cut to the interior width of its window.
-std::wstring Cut(const Q::Windows::WINDOW_RECORD& window, std::wstring text) {
-  std::size_t width = static_cast<std::size_t>(std::max(window.Win.Columns - 2, 0));
-  if (text.size() > width) text.resize(width);
-  return text;
-}
+using Q::Agence::Helpers::Cut;
 
 // Every voice of Accountant, invoices then outvoices, and the balance, taken under the lock.
 Books::VOICE_VECTORS Copy_Voices() {
@@ -106,16 +102,11 @@ bool ACTIVITY_RECORD::Fits() const {
 void ACTIVITY_RECORD::Layout() {
   if (!Fits()) return;
   const int l = Agence->Term_Lines, c = Agence->Term_Columns;
-  auto place = [&](Q::Windows::WINDOW_RECORD& window, int line, int column, int lines, int columns,
-                   Color frame, Color mark) {
-    window = Agence->New_Window();
-    window.Initialize(line, column, lines, columns, frame, mark);
-  };
-  place(From_Window, 3, Offset + 1, 10, c / 4, Color::BLUE, Color::WHITE);
-  place(To_Window, 3, Offset + c / 4 + 1, 10, c / 4, Color::BLUE, Color::WHITE);
-  place(List_Window, 13, Offset + 1, l - 20, c / 2, Color::CYAN, Color::WHITE);
-  place(Balance_Window, l - 5, Offset + 1, 3, c / 2, Color::YELLOW, Color::WHITE);
-  place(Date_Window, l - 2, Offset + 1, 3, c / 2, Color::WHITE, Color::WHITE);
+  From_Window = Agence->New_Window(3, Offset + 1, 10, c / 4, Color::BLUE, Color::WHITE);
+  To_Window = Agence->New_Window(3, Offset + c / 4 + 1, 10, c / 4, Color::BLUE, Color::WHITE);
+  List_Window = Agence->New_Window(13, Offset + 1, l - 20, c / 2, Color::CYAN, Color::WHITE);
+  Balance_Window = Agence->New_Window(l - 5, Offset + 1, 3, c / 2, Color::YELLOW, Color::WHITE);
+  Date_Window = Agence->New_Window(l - 2, Offset + 1, 3, c / 2, Color::WHITE, Color::WHITE);
   for (auto& window : Agence->Activity_Windows) window = Agence->New_Window();
   Q::Agence::Layouts::Voice_Columns_Layout(Agence->Activity_Windows, l - 23, c / 2, Offset);
 }

@@ -21,7 +21,7 @@ constexpr std::size_t Label_Width = 20;
 const std::wstring Header =
     L"Num op, Label,                  Date op,                Date val,                Sum";
 
-bool Is_Control(wchar_t c) { return c < 32 || (c >= 127 && c <= 159); }
+using platform::Is_Control;
 std::wstring Wide(const std::string& text) { return platform::From_Latin1(text); }
 
 }  // namespace
@@ -111,9 +111,8 @@ void BANK_RECORD::On_Wake(int offset, bool) {
                 "BANK needs a terminal of 8 lines and 186 columns");
     return;
   }
-  Window = Agence->New_Window();
-  Window.Initialize(1, Offset + 1, Agence->Term_Lines - 3, Agence->Term_Columns / 2, Color::WHITE,
-                    Color::CYAN);
+  Window = Agence->New_Window(1, Offset + 1, Agence->Term_Lines - 3, Agence->Term_Columns / 2,
+                              Color::WHITE, Color::CYAN);
   Draw_Window_Part();
   if (!Agence->Bank_Lines.Is_Empty()) {
     Top = std::min(Agence->Bank_Lines.Length(), Page());

@@ -20,7 +20,7 @@ namespace Books = Q::Accountant;
 constexpr wchar_t Ctrl_A = 1, Bell_Char = 7, Tab = 9, Line_Feed = 10, Ctrl_R = 18, Ctrl_T = 20,
                   Del = 127;
 
-bool Is_Control(wchar_t c) { return c < 32 || (c >= 127 && c <= 159); }
+using platform::Is_Control;
 
 std::wstring Wide(const std::string& text) { return platform::From_Latin1(text); }
 
@@ -67,8 +67,7 @@ void MONEYBOX_RECORD::Layout() {
   const int column = Offset + 1;
   auto place = [&](Q::Windows::WINDOW_RECORD& window, int line, int lines, Color frame,
                    Color mark) {
-    window = Agence->New_Window();
-    window.Initialize(line, column, lines, c, frame, mark);
+    window = Agence->New_Window(line, column, lines, c, frame, mark);
   };
   place(Deal_In_Window, 1, 17, Color::RED, Color::WHITE);
   place(Deal_Out_Window, 1, 17, Color::GREEN, Color::WHITE);

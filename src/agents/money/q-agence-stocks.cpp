@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "agency/q-agence-helpers.hpp"
 #include "agency/q-agence.hpp"
 #include "lib/q/ansi_control.hpp"
 #include "model/q-balance.hpp"
@@ -21,14 +22,10 @@ constexpr wchar_t Ctrl_E = 5, Tab = 9, Line_Feed = 10, Ctrl_R = 18, Del = 127;
 constexpr std::size_t Field_Typed = 32;
 constexpr std::size_t Line_Input_Max = 10;
 
-bool Is_Control(wchar_t c) { return c < 32 || (c >= 127 && c <= 159); }
+using platform::Is_Control;
 std::wstring Wide(const std::string& text) { return platform::From_Latin1(text); }
 
-std::wstring Cut(const Q::Windows::WINDOW_RECORD& window, std::wstring text) {
-  std::size_t width = static_cast<std::size_t>(std::max(window.Win.Columns - 2, 0));
-  if (text.size() > width) text.resize(width);
-  return text;
-}
+using Q::Agence::Helpers::Cut;
 
 }  // namespace
 
@@ -49,20 +46,15 @@ bool STOCKS_RECORD::Fits() const {
 void STOCKS_RECORD::Layout() {
   if (!Fits()) return;
   const int l = Agence->Term_Lines, c = Agence->Term_Columns;
-  auto place = [&](Q::Windows::WINDOW_RECORD& window, int line, int column, int lines, int columns,
-                   Color frame, Color mark) {
-    window = Agence->New_Window();
-    window.Initialize(line, column, lines, columns, frame, mark);
-  };
-  place(Soft_Window, 2, Offset + 1, 10, c / 2, Color::CYAN, Color::WHITE);
-  place(Hard_Window, 2, Offset + 1, 10, c / 2, Color::YELLOW, Color::WHITE);
-  place(Table_Window, 11, Offset + 1, l - 13, c / 2, Color::BLUE, Color::WHITE);
-  place(Prompt_Window, l - 2, Offset + 1, 3, c / 2, Color::WHITE, Color::RED);
+  Soft_Window = Agence->New_Window(2, Offset + 1, 10, c / 2, Color::CYAN, Color::WHITE);
+  Hard_Window = Agence->New_Window(2, Offset + 1, 10, c / 2, Color::YELLOW, Color::WHITE);
+  Table_Window = Agence->New_Window(11, Offset + 1, l - 13, c / 2, Color::BLUE, Color::WHITE);
+  Prompt_Window = Agence->New_Window(l - 2, Offset + 1, 3, c / 2, Color::WHITE, Color::RED);
   static constexpr int Columns[5] = {2, 10, 38, 54, 70};
   static constexpr int Widths[5] = {8, 26, 16, 16, 10};
   for (std::size_t k = 0; k < 5; ++k)
-    place(Agence->Stocks_Windows[k], 14, Offset + Columns[k], l - 17, Widths[k], Color::CYAN,
-          Color::RED);
+    Agence->Stocks_Windows[k] =
+        Agence->New_Window(14, Offset + Columns[k], l - 17, Widths[k], Color::CYAN, Color::RED);
 }
 
 Manager::STOCK_TABLE& STOCKS_RECORD::Table() {

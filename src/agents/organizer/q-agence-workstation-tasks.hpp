@@ -71,17 +71,7 @@ struct Shared_Screen {
   OBJECT_VECTORS Work_Set;  // at most one object per kind
 };
 
-// Holds a binary semaphore for a scope.
-class Hold {
- public:
-  explicit Hold(std::binary_semaphore& lock) : lock_(lock) { lock_.acquire(); }
-  ~Hold() { lock_.release(); }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-
- private:
-  std::binary_semaphore& lock_;
-};
+using platform::Hold;
 
 // ---------------------------------------------------------------------------------------------
 // Selector

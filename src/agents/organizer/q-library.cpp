@@ -7,6 +7,7 @@
 #include "agency/q-agence.hpp"
 #include "platform/errors.hpp"
 #include "platform/terminal.hpp"
+#include "platform/wide.hpp"
 
 namespace Q::Organizer {
 
@@ -17,7 +18,7 @@ using Q::Windows::Color;
 
 constexpr wchar_t Line_Feed = 10, Escape = 27, Del = 127;
 
-bool Is_Control(wchar_t c) { return c < 32 || (c >= 127 && c <= 159); }
+using platform::Is_Control;
 
 Library_Keys Terminal_Keys() {
   return {[] { return platform::Read_Key(); }, [] { return platform::Read_Key_Immediate(); }};
@@ -46,9 +47,8 @@ void LIBRARY_RECORD::Clear_And_Menu() {
 }
 
 void LIBRARY_RECORD::Draw_List_Window() {
-  library_window_ = Agence->New_Window();
-  library_window_.Initialize(1, offset_ + 1, Agence->Term_Lines - 3, Agence->Term_Columns / 2,
-                             Color::WHITE, Color::CYAN);
+  library_window_ = Agence->New_Window(1, offset_ + 1, Agence->Term_Lines - 3,
+                                       Agence->Term_Columns / 2, Color::WHITE, Color::CYAN);
   library_window_.Draw_Window_Bold();
   Agence->Put("\x1b[0m");
 }
@@ -87,9 +87,8 @@ void LIBRARY_RECORD::Collect_Contacts() {
 }
 
 void LIBRARY_RECORD::On_Wake(int offset, bool) {
-  menu_window_ = Agence->New_Window();
-  menu_window_.Initialize(1, offset + 1, Agence->Term_Lines, Agence->Term_Columns / 2,
-                          Color::BLUE, Color::WHITE);
+  menu_window_ = Agence->New_Window(1, offset + 1, Agence->Term_Lines, Agence->Term_Columns / 2,
+                                    Color::BLUE, Color::WHITE);
   offset_ = offset;
   Collect_Contacts();
   mode_ = Library_Cmd_Enum::MENU;
@@ -175,8 +174,7 @@ void LIBRARY_RECORD::Library_Lending_Step(wchar_t character) {
 // The box reads the keyboard itself while the console waits for this entry.
 void LIBRARY_RECORD::Media_Box() {
   echo_.clear();
-  Q::Windows::WINDOW_RECORD box = Agence->New_Window();
-  box.Initialize(3, 3, 5, 34, Color::CYAN, Color::YELLOW);
+  Q::Windows::WINDOW_RECORD box = Agence->New_Window(3, 3, 5, 34, Color::CYAN, Color::YELLOW);
   for (bool open = true; open;) {
     box.Draw_Window();
     box.Draw_Text(1, 9, Color::YELLOW, L"Media not avaible");

@@ -17,11 +17,7 @@ namespace {
 using Q::Windows::Color;
 namespace Books = Q::Accountant;
 
-std::wstring Cut(const Q::Windows::WINDOW_RECORD& window, std::wstring text) {
-  std::size_t width = static_cast<std::size_t>(std::max(window.Win.Columns - 2, 0));
-  if (text.size() > width) text.resize(width);
-  return text;
-}
+using Q::Agence::Helpers::Cut;
 
 // A copy of the voice without its lines, made from Blank (a voice without lines): building a
 // voice afresh reads the local time zone, which costs more than the copy.

@@ -18,9 +18,23 @@ using Q::Agence::Action_Enum;
 using Q::Windows::Color;
 namespace Manager = Q::Projects_Manager;
 
-bool Frame_Fits(const Q::Agence::AGENCE_RECORD& agence) {
+// Whether the half-screen frame at `offset` fits the terminal.
+bool Frame_Fits(const Q::Agence::AGENCE_RECORD& agence, int offset) {
   const int l = agence.Term_Lines, half = agence.Term_Columns / 2;
-  return l >= 4 && l <= 85 && half >= 3 && half <= 320;
+  return l >= 4 && l <= 85 && half >= 3 && half <= 320 && offset + half <= agence.Term_Columns;
+}
+
+void Draw_Frame_Bold(Q::Agence::AGENCE_RECORD& agence, const Q::Windows::WINDOW_RECORD& window) {
+  window.Draw_Window_Bold();
+  agence.Put("\x1b[0m");
+}
+
+// A new half-screen frame at `offset`, drawn.
+Q::Windows::WINDOW_RECORD Open_Frame(Q::Agence::AGENCE_RECORD& agence, int offset) {
+  Q::Windows::WINDOW_RECORD window = agence.New_Window(
+      1, offset + 1, agence.Term_Lines - 3, agence.Term_Columns / 2, Color::WHITE, Color::CYAN);
+  Draw_Frame_Bold(agence, window);
+  return window;
 }
 
 }  // namespace
@@ -39,13 +53,10 @@ PLANNING_RECORD::PLANNING_RECORD(Q::Agence::AGENCE_RECORD& agence, std::filesyst
 PLANNING_RECORD::~PLANNING_RECORD() { End_Thread(); }
 
 bool PLANNING_RECORD::Fits() const {
-  return Frame_Fits(*Agence) && offset_ + Agence->Term_Columns / 2 <= Agence->Term_Columns;
+  return Frame_Fits(*Agence, offset_);
 }
 
-void PLANNING_RECORD::Draw_Frame() {
-  window_.Draw_Window_Bold();
-  Agence->Put("\x1b[0m");
-}
+void PLANNING_RECORD::Draw_Frame() { Draw_Frame_Bold(*Agence, window_); }
 
 void PLANNING_RECORD::Redraw() {
   Draw_Frame();
@@ -62,10 +73,7 @@ void PLANNING_RECORD::On_Wake(int offset, bool) {
     Agence->Put("\a");
     return;
   }
-  window_ = Agence->New_Window();
-  window_.Initialize(1, offset_ + 1, Agence->Term_Lines - 3, Agence->Term_Columns / 2,
-                     Color::WHITE, Color::CYAN);
-  Draw_Frame();
+  window_ = Open_Frame(*Agence, offset_);
   Agence->Organizer_Navigator.With_Lock([&](const auto& tree) {
     Collect_Dated_Objects(tree.Root, dated_);
     if (dated_.Is_Empty()) return;
@@ -105,6 +113,7 @@ void PLANNING_RECORD::Reload_Projects() {
   const platform::Time now = now_();
 
   Manager::PROJECTS_MANAGER_RECORD& list = app.Projects;
+  std::lock_guard lock(list.Lock);  // a validation may append meanwhile
   list.Projects.clear();
   app.Put_Line("Loading Projects.lst..");
   bool bell = false;
@@ -160,12 +169,11 @@ CONTACTS_RECORD::CONTACTS_RECORD(Q::Agence::AGENCE_RECORD& agence)
 CONTACTS_RECORD::~CONTACTS_RECORD() { End_Thread(); }
 
 bool CONTACTS_RECORD::Fits() const {
-  return Frame_Fits(*Agence) && offset_ + Agence->Term_Columns / 2 <= Agence->Term_Columns;
+  return Frame_Fits(*Agence, offset_);
 }
 
 void CONTACTS_RECORD::Redraw() {
-  window_.Draw_Window_Bold();
-  Agence->Put("\x1b[0m");
+  Draw_Frame_Bold(*Agence, window_);
   Agence->Organizer_Navigator.With_Lock([&](const auto&) {
     Contacts_Page(*Agence, contacts_, first_, Agence->Term_Columns / 2 - 2, offset_);
   });
@@ -179,11 +187,7 @@ void CONTACTS_RECORD::On_Wake(int offset, bool) {
     Agence->Put("\a");
     return;
   }
-  window_ = Agence->New_Window();
-  window_.Initialize(1, offset_ + 1, Agence->Term_Lines - 3, Agence->Term_Columns / 2,
-                     Color::WHITE, Color::CYAN);
-  window_.Draw_Window_Bold();
-  Agence->Put("\x1b[0m");
+  window_ = Open_Frame(*Agence, offset_);
   Agence->Organizer_Navigator.With_Lock([&](const auto& tree) {
     Collect_Profile_Objects(tree.Root, contacts_);
     if (contacts_.Is_Empty()) return;

@@ -81,8 +81,8 @@ void Planning_Page(const Q::Agence::AGENCE_RECORD& Agence, const ABSTRACT_VECTOR
   for (int i = Page_Top + 1; i <= last; ++i, row += 6) {
     const Class_Access& object = List.Element(i);
     Require(Is_Dated(object));
-    Q::Windows::WINDOW_RECORD window = Agence.New_Window();
-    window.Initialize(row + 1, Offset + 2, 6, Width, Color::BLUE, Color::WHITE);
+    Q::Windows::WINDOW_RECORD window =
+        Agence.New_Window(row + 1, Offset + 2, 6, Width, Color::BLUE, Color::WHITE);
     const platform::Time begin = object->Data.Event_Date;
     if (Now() >= begin && begin + object->Data.Period > Now()) {
       window.Draw_Window_Bold();
@@ -112,8 +112,8 @@ void Contacts_Page(const Q::Agence::AGENCE_RECORD& Agence, const ABSTRACT_VECTOR
   for (int i = First; i <= last; ++i, row += 7) {
     const auto profile = std::dynamic_pointer_cast<Q::Classes::PROFILE_CLASS>(List.Element(i));
     Require(profile != nullptr);
-    Q::Windows::WINDOW_RECORD window = Agence.New_Window();
-    window.Initialize(row, Offset + 2, 7, Width, Color::BLUE, Color::WHITE);
+    Q::Windows::WINDOW_RECORD window =
+        Agence.New_Window(row, Offset + 2, 7, Width, Color::BLUE, Color::WHITE);
     window.Draw_Window();
     Draw_Lines(window, {L"Name : " + Text_Of(profile->Data.Name), L"Born : " + Date_Image(profile->Born),
                         L"Addr : " + Text_Of(profile->Addr), L"Phone : " + Text_Of(profile->Phone),
@@ -163,8 +163,8 @@ namespace {
 void Media_Window(const Q::Agence::AGENCE_RECORD& Agence, const Class_Access& Medium, int Line,
                   int Width, int Offset, bool bold) {
   Require(Is_Medium(Medium));
-  Q::Windows::WINDOW_RECORD window = Agence.New_Window();
-  window.Initialize(Line, Offset + 2, 6, Width, Color::BLUE, Color::WHITE);
+  Q::Windows::WINDOW_RECORD window =
+      Agence.New_Window(Line, Offset + 2, 6, Width, Color::BLUE, Color::WHITE);
   if (bold) {
     window.Draw_Window_Bold();
     Reset(Agence);

@@ -27,7 +27,7 @@ constexpr int Line_Width = 256;
 const char* const Template = "../.Ada/Torvane-6.4.0.tar.gz";
 const char* const Spawn_Output = "nimb-spawn.stdout";
 
-bool Is_Control(wchar_t c) { return c < 32 || (c >= 127 && c <= 159); }
+using platform::Is_Control;
 
 std::string Field_Text(const PROJECT_FORM_FIELD& field) {
   return platform::To_Latin1(std::wstring_view(field.Text).substr(0, static_cast<std::size_t>(field.Length)));
@@ -134,6 +134,7 @@ void MANAGER_RECORD::Create_Project_Tree() {
     return;
   }
   auto& projects = Agence->Projects;
+  std::lock_guard lock(projects.Lock);  // a validation may append meanwhile
   if (projects.Project_Count >= projects.Max_Projects) throw platform::Constraint_Error();
   const auto draft = Agence->Draft_Project;
   draft->Project_Num = projects.Project_Count + 1;
@@ -407,6 +408,7 @@ void MANAGER_RECORD::Step(bool shown) {
 bool MANAGER_RECORD::Version_Session(Session_Start How, const std::optional<std::string>& Prefix) {
   const bool console = How == Session_Start::CONSOLE_UPGRADE || How == Session_Start::CONSOLE_CTRL_U;
   auto& projects = Agence->Projects;
+  std::lock_guard lock(projects.Lock);  // a validation's line waits for the save and reload
   bool listed = false;
   try {
     if (!Agence->Current_Project) throw platform::Constraint_Error("no open project");

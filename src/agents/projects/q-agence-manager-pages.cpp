@@ -13,18 +13,11 @@ using Q::Windows::WINDOW_RECORD;
 
 namespace {
 
-WINDOW_RECORD Window_At(const AGENCE_RECORD& Agence, int Line, int Column, int Lines, int Columns,
-                        Color Frame, Color Mark) {
-  WINDOW_RECORD window = Agence.New_Window();
-  window.Initialize(Line, Column, Lines, Columns, Frame, Mark);
-  return window;
-}
-
 void Set_Layout(Form_Windows& Set, const AGENCE_RECORD& Agence, int Offset) {
   const int l = Agence.Term_Lines;
   const int half = Agence.Term_Columns / 2;
   auto at = [&](int line, int lines) {
-    return Window_At(Agence, line, Offset + 1, lines, half, Color::BLUE, Color::WHITE);
+    return Agence.New_Window(line, Offset + 1, lines, half, Color::BLUE, Color::WHITE);
   };
   Set.Abstract_Window = at(1, 3);
   Set.Name_Window = at(4, 3);
@@ -56,7 +49,7 @@ void Draw_Boxes(const AGENCE_RECORD& Agence,
     const auto& project = projects[i];
     if (!project) continue;
     if (y + 4 > Lines) break;
-    const WINDOW_RECORD box = Window_At(Agence, y, Offset + 2, 5, Columns / 2 - 2, Frame, Mark);
+    const WINDOW_RECORD box = Agence.New_Window(y, Offset + 2, 5, Columns / 2 - 2, Frame, Mark);
     const bool bold = project->Project_Num == Current_Num;
     Draw_Box(Agence, box, bold);
     Put_Text(box, 1, 1, L"Project Name : " + platform::From_Latin1(project->Name));
@@ -77,12 +70,12 @@ void Manager_Windows_Layout(Manager_Windows& Windows, const AGENCE_RECORD& Agenc
   const int half = Agence.Term_Columns / 2;
   Set_Layout(Windows.Form_Set, Agence, Offset);
   Set_Layout(Windows.Project_Set, Agence, Offset);
-  Windows.Header_Window = Window_At(Agence, 1, Offset + 1, 5, half, Color::BLUE, Color::WHITE);
-  Windows.List_Window = Window_At(Agence, 6, Offset + 1, l - 5, half, Color::BLUE, Color::WHITE);
+  Windows.Header_Window = Agence.New_Window(1, Offset + 1, 5, half, Color::BLUE, Color::WHITE);
+  Windows.List_Window = Agence.New_Window(6, Offset + 1, l - 5, half, Color::BLUE, Color::WHITE);
   Windows.Boxes_Window =
-      Window_At(Agence, 6, Offset + 1, (l - 8) / 2 + 1, half, Color::BLUE, Color::RED);
-  Windows.Output_Window =
-      Window_At(Agence, (l - 8) / 2 + 7, Offset + 1, (l - 8) / 2, half, Color::WHITE, Color::MAGENTA);
+      Agence.New_Window(6, Offset + 1, (l - 8) / 2 + 1, half, Color::BLUE, Color::RED);
+  Windows.Output_Window = Agence.New_Window((l - 8) / 2 + 7, Offset + 1, (l - 8) / 2, half,
+                                            Color::WHITE, Color::MAGENTA);
 }
 
 PROJECT_FORM Project_Form_Layout(const Form_Windows& Windows) {
@@ -139,7 +132,7 @@ void Draw_Component_Boxes(const AGENCE_RECORD& Agence, const Q::Project::PROJECT
     if (component.Name.empty()) continue;
     if (y + 2 > Agence.Term_Lines) break;
     const WINDOW_RECORD box =
-        Window_At(Agence, y, Offset + 2, 3, Columns / 2 - 2, Color::CYAN, Color::YELLOW);
+        Agence.New_Window(y, Offset + 2, 3, Columns / 2 - 2, Color::CYAN, Color::YELLOW);
     Draw_Box(Agence, box, Selected != 0 && i == Selected);
     Put_Text(box, 1, 1, L"Library name : " + platform::From_Latin1(component.Name));
     if (y + 3 > Height + 6) break;

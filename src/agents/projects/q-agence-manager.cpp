@@ -37,6 +37,52 @@ void Erase(PROJECTS_MANAGER_RECORD& List, const Project_Access& entry) {
 
 std::wstring Wide(const std::string& text) { return platform::From_Latin1(text); }
 
+// A list page's cursor moves one entry: the row follows it until the page's last (or
+// first) row, then the page scrolls. False when the cursor rests on no entry or at the end.
+bool Step_Down(const PROJECTS_MANAGER_RECORD& List, Project_Access& cursor, std::int32_t& row,
+               std::int32_t& top, int rows) {
+  const auto at = Index_Of(List, cursor);
+  if (!at || *at + 1 >= List.Projects.size()) return false;
+  cursor = List.Projects[*at + 1];
+  if (row >= rows - 1) {
+    if (top < static_cast<int>(List.Projects.size())) top += 1;
+  } else {
+    row += 1;
+  }
+  return true;
+}
+
+bool Step_Up(const PROJECTS_MANAGER_RECORD& List, Project_Access& cursor, std::int32_t& row,
+             std::int32_t& top) {
+  const auto at = Index_Of(List, cursor);
+  if (!at || *at == 0) return false;
+  cursor = List.Projects[*at - 1];
+  if (row > 0) {
+    row -= 1;
+  } else if (top > 0) {
+    top -= 1;
+  }
+  return true;
+}
+
+// The cursor on the list's last entry (the list is not empty), shown on the page's last row.
+void To_Last(const PROJECTS_MANAGER_RECORD& List, Project_Access& cursor, std::int32_t& row,
+             std::int32_t& top, int rows) {
+  const int n = static_cast<int>(List.Projects.size());
+  cursor = List.Projects.back();
+  row = n - 1;
+  top = std::max(0, n - rows - 1);
+}
+
+// The text cursor back in the form's current field, once the fields are drawn.
+void Draw_Form_Cursor(const PROJECT_FORM& form) {
+  if (form.Current >= 1 && form.Current <= 5) {
+    const auto& field = form.Fields[form.Current];
+    Put_Text(field.Window, field.Line, field.Column,
+             std::wstring_view(field.Text).substr(0, static_cast<std::size_t>(field.Length)));
+  }
+}
+
 }  // namespace
 
 std::optional<Manager_Language_Enum> Language_Of(const char* Lang) {
@@ -75,19 +121,37 @@ bool MANAGER_RECORD::Own_Entry_Open(int number, bool suspended) const {
 
 int MANAGER_RECORD::Rows_Per_Page() const { return (Agence->Term_Lines - 7) / 5; }
 
+// The cursor on the first project, which becomes the current one; nothing on an empty list.
+void MANAGER_RECORD::Projects_To_First() {
+  auto& projects = Agence->Projects;
+  if (projects.Projects.empty()) return;
+  Agence->Projects_Cursor = projects.Projects.front();
+  Agence->Current_Project_Num = Agence->Projects_Cursor->Project_Num;
+  Agence->Current_Project = Helpers::Find_Project(projects, Agence->Current_Project_Num);
+}
+
+// The archives page back at its top, its cursor on the first archive; nothing when none.
+void MANAGER_RECORD::Archives_To_First() {
+  const auto& archives = Agence->Archived_Projects.Projects;
+  if (archives.empty()) return;
+  archives_cursor_ = archives.front();
+  current_archive_num_ = archives_cursor_->Project_Num;
+  archives_top_ = 0;
+  archives_row_ = 0;
+}
+
 // ---- Wake.
 
+// Each body holds the projects list's lock: a validation of the main server may enter a
+// project meanwhile (the lock is recursive, the bodies' helpers take it again).
 void MANAGER_RECORD::On_Wake(int offset, bool) {
+  std::lock_guard lock(Agence->Projects.Lock);
   Manager_Windows_Layout(windows_, *Agence, offset);
   column_offset_ = offset;
   auto& projects = Agence->Projects;
   if (!Index_Of(projects, Agence->Projects_Cursor)) {
     Agence->Current_Project_Num = 0;
-    if (!projects.Projects.empty()) {
-      Agence->Projects_Cursor = projects.Projects.front();
-      Agence->Current_Project_Num = Agence->Projects_Cursor->Project_Num;
-      Agence->Current_Project = Helpers::Find_Project(projects, Agence->Current_Project_Num);
-    }
+    Projects_To_First();
   }
   const auto& archives = Agence->Archived_Projects;
   if (!Index_Of(archives, archives_cursor_) && !archives.Projects.empty())
@@ -98,6 +162,7 @@ void MANAGER_RECORD::On_Wake(int offset, bool) {
 // ---- Characters.
 
 void MANAGER_RECORD::On_Character(wchar_t character) {
+  std::lock_guard lock(Agence->Projects.Lock);
   switch (page_) {
     case Page_Enum::PROJECTS_PAGE:
       Archive_Project(character);
@@ -163,13 +228,7 @@ void MANAGER_RECORD::Open_Line(bool console) {
       components_top_ = 0;
       page_ = Page_Enum::NEW_PROJECT_PAGE;
     } else {
-      const auto& archives = Agence->Archived_Projects.Projects;
-      if (!archives.empty()) {
-        archives_cursor_ = archives.front();
-        current_archive_num_ = archives_cursor_->Project_Num;
-        archives_top_ = 0;
-        archives_row_ = 0;
-      }
+      Archives_To_First();
       page_ = Page_Enum::ARCHIVES_PAGE;
     }
     return;
@@ -238,12 +297,14 @@ bool MANAGER_RECORD::Move(const std::string& from, const std::string& to) {
 }
 
 void MANAGER_RECORD::Save_Lists() {
+  std::lock_guard lock(Agence->Projects.Lock);
   Q::Projects_Manager::Save_Archives(Agence->Archived_Projects, folder_ / "Archives/Projects.lst");
   Q::Projects_Manager::Save_Projects(Agence->Projects, folder_ / "Projects.lst");
 }
 
 void MANAGER_RECORD::Archive_Selected() {
   auto& projects = Agence->Projects;
+  std::lock_guard lock(projects.Lock);  // a validation may append meanwhile
   auto& archives = Agence->Archived_Projects;
   if (archives.Project_Count >= archives.Max_Projects || Agence->Current_Project_Num == 0) return;
   const Project_Access project = Helpers::Find_Project(projects, Agence->Current_Project_Num);
@@ -266,6 +327,7 @@ void MANAGER_RECORD::Restore_Selected() {
   auto& projects = Agence->Projects;
   auto& archives = Agence->Archived_Projects;
   auto restore = [&] {
+    std::lock_guard lock(projects.Lock);  // a validation may append meanwhile
     if (!Index_Of(archives, archives_cursor_)) return;
     if (projects.Project_Count >= projects.Max_Projects || archives_cursor_->Project_Num == 0)
       return;
@@ -286,12 +348,7 @@ void MANAGER_RECORD::Restore_Selected() {
     Save_Lists();
   };
   restore();
-  if (!archives.Projects.empty()) {
-    archives_cursor_ = archives.Projects.front();
-    current_archive_num_ = archives_cursor_->Project_Num;
-    archives_top_ = 0;
-    archives_row_ = 0;
-  }
+  Archives_To_First();
   Close_Log_Session();
   page_ = Page_Enum::PROJECTS_PAGE;
 }
@@ -299,6 +356,7 @@ void MANAGER_RECORD::Restore_Selected() {
 // ---- Keys.
 
 void MANAGER_RECORD::On_Key(Action_Enum action) {
+  std::lock_guard lock(Agence->Projects.Lock);
   switch (action) {
     case Action_Enum::PAGE_DOWN:
       Page_Down_Key();
@@ -327,28 +385,13 @@ void MANAGER_RECORD::Manager_Line_Down_Accept() {
   const int r = Rows_Per_Page();
   if (page_ == Page_Enum::PROJECTS_PAGE) {
     auto& list = Agence->Projects;
-    if (auto at = Index_Of(list, Agence->Projects_Cursor); at && *at + 1 < list.Projects.size()) {
-      Agence->Projects_Cursor = list.Projects[*at + 1];
-      if (Agence->Projects_Row >= r - 1) {
-        if (Agence->Projects_Top < static_cast<int>(list.Projects.size())) Agence->Projects_Top += 1;
-      } else {
-        Agence->Projects_Row += 1;
-      }
+    if (Step_Down(list, Agence->Projects_Cursor, Agence->Projects_Row, Agence->Projects_Top, r))
       Agence->Current_Project_Num = Agence->Projects_Cursor->Project_Num;
-    }
     Agence->Current_Project = Helpers::Find_Project(list, Agence->Current_Project_Num);
     Draw_Projects_Page(true);
   } else if (page_ == Page_Enum::ARCHIVES_PAGE) {
-    auto& list = Agence->Archived_Projects;
-    if (auto at = Index_Of(list, archives_cursor_); at && *at + 1 < list.Projects.size()) {
-      archives_cursor_ = list.Projects[*at + 1];
-      if (archives_row_ >= r - 1) {
-        if (archives_top_ < static_cast<int>(list.Projects.size())) archives_top_ += 1;
-      } else {
-        archives_row_ += 1;
-      }
+    if (Step_Down(Agence->Archived_Projects, archives_cursor_, archives_row_, archives_top_, r))
       current_archive_num_ = archives_cursor_->Project_Num;
-    }
     Draw_Archives_List();
   } else if (page_ == Page_Enum::PROJECT_CONSOLE) {
     if (Agence->Current_Project &&
@@ -362,29 +405,15 @@ void MANAGER_RECORD::Manager_Line_Down_Accept() {
 void MANAGER_RECORD::Manager_Line_Up_Accept() {
   if (page_ == Page_Enum::PROJECTS_PAGE) {
     auto& list = Agence->Projects;
-    if (auto at = Index_Of(list, Agence->Projects_Cursor); at && *at > 0) {
-      Agence->Projects_Cursor = list.Projects[*at - 1];
-      if (Agence->Projects_Row > 0) {
-        Agence->Projects_Row -= 1;
-      } else if (Agence->Projects_Top > 0) {
-        Agence->Projects_Top -= 1;
-      }
+    if (Step_Up(list, Agence->Projects_Cursor, Agence->Projects_Row, Agence->Projects_Top))
       Agence->Current_Project_Num = Agence->Projects_Cursor->Project_Num;
-    }
     Agence->Current_Project = Helpers::Find_Project(list, Agence->Current_Project_Num);
     Draw_Projects_Page(true);
   } else if (page_ == Page_Enum::ARCHIVES_PAGE) {
     auto& list = Agence->Archived_Projects;
-    if (auto at = Index_Of(list, archives_cursor_)) {
+    if (Index_Of(list, archives_cursor_)) {
       // On the first archive the cursor stays, but its number is taken up.
-      if (*at > 0) {
-        archives_cursor_ = list.Projects[*at - 1];
-        if (archives_row_ > 0) {
-          archives_row_ -= 1;
-        } else if (archives_top_ > 0) {
-          archives_top_ -= 1;
-        }
-      }
+      Step_Up(list, archives_cursor_, archives_row_, archives_top_);
       current_archive_num_ = archives_cursor_->Project_Num;
     }
     Draw_Archives_List();
@@ -403,43 +432,28 @@ void MANAGER_RECORD::Manager_End_Accept() {
   if (page_ == Page_Enum::PROJECTS_PAGE) {
     auto& list = Agence->Projects;
     if (list.Projects.empty()) return;
-    const int n = static_cast<int>(list.Projects.size());
-    Agence->Projects_Cursor = list.Projects.back();
+    To_Last(list, Agence->Projects_Cursor, Agence->Projects_Row, Agence->Projects_Top, r);
     Agence->Current_Project_Num = Agence->Projects_Cursor->Project_Num;
     Agence->Current_Project = Helpers::Find_Project(list, Agence->Current_Project_Num);
-    Agence->Projects_Row = n - 1;
-    Agence->Projects_Top = std::max(0, n - r - 1);
     Draw_Projects_Page(true);
   } else if (page_ == Page_Enum::ARCHIVES_PAGE) {
     auto& list = Agence->Archived_Projects;
     if (list.Projects.empty()) return;
-    const int n = static_cast<int>(list.Projects.size());
-    archives_cursor_ = list.Projects.back();
+    To_Last(list, archives_cursor_, archives_row_, archives_top_, r);
     current_archive_num_ = archives_cursor_->Project_Num;
-    archives_row_ = n - 1;
-    archives_top_ = std::max(0, n - r - 1);
     Draw_Archives_List();
   }
 }
 
 void MANAGER_RECORD::Home_Accept() {
   if (page_ == Page_Enum::PROJECTS_PAGE) {
-    auto& list = Agence->Projects;
-    if (!list.Projects.empty()) {
-      Agence->Projects_Cursor = list.Projects.front();
-      Agence->Current_Project_Num = Agence->Projects_Cursor->Project_Num;
-      Agence->Current_Project = Helpers::Find_Project(list, Agence->Current_Project_Num);
-    }
+    Projects_To_First();
     Agence->Projects_Top = 0;
     Agence->Projects_Row = 0;
     Draw_Projects_Page(true);
   } else if (page_ == Page_Enum::ARCHIVES_PAGE) {
-    auto& list = Agence->Archived_Projects;
-    if (list.Projects.empty()) return;
-    archives_cursor_ = list.Projects.front();
-    current_archive_num_ = archives_cursor_->Project_Num;
-    archives_top_ = 0;
-    archives_row_ = 0;
+    if (Agence->Archived_Projects.Projects.empty()) return;
+    Archives_To_First();
     Draw_Archives_List();
   }
 }
@@ -552,11 +566,7 @@ void MANAGER_RECORD::Draw_New_Project_Page() {
   Put_Text(set.Bottom_Window, 1, 1, L"Library   : ");
   const auto& form = Agence->New_Project_Form;
   Draw_Form_Fields(form);
-  if (form.Current >= 1 && form.Current <= 5) {
-    const auto& field = form.Fields[form.Current];
-    Put_Text(field.Window, field.Line, field.Column,
-             std::wstring_view(field.Text).substr(0, static_cast<std::size_t>(field.Length)));
-  }
+  Draw_Form_Cursor(form);
 }
 
 void MANAGER_RECORD::Draw_Project_Page() {
@@ -582,11 +592,7 @@ void MANAGER_RECORD::Draw_Project_Page() {
   Put_Text(set.Bottom_Window, 1, 1, L"Command   : ");
   const auto& form = Agence->Open_Project_Form;
   Draw_Form_Fields(form);
-  if (form.Current >= 1 && form.Current <= 5) {
-    const auto& field = form.Fields[form.Current];
-    Put_Text(field.Window, field.Line, field.Column,
-             std::wstring_view(field.Text).substr(0, static_cast<std::size_t>(field.Length)));
-  }
+  Draw_Form_Cursor(form);
   if (prompt_.Flag) {
     Put_Text(set.Bottom_Window, 1, 1,
              L"Line num : " + prompt_.Text.substr(0, static_cast<std::size_t>(prompt_.Length)));

@@ -120,6 +120,8 @@ class MANAGER_RECORD final : public ALL_MODE {
   void Draw_Output();
 
   int Rows_Per_Page() const;
+  void Projects_To_First();
+  void Archives_To_First();
 
   const std::filesystem::path folder_;
   Page_Enum page_ = Page_Enum::PROJECTS_PAGE;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "agency/agency_fixture.hpp"
 #include "agency/standin-agents.hpp"
 #include "agents/dialog/grelm-neural_wrapper.hpp"
 #include "agents/dialog/ix-hander.hpp"
@@ -44,34 +45,7 @@ std::string Weights(int code = -1) {
   return image;
 }
 
-class Capture {
- public:
-  void Add(std::string_view bytes) {
-    {
-      std::lock_guard lock(mutex_);
-      bytes_.append(bytes);
-    }
-    added_.notify_all();
-  }
-  bool Wait_For(const std::string& text, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return added_.wait_for(lock, timeout,
-                           [&] { return bytes_.find(text) != std::string::npos; });
-  }
-  std::string Take() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(bytes_, {});
-  }
-  int Bells() {
-    std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count(bytes_.begin(), bytes_.end(), '\a'));
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable added_;
-  std::string bytes_;
-};
+using agency_test::Capture;
 
 class Dialog : public ::testing::Test {
  protected:

@@ -55,9 +55,10 @@ TEST(Activity_Totals, AccountsResultAndLimits) {
   EXPECT_EQ(view.From_Totals.Result, A("1000.00"));
   EXPECT_EQ(view.To_Totals.Deal_In_HT, A("100.00"));  // the voice after the last listed
 
+  // An empty book: both panels keep the default date, local midnight (TZ=Europe/Paris).
   view = Make_View(Books::VOICE_VECTORS{}, platform::Time::Clock(), 40);
-  EXPECT_EQ(platform::UTC_Image(view.From_Totals.From), "1970-01-01 00:00:00");
-  EXPECT_EQ(platform::UTC_Image(view.To_Totals.From), "1970-01-01 00:00:00");
+  EXPECT_EQ(platform::UTC_Image(view.From_Totals.From), "1969-12-31 23:00:00");
+  EXPECT_EQ(platform::UTC_Image(view.To_Totals.From), "1969-12-31 23:00:00");
   EXPECT_EQ(view.To_Totals.Result, A("0.00"));
 }
 

@@ -4,8 +4,7 @@
 
 #include <memory>
 
-#include "agency/agency_fixture.hpp"
-#include "model/money_test_support.hpp"
+#include "money_agents_fixture.hpp"
 
 namespace {
 
@@ -15,10 +14,9 @@ namespace Stocks = Nimb::Stocks_Manager;
 
 constexpr wchar_t Tab = 9, Enter = 10, Ctrl_A = 1, Ctrl_R = 18, Ctrl_T = 20, Del = 127;
 
-class Moneybox_Test : public money_test::Money_Test {
+class Moneybox_Test : public money_agents_test::Agent_Test {
  protected:
-  explicit Moneybox_Test(int lines = 67, int columns = 240) : agency(lines, columns) {
-    agency.app.Initialized = true;
+  explicit Moneybox_Test(int lines = 67, int columns = 240) : Agent_Test(lines, columns) {
     box = std::make_unique<MONEYBOX_RECORD>(agency.app, [this] {
       ++keys_read;
       return L' ';
@@ -33,20 +31,7 @@ class Moneybox_Test : public money_test::Money_Test {
            const std::wstring& rate) {
     Type(name + Enter + unit + Enter + quantity + Enter + rate + Enter);
   }
-  agency_test::Screen Screen() const {
-    agency_test::Screen screen(agency.app.Term_Lines, agency.app.Term_Columns);
-    screen.Replay(agency.out.Peek());
-    return screen;
-  }
-  // The text at a terminal line and column, `length` characters.
-  std::wstring At(int line, int column, std::size_t length) const {
-    std::wstring row = Screen().Row(line);
-    row.resize(std::max(row.size(), static_cast<std::size_t>(column) + length), L' ');
-    return row.substr(static_cast<std::size_t>(column - 1), length);
-  }
 
-  agency_test::Agency agency;
-  int keys_read = 0;
   std::unique_ptr<MONEYBOX_RECORD> box;
 };
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "agency/agency_fixture.hpp"
 #include "agency/q-agence.hpp"
 #include "model/work-sets.hpp"
 #include "platform/errors.hpp"
@@ -24,28 +25,7 @@ using namespace Q::Agence::Workstation;
 using namespace Work::Classes;
 using platform::Time;
 
-// Everything written, waitable; any thread may add.
-class Capture {
- public:
-  void Add(std::string_view bytes) {
-    std::lock_guard lock(mutex_);
-    bytes_.append(bytes);
-    added_.notify_all();
-  }
-  bool Wait_For(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    std::unique_lock lock(mutex_);
-    return added_.wait_for(lock, timeout, [&] { return bytes_.find(text) != std::string::npos; });
-  }
-  std::string Take() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(bytes_, {});
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable added_;
-  std::string bytes_;
-};
+using agency_test::Capture;
 
 struct Screen_Fixture {
   explicit Screen_Fixture(int lines = 67, int columns = 240)

@@ -84,6 +84,7 @@ class Servers_Test : public testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     platform::Save_File(folder_ / "qod-account.txt", "qodweb\n" + Password_Digest + "\n");
+    fs::permissions(folder_ / "qod-account.txt", fs::perms::owner_read | fs::perms::owner_write);
     Q::Balance::Money_Guard guard;
     Q::Balance::Reset();
     Q::Balance::Set_Folder(folder_);
@@ -151,6 +152,21 @@ TEST_F(Servers_Test, LoginRefusalsAndInvalidCodes) {
     EXPECT_EQ(Hex(Exchange(Q::Servers::Main_Port, request + Code(1))), "00");
   EXPECT_EQ(Hex(Exchange(Q::Servers::Main_Port, Login() + Code(0))), "01");
   EXPECT_EQ(Hex(Exchange(Q::Servers::Main_Port, Login() + Code(4))), "01");
+  // An account file that group or others may read or write refuses every login; one line
+  // says why. Mended, logins hold again; execute bits alone are harmless.
+  const fs::path account = folder_ / "qod-account.txt";
+  for (const auto mode : {0640, 0604, 0620, 0602, 0666}) {
+    fs::permissions(account, static_cast<fs::perms>(mode));
+    EXPECT_EQ(Hex(Exchange(Q::Servers::Main_Port, Login() + Code(0))), "00") << std::oct << mode;
+  }
+  const std::string said = Said();
+  const std::string line = "qod-account.txt: open to group or others (chmod 600), every login refused\n";
+  EXPECT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find(line), said.rfind(line));
+  for (const auto mode : {0400, 0611}) {
+    fs::permissions(account, static_cast<fs::perms>(mode));
+    EXPECT_EQ(Hex(Exchange(Q::Servers::Main_Port, Login() + Code(0))), "01") << std::oct << mode;
+  }
   // Without an account file every login is refused.
   fs::remove(folder_ / "qod-account.txt");
   EXPECT_EQ(Hex(Exchange(Q::Servers::Main_Port, Login() + Code(1))), "00");

@@ -1,0 +1,10 @@
+# The WOPR agent of `main` on a real terminal (tmux, 67 x 240, with its servers): the menu
+# and the server labels, stopping and restarting the products port, the Del product list, a
+# web search against a loopback HTTP server with the matching line in RED, the browser stub,
+# and the halt lines. Uses PELORA_MAIN_PROGRAM (see main.cmake).
+if(NOT DEFINED PELORA_MAIN_PROGRAM)
+  set(PELORA_MAIN_PROGRAM $<TARGET_FILE:main>)
+endif()
+add_test(NAME e2e.wopr_admin
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wopr_test.sh ${PELORA_MAIN_PROGRAM})
+set_tests_properties(e2e.wopr_admin PROPERTIES LABELS e2e TIMEOUT 240 RESOURCE_LOCK ports)

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Drives the WOPR agent (Shift+F4) of `main` in a detached tmux terminal of 67 x 240 with
+# TERM=linux, sending keys as exact bytes and reading back the screen and every byte written.
+# A loopback HTTP server (127.0.0.1 only) gives the crawler its start page; "lynx" is a stub
+# that writes down its arguments.
+# Usage: wopr_test.sh path/to/main
+set -u
+program=$(realpath "$1")
+socket="pelora-wopr-$$-$RANDOM"
+work=$(mktemp -d)
+limit=30
+
+source "$(dirname "$0")/tmux_lib.sh"
+http_pid=
+trap 'on_tmux kill-server >/dev/null 2>&1; [[ -n $http_pid ]] && kill "$http_pid" 2>/dev/null; rm -rf "$work"' EXIT
+said() { tr -d '\r' < "$work/said.log" 2>/dev/null; }
+wait_until() {
+  local what=$1; shift
+  local deadline=$((SECONDS + limit))
+  until "$@"; do
+    if ((SECONDS >= deadline)); then
+      fail "timed out waiting for $what"
+      echo "--- screen"; screen; echo "--- output"; said | tail -c 3000 | cat -v
+      exit 1
+    fi
+    sleep 0.05
+  done
+}
+said_has() { said | grep -qxF -- "$1"; }
+said_matches() { said | grep -aqE -- "$1"; }
+screen_has() { screen | grep -qE -- "$1"; }
+ended() { [[ -s $work/status ]]; }
+port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+port_closed() { ! port_open "$1"; }
+down() { for ((i = 0; i < $1; i++)); do keys 1b 5b 42; done; }
+up() { for ((i = 0; i < $1; i++)); do keys 1b 5b 41; done; }
+# The selected (bold) label: the line drawn in bold white.
+selected_is() { said | grep -aoE -- $'\e''\[01;37m\e\[[0-9]+;[0-9]+H[A-Za-z. ]+' | tail -1 | grep -qF -- "$1"; }
+
+# The start page, served on a free loopback port.
+mkdir -p "$work/site" "$work/bin"
+printf 'other line\nfoo bar\na foo\n' > "$work/site/index.html"
+http_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -m http.server --bind 127.0.0.1 --directory "$work/site" "$http_port" \
+  > "$work/http.log" 2>&1 &
+http_pid=$!
+wait_until "the HTTP server" port_open "$http_port"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/lynx.args"\n' "$work" > "$work/bin/lynx"
+chmod +x "$work/bin/lynx"
+
+: > "$work/main_game.txt"
+printf '\003\000\000\000' > "$work/qod.shared.id_count"
+on_tmux new-session -d -x 240 -y 67 -c "$work" \
+  "env TERM=linux HOME='$work' PATH='$work/bin:$PATH' PELORA_SEARCH_HOST=127.0.0.1 PELORA_SEARCH_PORT=$http_port sh -c 'read go; \"$program\" -g 67x240 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
+  || { echo "FAIL: tmux"; exit 1; }
+on_tmux set-option -g remain-on-exit on >/dev/null
+on_tmux pipe-pane -o "cat >> '$work/said.log'"
+keys 0d
+wait_until "Console ok!" said_has "Console ok!"
+wait_until "the shell prompt" screen_has '^LINUX:'
+wait_until "the products port" port_open 1988
+
+keys 1b 5b 32 39 7e  # Shift+F4: WOPR
+wait_until "the WOPR menu" screen_has 'W\. O\. P\. R\. menu'
+wait_until "label 6 started" screen_has 'Procuct server started'
+
+# Item 7 stops the servers: relabelled, port 1988 refuses; item 6 starts them again.
+down 6
+keys 0d
+wait_until "label 7 stopped" screen_has 'Procuct server stopped'
+wait_until "the products port closed" port_closed 1988
+up 1
+keys 0d
+wait_until "label 6 started again" screen_has 'Procuct server started'
+wait_until "the label 7 stop" screen_has 'Procuct server stop *$|Procuct server stop +\|'
+wait_until "the products port open again" port_open 1988
+
+# Del product with three products: slots 5 .. 7, the prompt; Ctrl-D goes back to the menu.
+up 3
+keys 0d
+wait_until "the product list" said_matches '^ 7 NIMBHOST$'
+said | grep -aq -- ' 5 NIMBRUNNER' || fail "no slot 5"
+said | grep -aq -- ' 6 NIMBTRADE' || fail "no slot 6"
+wait_until "the prompt" screen_has 'Enter numb :'
+keys 04
+wait_until "the menu again" screen_has 'Upgrade version'
+
+# Web search "x foo*": the matching line RED (with a bell), the others WHITE.
+down 2
+keys 0d
+wait_until "the search prompt" screen_has 'Web search :'
+type_text "x foo*"
+keys 0d
+wait_until "the matching line in red" said_matches $'\e\\[31m\e\\[[0-9]+;[0-9]+Hfoo bar'
+said_matches $'\e\\[37m\e\\[[0-9]+;[0-9]+Hother line' || fail "other line not white"
+said_matches $'\e\\[37m\e\\[[0-9]+;[0-9]+Ha foo' || fail "a foo not white"
+said | grep -aq $'\a' || fail "no bell"
+said_matches $'\e\\[31m\e\\[[0-9]+;[0-9]+H(other line|a foo)' && fail "a line in red that does not match"
+# Enter opens the browser stub on the address.
+keys 0d
+wait_until "lynx" test -s "$work/lynx.args"
+[[ $(cat "$work/lynx.args") == "http://127.0.0.1" ]] || fail "lynx got: $(cat "$work/lynx.args")"
+wait_until "the menu after lynx" screen_has 'Upgrade version'
+
+# Leave WOPR (it is suspended), then quit: it halts while suspended.
+keys 1b 5b 32 31 7e  # F10: MENU
+wait_until "the MENU agent" screen_has 'MENU'
+keys 1b 1b
+wait_until "the shell" screen_has '^LINUX:'
+keys 1b 1b
+wait_until "the quit question" screen_has 'Realy quit \?'
+keys 1b 1b
+wait_until "the end of main" ended
+[[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status")"
+halting=$(said | grep -n -xF 'Halting WOPR...' | cut -d: -f1)
+halted=$(said | grep -n -xF 'WOPR process halted' | cut -d: -f1)
+[[ -n $halting && -n $halted ]] && ((halting < halted)) ||
+  fail "halt lines: [$halting] [$halted]"
+
+if ((failures > 0)); then
+  echo "--- screen"; screen; echo "--- output"; said | tail -c 3000 | cat -v
+  exit 1
+fi
+echo "PASS: wopr"

@@ -1,0 +1,47 @@
+// The main server's session input (login, request code, records of the order model), fed
+// through the session's own decoder from a byte buffer instead of a socket. The order book
+// runs as in service; without an organizer tree a validation stops before touching any file.
+#include "fuzz_support.hpp"
+#include "platform/binary.hpp"
+#include "platform/errors.hpp"
+#include "servers/q-servers-orders.hpp"
+#include "servers/q-servers.hpp"
+
+#include <cstring>
+
+namespace {
+
+class Buffer_Session final : public Q::Servers::Session_Stream {
+ public:
+  explicit Buffer_Session(std::string_view input) : source_(input) {}
+  void Read_Exact(char* out, std::size_t count) override { source_.Read_Exact(out, count); }
+  std::size_t Remaining() const override { return SIZE_MAX; }  // as a socket: it cannot tell
+  void Write(std::string_view bytes) override { written_ += bytes.size(); }
+
+ private:
+  platform::Memory_Source source_;
+  std::size_t written_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool account_written = [] {
+    // name "qod", the digest of the fuzz seeds' password
+    Fuzz::Write(Fuzz::Scratch() / "qod-account.txt",
+                "qod\n0123456789abcdef0123456789abcdef01234567\n");
+    return true;
+  }();
+  (void)account_written;
+  Q::Servers::Settings config;
+  config.Folder = Fuzz::Scratch();
+  config.Web_Root = Fuzz::Scratch();
+  Q::Servers::Orders::Order_Book_Task book(nullptr);
+  Buffer_Session session(Fuzz::View(data, size));
+  try {
+    Q::Servers::Serve_Main_Session(session, config, book);
+  } catch (const platform::Error&) {
+    // the session ends quietly on these, as the listening server does
+  }
+  return 0;
+}
