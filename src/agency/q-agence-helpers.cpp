@@ -120,6 +120,8 @@ std::size_t Read_Wide_Text_File(Q::Strings::WIDE_STRING_SET& Set,
 
 Q::Projects_Manager::Project_Access Find_Project(
     const Q::Projects_Manager::PROJECTS_MANAGER_RECORD& List, int Number) {
+  // The main server's validations append to the list from their own threads.
+  std::lock_guard<Q::Projects_Manager::List_Lock> guard(List.Lock);
   for (const auto& project : List.Projects) {
     if (!project) PLATFORM_RAISE(platform::Constraint_Error);
     if (project->Project_Num == Number) return project;

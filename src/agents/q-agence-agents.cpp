@@ -4,7 +4,6 @@
 #include "agency/q-agence-logs.hpp"
 #include "agency/q-agence-menu.hpp"
 #include "agency/q-agence-shell.hpp"
-#include "agency/standin-agents.hpp"
 #include "agents/admin/q-agence-kestrune.hpp"
 #include "agents/admin/q-agence-wopr.hpp"
 #include "agents/dialog/q-agence-dialog.hpp"
@@ -19,6 +18,7 @@
 #include "agents/money/q-agence-stocks.hpp"
 #include "agents/projects/q-agence-manager.hpp"
 #include "platform/enums.hpp"
+#include "platform/errors.hpp"
 
 #include <cstdlib>
 
@@ -119,7 +119,8 @@ std::vector<std::unique_ptr<ALL_MODE>> Create_Agents(
         agents.push_back(std::make_unique<Computer::WORLD_RECORD>(app));
         break;
       default:
-        agents.push_back(Standin::Make_Standin(mode, app));
+        // AUTH and QUIT have no agent; the loop never reaches them.
+        PLATFORM_RAISE(platform::Constraint_Error);
     }
     table[m] = agents.back().get();
   }

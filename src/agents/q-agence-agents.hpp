@@ -14,8 +14,8 @@
 
 namespace Q::Agence {
 
-// Makes one agent per mode, NONE to PROCESS (stand-ins for the modes whose agent is not built),
-// starts their threads and hands them to the console (`Set_Agents`). The command shell works
+// Makes one agent per mode, NONE to PROCESS, starts their threads and hands them to the
+// console (`Set_Agents`). The command shell works
 // from `folder` (the agency's data directory) and asks `cpu` for the usage. `app` and `cpu`
 // must outlive the agents; the caller keeps the vector for as long as the agency runs.
 // `composition`, when given, must outlive the agents too: the agents that read it are handed

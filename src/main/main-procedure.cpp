@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "agency/q-agence-composition.hpp"
-#include "agents/q-agence-agents.hpp"
 #include "agency/q-agence-cpu.hpp"
 #include "agency/q-agence.hpp"
+#include "agents/q-agence-agents.hpp"
 #include "lib/q/q-ansi-windows.hpp"
 #include "lib/q/q-errors.hpp"
 #include "lib/q/q-logs.hpp"
@@ -24,7 +24,6 @@
 #include "lib/tovan/tovan-interfaces.hpp"
 #include "main/main-command_line.hpp"
 #include "main/main-key_loop.hpp"
-#include "main/standins.hpp"
 #include "model/nimb-stocks_manager.hpp"
 #include "model/q-accountant.hpp"
 #include "model/q-accounts_manager.hpp"
@@ -40,6 +39,7 @@
 #include "platform/signals.hpp"
 #include "platform/terminal.hpp"
 #include "servers/q-catalogue.hpp"
+#include "servers/q-servers.hpp"
 #include "servers/q-wopr.hpp"
 #include "servers/work-wargame-search.hpp"
 
@@ -354,7 +354,7 @@ class Agency {
   void Halt_Servers() {
     if (servers_halted_) return;
     servers_halted_ = true;
-    Standins::Ctrl_C_Process(server_, Put);
+    Q::Servers::Ctrl_C_Process(server_, Put);
   }
 
   const Command_Line::Run_Settings settings_;
@@ -362,7 +362,7 @@ class Agency {
   const Q::Ansi::Windows::Ansi_Windows& windows_;
   Q::Agence::Cpu::Cpu_Task cpu_;
   Q::Agence::AGENCE_RECORD app_;
-  Standins::Server_Controller server_;
+  Q::Servers::Server_Controller server_;
   Work::Wargame::Search::Astar_Task astar_;
   // Built while app_ still holds its own geometry, before the command line's is copied in.
   // The agents that read it are handed it (see Create_Agents).

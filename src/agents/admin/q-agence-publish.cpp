@@ -114,6 +114,7 @@ bool Publish_Product(Context& c) {
   }
   Q::Projects_Manager::Project_Access project;
   if (c.Projects != nullptr) {
+    std::lock_guard<Q::Projects_Manager::List_Lock> guard(c.Projects->Lock);
     for (const auto& p : c.Projects->Projects) {
       if (p && p->Name == name) {
         project = p;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "agency/agency_fixture.hpp"
-#include "agency/standin-agents.hpp"
+#include "support/plain_agent.hpp"
 #include "agents/dialog/grelm-neural_wrapper.hpp"
 #include "agents/dialog/ix-hander.hpp"
 #include "dialog_fixture.hpp"
@@ -362,7 +362,7 @@ TEST_F(Dialog, HandsOverToPlanningOnCtrlD) {
     if (mode == Q::Mode_Enum::DIALOG) {
       table[m] = agent.get();
     } else {
-      others.push_back(Q::Agence::Standin::Make_Standin(mode, app));
+      others.push_back(test_support::Make_Plain_Agent(mode, app));
       table[m] = others.back().get();
     }
   }

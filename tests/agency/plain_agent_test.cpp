@@ -1,4 +1,4 @@
-#include "agency/standin-agents.hpp"
+#include "support/plain_agent.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@ using Q::Mode_Enum;
 using agency_test::Agency;
 using agency_test::Screen;
 
-TEST(Standin_Agent, WakeDrawsAWindowTitledWithItsModeOnEitherHalf) {
+TEST(Plain_Agent, WakeDrawsAWindowTitledWithItsModeOnEitherHalf) {
   Agency agency(24, 80);
   // The shell's layout wakes at entry 4 and halts at entry 2.
-  auto shell = Q::Agence::Standin::Make_Standin(Mode_Enum::NONE, agency.app);
-  auto bank = Q::Agence::Standin::Make_Standin(Mode_Enum::BANK, agency.app);
+  auto shell = test_support::Make_Plain_Agent(Mode_Enum::NONE, agency.app);
+  auto bank = test_support::Make_Plain_Agent(Mode_Enum::BANK, agency.app);
   shell->Call_Entry(4, 0);
   Screen full(24, 80);
   full.Replay(agency.out.Take());
