@@ -87,12 +87,20 @@ std::vector<std::string> Lines_Among(const std::string& output,
     std::size_t end = output.find('\n', start);
     if (end == std::string::npos) end = output.size();
     const std::string_view line(output.data() + start, end - start);
+    // A line that ends a stretch of screen drawing counts for the longest text it ends with
+    // ("...initialized" is "initialized", not "d").
+    const std::string* best = nullptr;
     for (const std::string& text : texts) {
-      if (line == text || (line.find('\x1b') != std::string_view::npos && line.ends_with(text))) {
-        found.push_back(text);
-        break;
+      const bool whole = line == text;
+      if (whole || (line.find('\x1b') != std::string_view::npos && line.ends_with(text))) {
+        if (whole) {
+          best = &text;
+          break;
+        }
+        if (best == nullptr || text.size() > best->size()) best = &text;
       }
     }
+    if (best != nullptr) found.push_back(*best);
     start = end + 1;
   }
   return found;
