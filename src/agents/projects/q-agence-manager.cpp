@@ -458,12 +458,19 @@ void MANAGER_RECORD::Home_Accept() {
   }
 }
 
-void MANAGER_RECORD::Page_Down_Key() {
+// The components list that the paging keys move: the open project's, or the draft's on the
+// new-project form.
+MANAGER_RECORD::Components_View MANAGER_RECORD::Paged_Components() const {
   const bool project_page = page_ == Page_Enum::PROJECT_PAGE;
-  if (project_page || page_ == Page_Enum::NEW_PROJECT_PAGE) {
-    const auto& project = project_page ? Agence->Current_Project : Agence->Draft_Project;
-    const auto& window =
-        project_page ? windows_.Project_Set.Components_Window : windows_.Form_Set.Components_Window;
+  return {project_page ? Agence->Current_Project : Agence->Draft_Project,
+          project_page ? &windows_.Project_Set.Components_Window
+                       : &windows_.Form_Set.Components_Window};
+}
+
+void MANAGER_RECORD::Page_Down_Key() {
+  if (page_ == Page_Enum::PROJECT_PAGE || page_ == Page_Enum::NEW_PROJECT_PAGE) {
+    const auto [project, w] = Paged_Components();
+    const auto& window = *w;
     const int r = window.Win.Lines - 2;
     if (project && components_top_ + r < project->Component_Count()) {
       components_top_ += r;
@@ -478,11 +485,9 @@ void MANAGER_RECORD::Page_Down_Key() {
 }
 
 void MANAGER_RECORD::Page_Up_Key() {
-  const bool project_page = page_ == Page_Enum::PROJECT_PAGE;
-  if (project_page || page_ == Page_Enum::NEW_PROJECT_PAGE) {
-    const auto& project = project_page ? Agence->Current_Project : Agence->Draft_Project;
-    const auto& window =
-        project_page ? windows_.Project_Set.Components_Window : windows_.Form_Set.Components_Window;
+  if (page_ == Page_Enum::PROJECT_PAGE || page_ == Page_Enum::NEW_PROJECT_PAGE) {
+    const auto [project, w] = Paged_Components();
+    const auto& window = *w;
     const int r = window.Win.Lines - 2;
     const int before = components_top_;
     components_top_ = components_top_ >= r ? components_top_ - r : 0;

@@ -106,6 +106,11 @@ class MANAGER_RECORD final : public ALL_MODE {
   void Manager_Line_Up_Accept();
   void Manager_End_Accept();
   void Home_Accept();
+  struct Components_View {
+    Q::Projects_Manager::Project_Access Project;
+    const Q::Windows::WINDOW_RECORD* Window;
+  };
+  Components_View Paged_Components() const;
   void Page_Down_Key();
   void Page_Up_Key();
 
