@@ -1,6 +1,8 @@
 // The main server's session input (login, request code, records of the order model), fed
 // through the session's own decoder from a byte buffer instead of a socket. The order book
 // runs as in service; without an organizer tree a validation stops before touching any file.
+// One book serves every input and is emptied after each: a thread started per input would
+// grow the sanitizer's thread records without bound (hundreds of MB after a million inputs).
 #include "fuzz_support.hpp"
 #include "platform/binary.hpp"
 #include "platform/errors.hpp"
@@ -8,6 +10,7 @@
 #include "servers/q-servers.hpp"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -36,12 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Q::Servers::Settings config;
   config.Folder = Fuzz::Scratch();
   config.Web_Root = Fuzz::Scratch();
-  Q::Servers::Orders::Order_Book_Task book(nullptr);
+  static auto book = std::make_unique<Q::Servers::Orders::Order_Book_Task>(nullptr);
   Buffer_Session session(Fuzz::View(data, size));
   try {
-    Q::Servers::Serve_Main_Session(session, config, book);
+    Q::Servers::Serve_Main_Session(session, config, *book);
   } catch (const platform::Error&) {
     // the session ends quietly on these, as the listening server does
+  }
+  try {
+    for (const auto& command : book->Book().Commands) book->Remove_Transaction.Call(command.Id);
+    book->Entry_7.Call();  // raises when an entry's error ended the thread
+  } catch (const platform::Error&) {
+    book = std::make_unique<Q::Servers::Orders::Order_Book_Task>(nullptr);
   }
   return 0;
 }
