@@ -454,7 +454,7 @@ void Print_Header(const Data_Record& Data, const Window_Type& Win, const Ansi_Wi
   Print_Header(platform::Image(Data.Class), Data.Number, Data.Name, Data.Date, Win, Windows);
 }
 
-void Print_Header(std::string_view Kind, std::int64_t Number, const Text& Name,
+void Print_Header(std::string_view Kind, std::int64_t Number, const Name_Text& Name,
                   platform::Time Date, const Window_Type& Win, const Ansi_Windows& Windows) {
   White(Windows, Win, 1, L"Class : " + Widen(Kind));
   White(Windows, Win, 2, L"Index : " + Widen(platform::Image(Number)));

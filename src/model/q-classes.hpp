@@ -20,6 +20,7 @@
 
 #include "lib/q/q-ansi-windows.hpp"
 #include "model/q-attribute_tables.hpp"
+#include "model/q-optional_text.hpp"
 #include "model/q-tree_format.hpp"
 #include "platform/fixed.hpp"
 #include "platform/time.hpp"
@@ -31,8 +32,10 @@ class ABSTRACT_CLASS;
 // A handle to an object of any class; "no object" is the null handle.
 using Class_Access = std::shared_ptr<ABSTRACT_CLASS>;
 
-// An owned wide text that may be absent.
-using Text = std::optional<std::wstring>;
+// An owned wide text that may be absent, in one pointer (see Q::Optional_Text). Names, which
+// nearly every object has, stay inline: a present text costs less there.
+using Text = Q::Optional_Text;
+using Name_Text = std::optional<std::wstring>;
 
 // A price: hundredths in a signed 64-bit count, -999999999.99 .. 999999999.99.
 using Price_Type = platform::Fixed<std::int64_t, 100, 2, -99999999999LL, 99999999999LL>;
@@ -74,15 +77,16 @@ class ABSTRACT_VECTORS {
 struct Data_Record {
   Q::Class_Enum Class = Q::Class_Enum::NONE;  // the kind again
   std::int32_t Number = 1;                    // at least 1: the place among its siblings
-  Text Name;                                  // the title of a medium
+  Name_Text Name;                             // the title of a medium
   platform::Time Date;                        // creation date
   std::int32_t Child_Count = 0;               // the children announced by the tree file
+  // PROFILE, BOOK, CDROM, DVD: written and read, never shown. A profile's is its own number;
+  // a medium's is the number of the profile that borrowed it, 0 while it is on the shelf.
+  // (Beside Child_Count, so that the two share eight bytes.)
+  std::int32_t Extra_Number = 0;
   ABSTRACT_VECTORS Children;
   Q::Attribute_Tables::Attribute_Table Table;
 
-  // PROFILE, BOOK, CDROM, DVD: written and read, never shown. A profile's is its own number;
-  // a medium's is the number of the profile that borrowed it, 0 while it is on the shelf.
-  std::int32_t Extra_Number = 0;
   // EVENT, JOB, MEETING, RENDEZVOUS.
   platform::Time Event_Date;
   platform::Duration Period{0};
@@ -308,7 +312,7 @@ void Save_Class_Tree(const Class_Access& Root, const std::filesystem::path& File
 void Print_Header(const Data_Record& Data, const Window_Type& Win,
                   const Ansi_Windows& Windows = Q::Ansi::Windows::Configured());
 // The same lines for any kind of tree item (the engineering elements draw theirs with it).
-void Print_Header(std::string_view Kind, std::int64_t Number, const Text& Name,
+void Print_Header(std::string_view Kind, std::int64_t Number, const Name_Text& Name,
                   platform::Time Date, const Window_Type& Win, const Ansi_Windows& Windows);
 
 // One line per attribute in use: the name in WHITE at column 1, "=" in RED right behind it,

@@ -55,6 +55,9 @@ std::string Narrow(std::wstring_view Line) { return platform::To_Latin1(Line); }
 void Put_Text_Line(Wide_Output& File, const std::optional<std::wstring>& Text) {
   File.Put_Line(Text ? std::wstring_view(*Text) : std::wstring_view());
 }
+void Put_Text_Line(Wide_Output& File, const Q::Optional_Text& Text) {
+  File.Put_Line(Text ? std::wstring_view(*Text) : std::wstring_view());
+}
 
 void Put_Integer_Line(Wide_Output& File, std::int64_t Value) {
   File.Put_Line(platform::From_Latin1(platform::Image(Value)));

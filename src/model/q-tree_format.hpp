@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/q-attribute_tables.hpp"
+#include "model/q-optional_text.hpp"
 #include "platform/enums.hpp"
 #include "platform/time.hpp"
 #include "platform/wide.hpp"
@@ -94,6 +95,7 @@ std::optional<Kind> Kind_Line(std::string_view Line) {
 
 // Writers of the shared lines.
 void Put_Text_Line(Wide_Output& File, const std::optional<std::wstring>& Text);  // absent: ""
+void Put_Text_Line(Wide_Output& File, const Q::Optional_Text& Text);
 void Put_Integer_Line(Wide_Output& File, std::int64_t Value);                    // " 7", "-2"
 void Put_Date_Line(Wide_Output& File, platform::Time Date);                      // UTC, 19 chars
 // The count line, then one "name=image" line per slot in use.

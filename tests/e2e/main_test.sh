@@ -137,7 +137,6 @@ case $scenario in
     ;;
   no_catalog)
     start linux
-    limit=8
     wait_until "the end of main" ended
     said_has "Products file : main_game.txt : not found." || fail "no not-found line"
     said_has "Step 1" || fail "no Step 1"
