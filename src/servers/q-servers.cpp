@@ -373,6 +373,11 @@ void Listening_Server::Wake() {
   if (listener_) listener_->Wake();
 }
 
+bool Listening_Server::Listening() {
+  std::lock_guard lock(sessions_mutex_);
+  return listener_ != nullptr;
+}
+
 std::size_t Listening_Server::Running_Sessions() {
   Reap();
   std::lock_guard lock(sessions_mutex_);
@@ -592,8 +597,10 @@ void Self_Connect(std::uint16_t Port) {
 }
 
 void Ctrl_C_Process(Server_Controller& Server, const Output_Function& Output) {
-  Self_Connect(Main_Port);
-  Self_Connect(Products_Port);
+  // Only a port of ours is woken: after a start-up that failed before the bind, the port may
+  // be another program's, whose full backlog would hold the connection for minutes.
+  if (Server.Main_Server().Listening()) Self_Connect(Main_Port);
+  if (Server.Products_Server().Listening()) Self_Connect(Products_Port);
   try {
     Server.Halt.Call();
   } catch (const platform::Tasking_Error&) {

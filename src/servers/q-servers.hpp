@@ -113,6 +113,8 @@ class Listening_Server : public platform::Task {
   void End();
   // Sessions still running (snapshot).
   std::size_t Running_Sessions();
+  // Whether its port is bound: only then does a connection to the port reach this server.
+  bool Listening();
 
  private:
   class Session;

@@ -328,6 +328,27 @@ TEST(Servers_Bind, APortInUseFailsStartAndTheShutDownStillEnds) {
   EXPECT_TRUE(said.ends_with("End of Ctrl_C_Process\n")) << said;
 }
 
+// A start-up that fails before the bind still shuts down, and connects to neither port: they
+// may be another program's.
+TEST(Servers_Bind, AShutDownBeforeTheBindConnectsToNoOtherProgram) {
+  platform::Sockets::Listener main_port(Q::Servers::Main_Port);
+  platform::Sockets::Listener products_port(Q::Servers::Products_Port);
+  std::mutex mutex;
+  std::string said;
+  Q::Servers::Settings settings;
+  settings.Folder = fs::temp_directory_path();
+  settings.Output = [&](std::string_view line) {
+    std::lock_guard lock(mutex);
+    said += line;
+  };
+  Q::Servers::Server_Controller server(settings);
+  Q::Servers::Ctrl_C_Process(server, settings.Output);
+  EXPECT_EQ(main_port.Try_Accept(), nullptr);
+  EXPECT_EQ(products_port.Try_Accept(), nullptr);
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(said.ends_with("End of Ctrl_C_Process\n")) << said;
+}
+
 
 Qod::ENREGISTREMENT_RECORD Registration(std::wstring_view client) {
   Qod::ENREGISTREMENT_RECORD r;
