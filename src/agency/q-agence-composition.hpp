@@ -11,11 +11,11 @@
 
 #include <array>
 #include <cstddef>
-#include <semaphore>
 #include <string>
 
 #include "agency/q-agence.hpp"
 #include "lib/q/q-windows.hpp"
+#include "platform/tasking.hpp"
 
 namespace Q::Agence::Composition {
 
@@ -38,7 +38,7 @@ struct COMPOSITION {
 
   // Taken around every drawing of the WORKSTATION agent and its sub-threads, and by no one
   // else; created available. A lock, so taken through a const composition too.
-  mutable std::binary_semaphore Draw_Lock{1};
+  mutable platform::Binary_Semaphore Draw_Lock{1};
 
   // The MENU agent's main menu: item 1 opens the projects menu, items 2 to 21 name modes 1 to
   // 20 in mode order. Read only by the MENU agent.

@@ -10,7 +10,8 @@ namespace Q::Agence::Plan {
 using platform::Hold;
 
 Plan_Task::Plan_Task(const Q::Ansi::Windows::Ansi_Windows& windows,
-                     std::binary_semaphore& draw_lock, std::function<void(std::string_view)> bell)
+                     platform::Binary_Semaphore& draw_lock,
+                     std::function<void(std::string_view)> bell)
     : Task("plan_process"),
       windows_(windows),
       draw_lock_(draw_lock),

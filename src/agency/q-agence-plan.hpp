@@ -4,7 +4,6 @@
 #pragma once
 
 #include <functional>
-#include <semaphore>
 #include <string_view>
 
 #include "lib/q/q-ansi-windows.hpp"
@@ -36,7 +35,7 @@ class Plan_Task : public platform::Task {
   // Starts the thread "plan_process", which sets up the plan window on `windows` (blue frame,
   // red mark, through the windows' colour style). `windows` and `draw_lock` must outlive the
   // task. `bell` receives the bell's byte; empty: standard output under the output lock.
-  Plan_Task(const Q::Ansi::Windows::Ansi_Windows& windows, std::binary_semaphore& draw_lock,
+  Plan_Task(const Q::Ansi::Windows::Ansi_Windows& windows, platform::Binary_Semaphore& draw_lock,
             std::function<void(std::string_view)> bell = {});
   ~Plan_Task() override;
 
@@ -45,7 +44,7 @@ class Plan_Task : public platform::Task {
   void Draw(const Work::Classes::OBJECT_VECTORS& objects);
 
   const Q::Ansi::Windows::Ansi_Windows& windows_;
-  std::binary_semaphore& draw_lock_;
+  platform::Binary_Semaphore& draw_lock_;
   const std::function<void(std::string_view)> bell_;
   Q::Windows::WINDOW_RECORD plan_window_;
   bool fits_ = false;  // the terminal shows the whole window; set by the thread

@@ -23,7 +23,6 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
-#include <semaphore>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,8 +89,8 @@ class NONE_RECORD final : public ALL_MODE {
   void Draw_Prompt(const std::string& usage);
 
   Cpu::Cpu_Task& cpu_;
-  mutable std::binary_semaphore line_lock_{1};
-  std::binary_semaphore directory_lock_{1};
+  mutable platform::Binary_Semaphore line_lock_{1};
+  platform::Binary_Semaphore directory_lock_{1};
 
   // Guarded by line_lock_ (written by the agent's thread only).
   std::wstring typed_;

@@ -39,7 +39,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -49,6 +48,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/time.hpp"
+#include "platform/tasking.hpp"
 
 namespace platform {
 
@@ -279,16 +279,50 @@ class Select {
   Entry_Base* claimed_entry_ = nullptr;
 };
 
+// A binary semaphore (platform::Binary_Semaphore's operations) on a mutex and a condition variable.
+// The standard one of this toolchain's library (GCC 12) can lose a release: a waiter that saw
+// it free and lost the race to another thread then sleeps until the count changes from 1,
+// which it never does once the other thread has released it again; the semaphore stays free
+// with its waiter asleep for ever.
+class Binary_Semaphore {
+ public:
+  explicit Binary_Semaphore(std::ptrdiff_t Count) : free_(Count > 0) {}
+  Binary_Semaphore(const Binary_Semaphore&) = delete;
+  Binary_Semaphore& operator=(const Binary_Semaphore&) = delete;
+
+  void acquire() {
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [this] { return free_; });
+    free_ = false;
+  }
+  bool try_acquire() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(free_, false);
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      free_ = true;
+    }
+    freed_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  bool free_;
+};
+
 // Holds a binary semaphore for a scope: what std::lock_guard does for a mutex.
 class Hold {
  public:
-  explicit Hold(std::binary_semaphore& lock) : lock_(lock) { lock_.acquire(); }
+  explicit Hold(Binary_Semaphore& lock) : lock_(lock) { lock_.acquire(); }
   ~Hold() { lock_.release(); }
   Hold(const Hold&) = delete;
   Hold& operator=(const Hold&) = delete;
 
  private:
-  std::binary_semaphore& lock_;
+  Binary_Semaphore& lock_;
 };
 
 }  // namespace platform

@@ -30,7 +30,7 @@ struct Plan_Fixture {
 
   const int lines, columns;
   agency_test::Capture out;
-  std::binary_semaphore lock{1};
+  platform::Binary_Semaphore lock{1};
   Q::Ansi::Windows::Ansi_Windows windows;
   Plan_Task plan;
 };

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <semaphore>
 
 #include "agency/q-agence-plan.hpp"
 #include "lib/q/q-ansi-console.hpp"
@@ -14,6 +13,7 @@
 #include "model/work-classes.hpp"
 #include "platform/errors.hpp"
 #include "platform/terminal.hpp"
+#include "platform/tasking.hpp"
 
 namespace {
 
@@ -56,7 +56,7 @@ int main() {
     Load_File("data/sets/event.txt", Object_Kind::EVENT, objects);
     Load_File("data/sets/job.txt", Object_Kind::JOB, objects);
 
-    std::binary_semaphore draw_lock{1};
+    platform::Binary_Semaphore draw_lock{1};
     {
       Q::Agence::Plan::Plan_Task plan(windows, draw_lock);
       plan.Draw_Plan.Call(objects);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <latch>
@@ -341,3 +342,32 @@ TEST(Tasking, ThreadCarriesTheTaskNameCutTo15Characters) {
 
 }  // namespace
 }  // namespace platform
+
+namespace {
+
+// Threads that take a held semaphore in turns, each holding it only for an instant: the pattern
+// in which a waiter that saw it free and lost the race must still wake at the next release.
+TEST(Binary_Semaphore, ExcludesAndWakesEveryWaiterThroughManyQuickTurns) {
+  platform::Binary_Semaphore lock(1);
+  long inside = 0, most_inside = 0, turns = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20000; ++i) {
+        platform::Hold hold(lock);
+        most_inside = std::max(most_inside, ++inside);
+        ++turns;
+        --inside;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(turns, 80000);
+  EXPECT_EQ(most_inside, 1);
+  ASSERT_TRUE(lock.try_acquire());
+  EXPECT_FALSE(lock.try_acquire());
+  lock.release();
+  platform::Binary_Semaphore taken(0);
+  EXPECT_FALSE(taken.try_acquire());
+}
+
+}  // namespace

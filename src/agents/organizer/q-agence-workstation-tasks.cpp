@@ -89,7 +89,7 @@ void Blank_Station(const Q::Windows::WINDOW_RECORD& station_window) {
 }
 
 Shared_Screen::Shared_Screen(const Q::Ansi::Windows::Ansi_Windows& windows,
-                             std::binary_semaphore& draw_lock)
+                             platform::Binary_Semaphore& draw_lock)
     : Draw_Lock(draw_lock),
       Term_Lines(windows.Term_Lines()),
       Term_Columns(windows.Term_Columns()),

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <random>
-#include <semaphore>
 #include <string>
 #include <string_view>
 
@@ -59,9 +58,10 @@ void Blank_Station(const Q::Windows::WINDOW_RECORD& station_window);
 struct Shared_Screen {
   // `windows` and `draw_lock` must outlive the record. The screen fits when the terminal
   // shows the three windows; otherwise nobody draws.
-  Shared_Screen(const Q::Ansi::Windows::Ansi_Windows& windows, std::binary_semaphore& draw_lock);
+  Shared_Screen(const Q::Ansi::Windows::Ansi_Windows& windows,
+                platform::Binary_Semaphore& draw_lock);
 
-  std::binary_semaphore& Draw_Lock;
+  platform::Binary_Semaphore& Draw_Lock;
   const int Term_Lines;
   const int Term_Columns;
   const bool Fits;

@@ -12,7 +12,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <semaphore>
 
 #include "agency/q-agence-composition.hpp"
 #include "agency/q-agence-modes.hpp"

@@ -17,6 +17,7 @@
 #include "agency/q-agence.hpp"
 #include "model/work-sets.hpp"
 #include "platform/errors.hpp"
+#include "platform/tasking.hpp"
 #include "support/zone.hpp"
 
 namespace {
@@ -33,7 +34,7 @@ struct Screen_Fixture {
                                                 [this](std::string_view b) { out.Add(b); }}),
         screen(windows, lock) {}
   Capture out;
-  std::binary_semaphore lock{1};
+  platform::Binary_Semaphore lock{1};
   Q::Ansi::Windows::Ansi_Windows windows;
   Shared_Screen screen;
 };
