@@ -10,23 +10,6 @@ work=$(mktemp -d)
 limit=30
 
 source "$(dirname "$0")/tmux_lib.sh"
-said() { tr -d '\r' < "$work/said.log" 2>/dev/null; }
-wait_until() {
-  local what=$1; shift
-  local deadline=$((SECONDS + limit))
-  until "$@"; do
-    if ((SECONDS >= deadline)); then
-      fail "timed out waiting for $what"
-      echo "--- screen"; screen; echo "--- output"; said | tail -20
-      exit 1
-    fi
-    sleep 0.1
-  done
-}
-said_has() { said | grep -qxF -- "$1"; }
-said_holds() { said | grep -qF -- "$1"; }
-screen_has() { screen | grep -qE -- "$1"; }
-ended() { [[ -s $work/status ]]; }
 bells() { tr -cd '\a' < "$work/said.log" | wc -c; }
 more_bells() { (($(bells) > $1)); }
 page_lines() { [[ -f $work/dialog.html ]] && wc -l < "$work/dialog.html" || echo 0; }

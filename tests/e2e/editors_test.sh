@@ -15,24 +15,7 @@ work=$(mktemp -d)
 limit=120  # a ThreadSanitizer build starts slowly
 
 source "$(dirname "$0")/tmux_lib.sh"
-said() { tr -d '\r' < "$work/said.log" 2>/dev/null; }
 bells() { tr -cd '\a' < "$work/said.log" 2>/dev/null | wc -c; }
-wait_until() {
-  local what=$1; shift
-  local deadline=$((SECONDS + limit))
-  until "$@"; do
-    if ((SECONDS >= deadline)); then
-      fail "timed out waiting for $what"
-      echo "--- screen"; screen
-      echo "--- errors"; cat "$work/stderr.log" 2>/dev/null
-      exit 1
-    fi
-    sleep 0.05
-  done
-}
-said_has() { said | grep -qxF -- "$1"; }
-screen_has() { screen | grep -qE -- "$1"; }
-ended() { [[ -s $work/status ]]; }
 file_is() { [[ -f $work/$1 ]] && diff -q <(printf '%s\n' "${@:2}") "$work/$1" >/dev/null; }
 file_has() { [[ -f $work/$1 ]] && grep -qxF -- "$2" "$work/$1"; }
 bells_are() { [[ $(bells) == "$1" ]]; }

@@ -16,22 +16,6 @@ limit=20
 [[ $scenario == tsan ]] && limit=120
 
 source "$(dirname "$0")/tmux_lib.sh"
-said() { tr -d '\r' < "$work/said.log" 2>/dev/null; }
-wait_until() {
-  local what=$1; shift
-  local deadline=$((SECONDS + limit))
-  until "$@"; do
-    if ((SECONDS >= deadline)); then
-      fail "timed out waiting for $what"
-      echo "--- screen"; screen; echo "--- output"; said | tail -c 2000 | cat -v
-      exit 1
-    fi
-    sleep 0.05
-  done
-}
-said_has() { said | grep -qxF -- "$1"; }
-screen_has() { screen | grep -qE -- "$1"; }
-ended() { [[ -s $work/status ]]; }
 # The fighter "|-\-" at column 4 of screen row $1.
 fighter_at() { [[ $(row "$1") == '   |-\-'* ]]; }
 # How many fighter sprites were written so far.

@@ -21,26 +21,9 @@ socket="pelora-hard-$$-$RANDOM"
 work=$(mktemp -d)
 source "$(dirname "$0")/tmux_lib.sh"
 
-said() { tr -d '\r' < "$work/said.log" 2>/dev/null; }
-said_has() { said | grep -qxF -- "$1"; }
-said_holds() { said | grep -qF -- "$1"; }  # agents may draw on the line before
-screen_has() { screen | grep -qE -- "$1"; }
-ended() { [[ -s $work/status ]]; }
 gone() { ! kill -0 "$main_pid" 2>/dev/null; }
 # Waits (bounded by `limit` seconds) until the check succeeds.
 limit=$wait_limit
-wait_until() {
-  local what=$1; shift
-  local deadline=$((SECONDS + limit))
-  until "$@"; do
-    if ((SECONDS >= deadline)); then
-      fail "timed out waiting for $what"
-      echo "--- screen"; screen; echo "--- output"; said | tail -30
-      exit 1
-    fi
-    sleep 0.05
-  done
-}
 # Milliseconds since the epoch.
 now_ms() { date +%s%3N; }
 

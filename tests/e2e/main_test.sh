@@ -19,25 +19,6 @@ limit=20
 [[ $scenario == tsan ]] && limit=120
 
 source "$(dirname "$0")/tmux_lib.sh"
-# What the program wrote so far, line ends without CR.
-said() { tr -d '\r' < "$work/said.log" 2>/dev/null; }
-# Waits (bounded) until `check` succeeds.
-wait_until() {
-  local what=$1; shift
-  local deadline=$((SECONDS + limit))
-  until "$@"; do
-    if ((SECONDS >= deadline)); then
-      fail "timed out waiting for $what"
-      echo "--- screen"; screen; echo "--- output"; said | tail -40
-      exit 1
-    fi
-    sleep 0.05
-  done
-}
-said_has() { said | grep -qxF -- "$1"; }
-said_holds() { said | grep -qF -- "$1"; }
-screen_has() { screen | grep -qE -- "$1"; }
-ended() { [[ -s $work/status ]]; }
 # Each of the given texts as it occurs in the output, in order of occurrence.
 # A line counts when it is the text, or ends with it after screen drawing (an escape sequence)
 # that an agent wrote without a line end; a plain line that merely ends with it does not.

@@ -16,23 +16,6 @@ work=$(mktemp -d)
 limit=20
 
 source "$(dirname "$0")/tmux_lib.sh"
-said() { tr -d '\r' < "$work/said.log" 2>/dev/null; }
-wait_until() {
-  local what=$1; shift
-  local deadline=$((SECONDS + limit))
-  until "$@"; do
-    if ((SECONDS >= deadline)); then
-      fail "timed out waiting for $what"
-      echo "--- screen"; screen; echo "--- output"; said | tail -40
-      exit 1
-    fi
-    sleep 0.05
-  done
-}
-said_has() { said | grep -qxF -- "$1"; }
-said_holds() { said | grep -qF -- "$1"; }
-screen_has() { screen | grep -qE -- "$1"; }
-ended() { [[ -s $work/status ]]; }
 # Columns c1..c2 of screen row r.
 cells() { row "$1" | cut -c"$2"-"$3"; }
 cells_are() { [[ $(cells "$1" "$2" "$3") == "$4" ]]; }

@@ -24,22 +24,6 @@ socket="pelora-money-$$-$RANDOM"
 work=$(mktemp -d)
 
 source "$(dirname "$0")/tmux_lib.sh"
-said() { tr -d '\r' < "$work/said.log" 2>/dev/null; }
-wait_until() {
-  local what=$1; shift
-  local deadline=$((SECONDS + wait_limit))
-  until "$@"; do
-    if ((SECONDS >= deadline)); then
-      fail "timed out waiting for $what"
-      echo "--- screen"; screen; echo "--- output"; said | tail -40
-      exit 1
-    fi
-    sleep 0.05
-  done
-}
-said_has() { said | grep -qxF -- "$1"; }
-screen_has() { screen | grep -qE -- "$1"; }
-ended() { [[ -s $work/status ]]; }
 hex() { xxd -p -c 32 "$work/$1" 2>/dev/null; }
 
 geometry=67x240

@@ -21,22 +21,6 @@ lines=67
 [[ $scenario == paging ]] && lines=41
 
 source "$(dirname "$0")/tmux_lib.sh"
-said() { tr -d '\r' < "$work/said.log" 2>/dev/null; }
-wait_until() {
-  local what=$1; shift
-  local deadline=$((SECONDS + limit))
-  until "$@"; do
-    if ((SECONDS >= deadline)); then
-      fail "timed out waiting for $what"
-      echo "--- screen"; screen; echo "--- output"; said | tail -5 | cut -c1-300; cat "$work/stderr.log" 2>/dev/null
-      exit 1
-    fi
-    sleep 0.05
-  done
-}
-said_holds() { said | grep -qF -- "$1"; }
-screen_has() { screen | grep -qE -- "$1"; }
-ended() { [[ -s $work/status ]]; }
 bells() { tr -cd '\a' < "$work/said.log" | wc -c; }
 size() { wc -c < "$work/said.log"; }
 file_has() { grep -qF -- "$2" "$work/$1" 2>/dev/null; }

@@ -21,24 +21,11 @@ limit=20
 lines=67
 
 source "$(dirname "$0")/tmux_lib.sh"
-said() { tr -d '\r' < "$work/said.log" 2>/dev/null; }
-wait_until() {
-  local what=$1; shift
-  local deadline=$((SECONDS + limit))
-  until "$@"; do
-    if ((SECONDS >= deadline)); then
-      fail "timed out waiting for $what"
-      echo "--- screen"; screen; echo "--- output"; said | tail -5 | cut -c1-300; cat "$work/stderr.log" 2>/dev/null
-      echo "--- files"; (cd "$work" && find . -newer Projects.lst 2>/dev/null | head -20)
-      exit 1
-    fi
-    sleep 0.05
-  done
+report() {
+  echo "--- output"; said | tail -5 | cut -c1-300; cat "$work/stderr.log" 2>/dev/null
+  echo "--- files"; (cd "$work" && find . -newer Projects.lst 2>/dev/null | head -20)
 }
-said_holds() { said | grep -qF -- "$1"; }
-screen_has() { screen | grep -qE -- "$1"; }
 row_has() { row "$1" | grep -qE -- "$2"; }
-ended() { [[ -s $work/status ]]; }
 size() { wc -c < "$work/said.log"; }
 exists() { [[ -e $work/$1 ]]; }
 # The lent-to number of the medium titled $1 in q-organizer.txt (4 lines below its title).

@@ -30,22 +30,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-said() { tr -d '\r' < "$work/said.log" 2>/dev/null; }
-wait_until() {
-  local what=$1; shift
-  local deadline=$((SECONDS + limit))
-  until "$@"; do
-    if ((SECONDS >= deadline)); then
-      fail "timed out waiting for $what"
-      echo "--- screen"; screen; echo "--- output"; said | tail -40
-      exit 1
-    fi
-    sleep 0.05
-  done
-}
-said_has() { said | grep -qxF -- "$1"; }
-screen_has() { screen | grep -qE -- "$1"; }
-ended() { [[ -s $work/status ]]; }
 # Screen row r with its colours and attributes as escape sequences.
 styled_row() { on_tmux capture-pane -e -p 2>/dev/null | sed -n "${1}p"; }
 

@@ -1,9 +1,21 @@
 # Shared by the tmux-driven end-to-end tests: source it after setting `socket` (a tmux server
-# of the test's own) and `work` (a scratch folder removed at exit).
+# of the test's own) and `work` (a scratch folder removed at exit). A pane that runs `main`
+# records its output in $work/said.log (pipe-pane), its standard error in $work/stderr.log
+# and its exit status in $work/status.
 failures=0
 
 on_tmux() { TERM=linux tmux -L "$socket" -f /dev/null "$@"; }
-trap 'on_tmux kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+# A `main` that the end of its tmux server did not stop (one killed during its start-up) must
+# not outlive the test and hold the ports: whatever still works in the scratch folder ends.
+end_leftovers() {
+  local p cwd
+  for p in /proc/[0-9]*; do
+    [[ ${p#/proc/} == "$$" || ${p#/proc/} == "$BASHPID" ]] && continue
+    cwd=$(readlink "$p/cwd" 2>/dev/null) || continue
+    [[ $cwd == "$work" || $cwd == "$work"/* ]] && kill -KILL "${p#/proc/}" 2>/dev/null
+  done
+}
+trap 'on_tmux kill-server >/dev/null 2>&1; end_leftovers; rm -rf "$work"' EXIT
 
 fail() {
   echo "FAIL: $1"
@@ -45,6 +57,32 @@ wait_rows() {
     if ((SECONDS >= deadline)); then
       fail "timed out waiting for rows: $*"
       echo "$shot"
+      exit 1
+    fi
+    sleep 0.05
+  done
+}
+
+# What the program wrote so far, line ends without CR.
+said() { tr -d '\r' < "$work/said.log" 2>/dev/null; }
+said_has() { said | grep -qxF -- "$1"; }
+said_holds() { said | grep -qF -- "$1"; }  # agents may draw on the line before
+screen_has() { screen | grep -qE -- "$1"; }
+ended() { [[ -s $work/status ]]; }
+# What a failed wait shows after the screen; a script may define its own.
+report() {
+  echo "--- output"; said | tail -n 30 | cut -c1-300 | cat -v
+  echo "--- errors"; cat "$work/stderr.log" 2>/dev/null
+}
+# Waits until the command succeeds, at most `limit` seconds when the script sets it, else
+# wait_limit.
+wait_until() {
+  local what=$1; shift
+  local deadline=$((SECONDS + ${limit:-$wait_limit}))
+  until "$@"; do
+    if ((SECONDS >= deadline)); then
+      fail "timed out waiting for $what"
+      echo "--- screen"; screen; report
       exit 1
     fi
     sleep 0.05

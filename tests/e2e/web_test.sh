@@ -41,18 +41,7 @@ stop_main() {
 stop_fake() { [[ -n ${fake_pid:-} ]] && kill "$fake_pid" 2>/dev/null && wait "$fake_pid" 2>/dev/null; }
 trap 'stop_main; stop_apache; stop_fake; on_tmux kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
 
-wait_until() {
-  local what=$1; shift
-  local deadline=$((SECONDS + wait_limit))
-  until "$@"; do
-    if ((SECONDS >= deadline)); then
-      fail "timed out waiting for $what"
-      [[ -f $work/apache/error.log ]] && tail -20 "$work/apache/error.log"
-      exit 1
-    fi
-    sleep 0.05
-  done
-}
+report() { [[ -f $work/apache/error.log ]] && tail -20 "$work/apache/error.log"; }
 listening() { ss -ltn 2>/dev/null | grep -qE "127\.0\.0\.1:$1\b|\*:$1\b|0\.0\.0\.0:$1\b"; }
 ports_free() { ! ss -ltn 2>/dev/null | grep -qE ':(1970|1988)\b'; }
 

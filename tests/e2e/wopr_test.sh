@@ -13,23 +13,7 @@ limit=30
 source "$(dirname "$0")/tmux_lib.sh"
 http_pid=
 trap 'on_tmux kill-server >/dev/null 2>&1; [[ -n $http_pid ]] && kill "$http_pid" 2>/dev/null; rm -rf "$work"' EXIT
-said() { tr -d '\r' < "$work/said.log" 2>/dev/null; }
-wait_until() {
-  local what=$1; shift
-  local deadline=$((SECONDS + limit))
-  until "$@"; do
-    if ((SECONDS >= deadline)); then
-      fail "timed out waiting for $what"
-      echo "--- screen"; screen; echo "--- output"; said | tail -c 3000 | cat -v
-      exit 1
-    fi
-    sleep 0.05
-  done
-}
-said_has() { said | grep -qxF -- "$1"; }
 said_matches() { said | grep -aqE -- "$1"; }
-screen_has() { screen | grep -qE -- "$1"; }
-ended() { [[ -s $work/status ]]; }
 port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 port_closed() { ! port_open "$1"; }
 down() { for ((i = 0; i < $1; i++)); do keys 1b 5b 42; done; }

@@ -15,21 +15,6 @@ work=$(mktemp -d)
 limit=30
 
 source "$(dirname "$0")/tmux_lib.sh"
-said() { tr -d '\r' < "$work/said.log" 2>/dev/null; }
-wait_until() {
-  local what=$1; shift
-  local deadline=$((SECONDS + limit))
-  until "$@"; do
-    if ((SECONDS >= deadline)); then
-      fail "timed out waiting for $what"
-      echo "--- screen"; screen; echo "--- output"; said | tail -40
-      exit 1
-    fi
-    sleep 0.05
-  done
-}
-screen_has() { screen | grep -qE -- "$1"; }
-ended() { [[ -s $work/status ]]; }
 lines_among() { said | grep -aoF -f <(printf "%s\n" "$@"); }
 dashes() { printf '%*s' "$1" '' | tr ' ' '-'; }
 
