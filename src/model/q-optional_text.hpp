@@ -3,7 +3,6 @@
 // of objects, so an absent text costs 8 bytes instead of 40.
 #pragma once
 
-#include <compare>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,9 +68,6 @@ class Optional_Text {
   std::wstring& emplace(Args&&... Values) {
     text_ = std::make_unique<std::wstring>(std::forward<Args>(Values)...);
     return *text_;
-  }
-  std::optional<std::wstring> Optional() const {
-    return text_ ? std::optional<std::wstring>(*text_) : std::nullopt;
   }
 
   friend bool operator==(const Optional_Text& A, const Optional_Text& B) {

@@ -48,7 +48,6 @@
 
 #include "platform/errors.hpp"
 #include "platform/time.hpp"
-#include "platform/tasking.hpp"
 
 namespace platform {
 
@@ -279,7 +278,7 @@ class Select {
   Entry_Base* claimed_entry_ = nullptr;
 };
 
-// A binary semaphore (platform::Binary_Semaphore's operations) on a mutex and a condition variable.
+// A binary semaphore (std::binary_semaphore's operations) on a mutex and a condition variable.
 // The standard one of this toolchain's library (GCC 12) can lose a release: a waiter that saw
 // it free and lost the race to another thread then sleeps until the count changes from 1,
 // which it never does once the other thread has released it again; the semaphore stays free

@@ -12,8 +12,8 @@
 #include "lib/q/q-ansi-windows.hpp"
 #include "model/work-classes.hpp"
 #include "platform/errors.hpp"
-#include "platform/terminal.hpp"
 #include "platform/tasking.hpp"
+#include "platform/terminal.hpp"
 
 namespace {
 

@@ -59,7 +59,8 @@ TEST(Optional_Text, CopiesAreDeepAndEqualityLooksAtTheText) {
   EXPECT_FALSE(Optional_Text() == Optional_Text(L""));
   EXPECT_TRUE(Optional_Text(L"") == std::wstring());
   EXPECT_FALSE(Optional_Text() == std::wstring());
-  EXPECT_EQ(Optional_Text(Reference(L"x")).Optional(), Reference(L"x"));
+  EXPECT_TRUE(Optional_Text(Reference(L"x")) == Reference(L"x"));
+  EXPECT_TRUE(Optional_Text(Reference()) == Reference());
   Optional_Text moved = std::move(b);
   EXPECT_EQ(*moved, L"notes");
 }
