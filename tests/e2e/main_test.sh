@@ -43,12 +43,6 @@ start() {
   keys 0d
 }
 
-quit_from_shell() {
-  keys 1b 1b
-  wait_until "the quit question" screen_has 'Realy quit \?'
-  keys 1b 1b
-  wait_until "the end of main" ended
-}
 
 check_shut_down() {
   [[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status")"

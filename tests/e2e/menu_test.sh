@@ -21,16 +21,6 @@ cells() { row "$1" | cut -c"$2"-"$3"; }
 cells_are() { [[ $(cells "$1" "$2" "$3") == "$4" ]]; }
 switch_lines() { said | grep -cxF "Switch wake up global 1"; }
 
-start() {
-  on_tmux new-session -d -x 240 -y 67 -c "$work" \
-    "env TERM=linux HOME='$work' USER=menutester sh -c 'read go; \"$program\" -g 67x240 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
-    || { echo "FAIL: tmux"; exit 1; }
-  on_tmux set-option -g remain-on-exit on >/dev/null
-  on_tmux pipe-pane -o "cat >> '$work/said.log'"
-  keys 0d
-  wait_until "Console ok!" said_has "Console ok!"
-  wait_until "the shell prompt" screen_has '\$ *$'
-}
 
 main_menu() {
   keys 1b 5b 32 31 7e  # F10
@@ -41,18 +31,13 @@ quit() {
   main_menu
   keys 1b 1b  # from the MENU: back to the shell
   wait_until "the shell" screen_has '\$ *$'
-  keys 1b 1b
-  wait_until "the quit question" screen_has 'Realy quit \?'
-  keys 1b 1b
-  wait_until "the end of main" ended
-  [[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status")"
-  [[ -s $work/stderr.log ]] && { fail "errors reported"; cat "$work/stderr.log"; }
+  quit_from_shell
 }
 
 : > "$work/main_game.txt"
 case $scenario in
   agents)
-    start
+    start_main USER=menutester
     main_menu
     cells_are 8 53 65 "Projects menu" || fail "item 1: [$(cells 8 53 65)]"
     cells_are 10 53 61 "ORGANIZER" || fail "item 2: [$(cells 10 53 61)]"
@@ -82,7 +67,7 @@ case $scenario in
 SCRIPT
     chmod +x "$project/bin/Foo"
     printf 'Foo-1.2.3a  3.60000000000000000E+03\n' > "$work/Projects.lst"
-    start
+    start_main USER=menutester
     main_menu
     keys 0d  # item 1: the projects menu
     wait_until "the projects menu" cells_are 4 53 65 "Projects menu"

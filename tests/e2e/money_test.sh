@@ -45,18 +45,6 @@ start() {
   wait_until "the shell prompt" screen_has '\$ *$'
 }
 
-quit() {
-  keys 1b 5b 32 31 7e  # F10: the MENU, whose double escape goes back to the shell
-  wait_until "the main menu" screen_has 'Main menu'
-  keys 1b 1b
-  wait_until "the shell" screen_has '\$ *$'
-  keys 1b 1b
-  wait_until "the quit question" screen_has 'Realy quit \?'
-  keys 1b 1b
-  wait_until "the end of main" ended
-  [[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status")"
-  [[ -s $work/stderr.log ]] && { fail "errors reported"; cat "$work/stderr.log"; }
-}
 
 moneybox() {
   keys 1b 5b 5b 45  # F5
@@ -110,7 +98,7 @@ case $scenario in
     add_line Disk 10.50 3 20
     wait_rows '22~^\|\| 1 +\|\|Disk +\|\| 10\.50 +\|\| 3\.00000E\+00\|\| 31\.50 +\|\| 20\.00 +\|\| 6\.20 +\|\| 37\.70 +\|' \
               '60~Total TTC :  37\.70'
-    quit
+    quit_main
     ;;
   setup)
     start
@@ -130,7 +118,7 @@ case $scenario in
        ${voice[5]} == "                                " &&
        ${voice[6]} =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}:[0-9]{2}$ ]] ||
       { fail "charged.txt"; cat "$work/charged.txt"; }
-    quit
+    quit_main
     [[ $(stat -c %s "$work/softstock.txt" 2>/dev/null) == 88 ]] || fail "softstock.txt size"
     [[ $(xxd -p -s 12 -l 14 "$work/softstock.txt") == 4300610070006900740061006c00 ]] ||
       fail "softstock.txt name $(xxd -p -s 12 -l 14 "$work/softstock.txt")"
@@ -149,7 +137,7 @@ case $scenario in
     wait_rows '22~^\|\| 2 +\|\|L2 ' '54~^\|\| 34 +\|\|L34 '
     keys 1b 5b 35 7e  # Page up
     wait_rows '22~^\|\| 1 +\|\|L1 '
-    quit
+    quit_main
     ;;
   previous)
     funded
@@ -170,7 +158,7 @@ case $scenario in
     keys 14  # Ctrl-T
     wait_rows '3~Hardware Stocks  : update stock' '60~Total TTC :  0\.00' \
               '15~^.{122} 1 +\|\|Disk ' '16~^.{122} 2 +\|\|Cable '
-    quit
+    quit_main
     ;;
   activity)
     voice 1 607 100.00 20.00 120.00 "2024-03-08 23:59:59" > "$work/billed.txt"
@@ -193,7 +181,7 @@ case $scenario in
       fail "balance file $(hex q.balance.balance)"
     type_text "$(printf '7%.0s' {1..112})"
     wait_rows "66~^\\|Date : 7{111} *\\|$"
-    quit
+    quit_main
     ;;
   stocks)
     for n in 1 2 3 4 5 6 7 8 9; do stock_record "$n" "S$n"; done > "$work/softstock.txt"
@@ -220,7 +208,7 @@ case $scenario in
     done
     keys 05 37 0a  # Ctrl-E 7 Enter
     wait_rows '21~^\|\| 8 +\|\|S8 '
-    quit
+    quit_main
     [[ $(stat -c %s "$work/softstock.txt") == $((8 * 88)) ]] ||
       fail "softstock.txt is $(stat -c %s "$work/softstock.txt") bytes"
     ;;
@@ -246,7 +234,7 @@ case $scenario in
     type_text "Rent, 2:-450"
     keys 0a
     wait_rows '64~Total : -4\.50000E\+02'
-    quit
+    quit_main
     [[ $(awk -F'\t' '{print $1"|"$4}' "$work/q-bank.txt" | tail -1) == "Rent|-4.50000E+02" ]] ||
       { fail "q-bank.txt"; cat "$work/q-bank.txt"; }
     # More operations than the window holds: the header stays on screen line 2.
@@ -259,7 +247,7 @@ case $scenario in
     keys 1b 5b 31 39 7e  # F8
     wait_rows '2~^\|Num op, Label,' '63~^ 60 +op60 '
     [[ $(screen | sed -n 2p) == "|Num op, Label,"* ]] || fail "header moved"
-    quit
+    quit_main
     ;;
   *)
     echo "unknown scenario $scenario"

@@ -35,18 +35,6 @@ settle() {
   tail -c +$((mark + 1)) "$work/said.log" | tr -cd '\a' | wc -c
 }
 
-start() {
-  rm -f "$work/status" "$work/said.log"
-  on_tmux kill-server >/dev/null 2>&1
-  on_tmux new-session -d -x 240 -y "$lines" -c "$work" \
-    "env TERM=linux HOME='$work' sh -c 'read go; \"$program\" -g ${lines}x240 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
-    || { echo "FAIL: tmux"; exit 1; }
-  on_tmux set-option -g remain-on-exit on >/dev/null
-  on_tmux pipe-pane -o "cat >> '$work/said.log'"
-  keys 0d
-  wait_until "Console ok!" said_holds "Console ok!"
-  wait_until "the shell prompt" screen_has '\$ *$'
-}
 quit() {
   local mark
   mark=$(size)
@@ -54,11 +42,7 @@ quit() {
   if ((lines >= 49)); then wait_until "the menu" screen_has 'Main menu'; else settle "$mark" >/dev/null; fi
   keys 1b 1b
   wait_until "the shell" screen_has '\$ *$'
-  keys 1b 1b
-  wait_until "the quit question" screen_has 'Realy quit \?'
-  keys 1b 1b
-  wait_until "the end of main" ended
-  [[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status")"
+  quit_from_shell
 }
 organizer() {
   keys 1b 5b 5b 41  # F1
@@ -68,7 +52,7 @@ organizer() {
 : > "$work/main_game.txt"
 case $scenario in
   organizer)
-    start
+    start_main
     organizer
     [[ $(cells 28 3 4) == "# " ]] || fail "prompt: [$(cells 28 3 4)]"
     type_line "make universe"
@@ -107,7 +91,7 @@ case $scenario in
     quit
     ;;
   paging)
-    start
+    start_main
     organizer
     type_line "make universe"
     type_line "Home"
@@ -138,7 +122,7 @@ case $scenario in
     printf '%016x%016x%016x%016x' 100000 24000 4000 2000 |
       sed -E 's/(..)(..)(..)(..)(..)(..)(..)(..)/\\x\8\\x\7\\x\6\\x\5\\x\4\\x\3\\x\2\\x\1/g' |
       xargs -0 printf > "$work/q.balance.main_balance"
-    start
+    start_main
     keys 1b 5b 33 33 7e  # Shift+F7: ENTREPRISE
     wait_until "the balance line" screen_has 'Capital :  1000.00, Material : 240.00'
     [[ $(cells 63 122 132) == " Capital : " ]] || fail "balance line at [$(cells 63 100 140)]"
@@ -157,7 +141,7 @@ case $scenario in
     keys 09     # TAB: back to the command line
     quit
     [[ $(said | grep -c "Person process halted") == 1 ]] || fail "halt line count"
-    start       # a restart keeps the person tree
+    start_main       # a restart keeps the person tree
     keys 1b 5b 33 33 7e
     wait_until "the person view" screen_has 'Capital :'
     type_line "make universe"

@@ -32,29 +32,6 @@ exists() { [[ -e $work/$1 ]]; }
 lent_to() { grep -A4 -x -- "$1" "$work/q-organizer.txt" 2>/dev/null | sed -n 5p | tr -d ' '; }
 lent_is() { [[ $(lent_to "$1") == "$2" ]]; }
 
-start() {
-  rm -f "$work/status" "$work/said.log"
-  on_tmux kill-server >/dev/null 2>&1
-  on_tmux new-session -d -x 240 -y "$lines" -c "$work" \
-    "env TERM=linux HOME='$work' LANG=C sh -c 'read go; \"$program\" -g ${lines}x240 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
-    || { echo "FAIL: tmux"; exit 1; }
-  on_tmux set-option -g remain-on-exit on >/dev/null
-  on_tmux pipe-pane -o "cat >> '$work/said.log'"
-  keys 0d
-  wait_until "Console ok!" said_holds "Console ok!"
-  wait_until "the shell prompt" screen_has '\$ *$'
-}
-quit() {
-  keys 1b 5b 32 31 7e  # F10: MENU
-  wait_until "the menu" screen_has 'Main menu'
-  keys 1b 1b
-  wait_until "the shell" screen_has '\$ *$'
-  keys 1b 1b
-  wait_until "the quit question" screen_has 'Realy quit \?'
-  keys 1b 1b
-  wait_until "the end of main" ended
-  [[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status")"
-}
 
 utc() { date -u -d "$1" '+%Y-%m-%d %H:%M:%S'; }
 head_lines() {  # kind, number, name, child count
@@ -88,7 +65,7 @@ case $scenario in
       event 2 Future "now + 5 hours" 3600
       event 3 Current "now - 10 minutes" 7200
     } > "$work/q-organizer.txt"
-    start
+    start_main LANG=C
     keys 1b 5b 5b 43  # F3
     wait_until "the agenda" row_has 3 '^\|\|Name : Current'
     row_has 6 '^\|\|define : note Current' || fail "define line: [$(row 6)]"
@@ -107,7 +84,7 @@ case $scenario in
     keys 0d  # MANAGER opens its first project
     wait_until "the project opened" screen_has "^\\|Name      : Ledger"
     exists vorn.versions.start_date || fail "no session start written"
-    quit
+    quit_main
     ;;
   contacts)
     {
@@ -117,13 +94,13 @@ case $scenario in
       profile 2 a 2
       profile 3 ab 3
     } > "$work/q-organizer.txt"
-    start
+    start_main LANG=C
     keys 1b 5b 32 33 7e  # F11
     wait_until "the contacts" row_has 3 '^\|\|Name : a *\|'
     row_has 10 '^\|\|Name : ab *\|' || fail "second contact: [$(row 10)]"
     row_has 17 '^\|\|Name : b *\|' || fail "third contact: [$(row 17)]"
     row_has 7 '^\|\|Email : a@mail' || fail "email: [$(row 7)]"
-    quit
+    quit_main
     ;;
   library)
     {
@@ -134,7 +111,7 @@ case $scenario in
       profile 3 amy 5
       profile 4 bob 3
     } > "$work/q-organizer.txt"
-    start
+    start_main LANG=C
     keys 1b 5b 32 34 7e  # F12
     wait_until "the library menu" screen_has 'Library menu'
     keys 0d  # RENT
@@ -150,8 +127,8 @@ case $scenario in
     wait_until "the lent media" row_has 3 '^\|\|Title : Dune'
     keys 0d
     wait_until "the borrower" row_has 3 '^\|\|Name : bob'
-    quit
-    start  # the loan survives a restart
+    quit_main
+    start_main LANG=C  # the loan survives a restart
     keys 1b 5b 32 34 7e
     wait_until "the library menu" screen_has 'Library menu'
     keys 1b 5b 42 1b 5b 42 0d  # LIST
@@ -169,18 +146,18 @@ case $scenario in
     keys 0d  # Dune comes back
     wait_until "the return saved" lent_is Dune 0
     lent_is Emma 0 || fail "Emma changed"
-    quit
+    quit_main
     ;;
   person)
     voice() { printf ' %s\n %s\n %s\n %s\n %s\n%-32s\n%s\n' "$1" "$2" "$3" "$4" "$5" "Peer $1" "$6"; }
     voice 1 607 100.00 20.00 120.00 "$(utc 'now - 7 days')" > "$work/main_billed.txt"
     voice 2 607 10.00 2.00 12.00 "$(utc 'now - 2 hours')" >> "$work/main_billed.txt"
-    start
+    start_main LANG=C
     keys 1b 5b 33 33 7e  # Shift+F7: ENTREPRISE
     wait_until "the listed voice" screen_has 'Peer 2'
     screen_has 'Peer 1' && fail "a voice of last week is listed"
     screen_has 'Deal  in HT  :  110.00' || fail "start totals"
-    quit
+    quit_main
     ;;
   *)
     echo "unknown scenario $scenario"

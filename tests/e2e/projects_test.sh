@@ -43,36 +43,12 @@ project() {
 }
 
 # $1: the environment of the program (env arguments).
-start() {
-  rm -f "$work/status" "$work/said.log"
-  on_tmux kill-server >/dev/null 2>&1
-  on_tmux new-session -d -x 240 -y 67 -c "$work" \
-    "env -u USER -u LANG TERM=linux HOME='$work' $1 sh -c 'read go; \"$program\" -g 67x240 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
-    || { echo "FAIL: tmux"; exit 1; }
-  on_tmux set-option -g remain-on-exit on >/dev/null
-  on_tmux pipe-pane -o "cat >> '$work/said.log'"
-  keys 0d
-  wait_until "Console ok!" said_has "Console ok!"
-  wait_until "the shell prompt" screen_has '\$ *$'
-}
 
 manager() {
   keys 1b 5b 5b 44  # F4
   wait_until "the projects page" screen_has '^\|\|Project Name : '
 }
 
-quit() {
-  keys 1b 5b 32 31 7e  # F10: the MENU, whose double escape goes back to the shell
-  wait_until "the main menu" screen_has 'Main menu'
-  keys 1b 1b
-  wait_until "the shell" screen_has '\$ *$'
-  keys 1b 1b
-  wait_until "the quit question" screen_has 'Realy quit \?'
-  keys 1b 1b
-  wait_until "the end of main" ended
-  [[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status")"
-  [[ -s $work/stderr.log ]] && { fail "errors reported"; cat "$work/stderr.log"; }
-}
 
 ledger_line='Ledger-1.4.12c  3.60000000000000000E+03'
 : > "$work/main_game.txt"
@@ -90,7 +66,7 @@ case $scenario in
     project Short 1.0.0a archived
     project Hour 1.0.0a archived
     printf 'Day-1.0.0a 86400\nShort-1.0.0a 3599\nHour-1.0.0a 3600\n' > "$work/Archives/Projects.lst"
-    start "LANG=de_DE.UTF-8"
+    start_main -u USER -u LANG "LANG=de_DE.UTF-8"
     [[ $(said | grep -c 'Uncknow language ; ') == 1 ]] || fail "the language complaint is not said once"
     manager
     wait_rows '8~^\|\|Project Name : Ledger +\|\|' '9~^\|\|Version      : 1\.4\.12c +\|\|' \
@@ -106,33 +82,33 @@ case $scenario in
     keys 09
     wait_rows '8~^\|\|Project Name : Day ' '10~^\|\|Elapsed      :  24 hours ' \
               '15~^\|\|Elapsed      :  0 hours ' '20~^\|\|Elapsed      :  1 hours '
-    quit
+    quit_main
     ;;
   lang_c | lang_unset)
     project Ledger 1.4.12c
     printf '%s\n' "$ledger_line" > "$work/Projects.lst"
-    if [[ $scenario == lang_c ]]; then start "LANG=C"; else start ""; fi
+    if [[ $scenario == lang_c ]]; then start_main -u USER -u LANG LANG=C; else start_main -u USER -u LANG; fi
     [[ $(said | grep -c 'Uncknow language ; ') == 1 ]] || fail "the language complaint is not said once"
     manager
     wait_rows '2~^\|-{15} Project name  : Ledger ' '3~^\|-- Hello  !  -- Elapsed       :  1 hours '
-    quit
+    quit_main
     ;;
   greeting)
     project Ledger 1.4.12c
     printf '%s\n' "$ledger_line" > "$work/Projects.lst"
-    start "LANG=fr_FR.UTF-8 USER=abc"
+    start_main -u USER -u LANG "LANG=fr_FR.UTF-8 USER=abc"
     said | grep -q 'Uncknow language' && fail "French taken for an unknown language"
     manager
     wait_rows '2~^\|-{18} Project name  : Ledger ' '3~^\|-- Salut abc !  -- Elapsed       :  1 hours ' \
               '4~^\|-{18} '
     wait_rows '13~^\|\|Project Name :  +\|\|' '14~^\|\|Version      : 0\.0\.0a +\|\|' \
               '15~^\|\|Project path :  +\|\|'
-    quit
+    quit_main
     ;;
   archive)
     for name in Alpha Ledger Gamma; do project "$name" 1.4.12c; done
     printf 'Alpha-1.4.12c 60\n%s\nGamma-1.4.12c 120\n' "$ledger_line" > "$work/Projects.lst"
-    start "LANG=en_US.UTF-8"
+    start_main -u USER -u LANG "LANG=en_US.UTF-8"
     manager
     keys 1b 5b 42  # Down: Ledger
     wait_rows '2~Project name  : Ledger '
@@ -151,16 +127,16 @@ case $scenario in
     [[ $(head -1 "$work/Projects.lst") == "$ledger_line" ]] || fail "Ledger not first in Projects.lst"
     [[ -f $work/Archives/Projects.lst && ! -s $work/Archives/Projects.lst ]] ||
       fail "the emptied archive list not saved empty"
-    quit
-    start "LANG=en_US.UTF-8"
+    quit_main
+    start_main -u USER -u LANG "LANG=en_US.UTF-8"
     manager
     wait_rows '8~^\|\|Project Name : Ledger '
-    quit
+    quit_main
     ;;
   console)
     project Ledger 1.4.12c
     printf '%s\n' "$ledger_line" > "$work/Projects.lst"
-    start "LANG=en_US.UTF-8"
+    start_main -u USER -u LANG "LANG=en_US.UTF-8"
     manager
     keys 09  # Tab: Ledger on its console
     wait_until "the console" screen_has '^\|Command   :'
@@ -175,7 +151,7 @@ case $scenario in
     screen_has '^\|Name      : Ledger' || fail "the project page was left"
     keys 12  # Ctrl+R: back to the projects page
     wait_rows '8~^\|\|Project Name : Ledger '
-    quit
+    quit_main
     ;;
   occupied)
     for name in Alpha Ledger Gamma; do project "$name" 1.4.12c; done
@@ -185,7 +161,7 @@ case $scenario in
     printf '' > "$work/Archives/Projects.lst"
     cp "$work/Projects.lst" "$work/projects.before"
     cp "$work/Archives/Projects.lst" "$work/archives.before"
-    start "LANG=en_US.UTF-8"
+    start_main -u USER -u LANG "LANG=en_US.UTF-8"
     manager
     keys 1b 5b 42  # Down: Ledger
     wait_rows '2~Project name  : Ledger '
@@ -194,7 +170,7 @@ case $scenario in
     cmp -s "$work/Projects.lst" "$work/projects.before" || fail "Projects.lst changed"
     cmp -s "$work/Archives/Projects.lst" "$work/archives.before" || fail "Archives/Projects.lst changed"
     [[ -d $work/Ledger-1.4.12c ]] || fail "Ledger moved"
-    quit
+    quit_main
     ;;
   *)
     echo "unknown scenario $scenario"

@@ -88,3 +88,40 @@ wait_until() {
     sleep 0.05
   done
 }
+
+# Starts `program` in a fresh pane of `lines` x `columns` (67 x 240 unless the script sets
+# them) working in $work, with TERM=linux, HOME=$work and the given `env` words before them
+# ("LANG=C", "-u USER"), and waits for the shell's prompt. The pane waits for one Enter
+# before it runs the program, so that said.log holds the output from its first line.
+start_main() {
+  local rows=${lines:-67} cols=${columns:-240}
+  rm -f "$work/status" "$work/said.log"
+  on_tmux kill-server >/dev/null 2>&1
+  on_tmux new-session -d -x "$cols" -y "$rows" -c "$work" \
+    "env $* TERM=linux HOME='$work' sh -c 'read go; \"$program\" -g ${rows}x${cols} 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
+    || { echo "FAIL: tmux"; exit 1; }
+  on_tmux set-option -g remain-on-exit on >/dev/null
+  on_tmux pipe-pane -o "cat >> '$work/said.log'"
+  keys 0d
+  wait_until "Console ok!" said_holds "Console ok!"
+  wait_until "the shell prompt" screen_has '\$ *$'
+}
+# From the shell: the quit question, then the end of `main`, with status 0 and nothing on its
+# standard error.
+quit_from_shell() {
+  keys 1b 1b
+  wait_until "the quit question" screen_has 'Realy quit \?'
+  keys 1b 1b
+  wait_until "the end of main" ended
+  [[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status")"
+  [[ -s $work/stderr.log ]] && { fail "errors reported"; cat "$work/stderr.log"; }
+  return 0
+}
+# F10 to the MENU, whose double escape goes back to the shell; then quit_from_shell.
+quit_main() {
+  keys 1b 5b 32 31 7e
+  wait_until "the main menu" screen_has 'Main menu'
+  keys 1b 1b
+  wait_until "the shell" screen_has '\$ *$'
+  quit_from_shell
+}
