@@ -39,12 +39,7 @@ printf 'one\ntwo\na&b\n' > "$work/data/glossary.txt"
 printf 'one two.\ntwo one.\n' > "$work/data/samples_set.txt"
 cp "$work/zero.wgt" "$work/ixaran.wgt2"
 
-on_tmux new-session -d -x 240 -y 67 -c "$work" \
-  "env TERM=linux HOME='$work' PELORA_DIALOG_PAGE='$work/dialog.html' sh -c 'read go; \"$program\" -g 67x240 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
-  || { echo "FAIL: tmux"; exit 1; }
-on_tmux set-option -g remain-on-exit on >/dev/null
-on_tmux pipe-pane -o "cat >> '$work/said.log'"
-keys 0d
+open_main "PELORA_DIALOG_PAGE='$work/dialog.html'"
 wait_until "Console ok!" said_has "Console ok!"
 # The agent's start-up lines, in their order among main's.
 expected=("Loading ./data/glossary.txt, please wait..." "Loading 1" "Please wait...Done."

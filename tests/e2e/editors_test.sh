@@ -29,12 +29,7 @@ prompt_is() { [[ $(row 25 | cut -c3-) =~ ^"$1"\ *\| ]]; }
 
 : > "$work/main_game.txt"
 printf 'SYSTEM\n 0\n2024-05-02 08:30:00\nbad\n 0\nt\n 0\n' > "$work/bad.txt"
-on_tmux new-session -d -x 240 -y 67 -c "$work" \
-  "env TERM=linux HOME='$work' sh -c 'read go; \"$program\" -g 67x240 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
-  || { echo "FAIL: tmux"; exit 1; }
-on_tmux set-option -g remain-on-exit on >/dev/null
-on_tmux pipe-pane -o "cat >> '$work/said.log'"
-keys 0d
+open_main
 started_or_ended() { said_has "Console ok!" || ended; }
 wait_until "Console ok!" started_or_ended
 if ended; then

@@ -28,12 +28,7 @@ up() { for ((i = 0; i < $1; i++)); do keys 1b 5b 41; done; }
 down() { for ((i = 0; i < $1; i++)); do keys 1b 5b 42; done; }
 
 : > "$work/main_game.txt"
-on_tmux new-session -d -x 240 -y 67 -c "$work" \
-  "env TERM=linux HOME='$work' TSAN_OPTIONS='halt_on_error=1 exitcode=66' sh -c 'read go; \"$program\" -g 67x240 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
-  || { echo "FAIL: tmux"; exit 1; }
-on_tmux set-option -g remain-on-exit on >/dev/null
-on_tmux pipe-pane -o "cat >> '$work/said.log'"
-keys 0d
+open_main "TSAN_OPTIONS='halt_on_error=1 exitcode=66'"
 wait_until "Console ok!" said_has "Console ok!"
 wait_until "the shell prompt" screen_has '^LINUX:'
 

@@ -89,11 +89,11 @@ wait_until() {
   done
 }
 
-# Starts `program` in a fresh pane of `lines` x `columns` (67 x 240 unless the script sets
-# them) working in $work, with TERM=linux, HOME=$work and the given `env` words before them
-# ("LANG=C", "-u USER"), and waits for the shell's prompt. The pane waits for one Enter
-# before it runs the program, so that said.log holds the output from its first line.
-start_main() {
+# Runs `program` in a fresh pane of `lines` x `columns` (67 x 240 unless the script sets them)
+# working in $work, with TERM=linux, HOME=$work and the given `env` words before them
+# ("LANG=C", "-u USER"). The pane waits for one Enter before it runs the program, so that
+# said.log holds the output from its first line; the exit status goes to $work/status.
+open_main() {
   local rows=${lines:-67} cols=${columns:-240}
   rm -f "$work/status" "$work/said.log"
   on_tmux kill-server >/dev/null 2>&1
@@ -103,6 +103,10 @@ start_main() {
   on_tmux set-option -g remain-on-exit on >/dev/null
   on_tmux pipe-pane -o "cat >> '$work/said.log'"
   keys 0d
+}
+# open_main, then waits for the shell's prompt.
+start_main() {
+  open_main "$@"
   wait_until "Console ok!" said_holds "Console ok!"
   wait_until "the shell prompt" screen_has '\$ *$'
 }

@@ -34,12 +34,7 @@ chmod +x "$work/bin/lynx"
 
 : > "$work/main_game.txt"
 printf '\003\000\000\000' > "$work/qod.shared.id_count"
-on_tmux new-session -d -x 240 -y 67 -c "$work" \
-  "env TERM=linux HOME='$work' PATH='$work/bin:$PATH' PELORA_SEARCH_HOST=127.0.0.1 PELORA_SEARCH_PORT=$http_port sh -c 'read go; \"$program\" -g 67x240 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
-  || { echo "FAIL: tmux"; exit 1; }
-on_tmux set-option -g remain-on-exit on >/dev/null
-on_tmux pipe-pane -o "cat >> '$work/said.log'"
-keys 0d
+open_main "PATH='$work/bin:$PATH'" PELORA_SEARCH_HOST=127.0.0.1 "PELORA_SEARCH_PORT=$http_port"
 wait_until "Console ok!" said_has "Console ok!"
 wait_until "the shell prompt" screen_has '^LINUX:'
 wait_until "the products port" port_open 1988

@@ -28,13 +28,8 @@ if [[ $scenario == data ]]; then
   printf 'Sweep\nCook\n' > "$work/data/sets/job.txt"
 fi
 
-on_tmux new-session -d -x "$columns" -y "$lines" -c "$work" \
-  "env TERM=linux HOME='$work' USER=pelora_tester sh -c 'read go; \"$program\" -g ${lines}x${columns} 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
-  || { echo "FAIL: tmux"; exit 1; }
-on_tmux set-option -g remain-on-exit on >/dev/null
-on_tmux pipe-pane -o "cat >> '$work/said.log'"
-keys 0d
-wait_until "Console ok!" eval 'said | grep -qxF "Console ok!"'
+open_main USER=pelora_tester
+wait_until "Console ok!" said_has "Console ok!"
 
 keys 1b 5b 33 31 7e  # Shift+F5: TERMINATOR
 started=$SECONDS
