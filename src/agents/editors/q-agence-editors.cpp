@@ -668,20 +668,29 @@ bool Element_Editor::Save_Tree() {
 
 // ---- The new-element form
 
-void Element_Editor::Form_Key(wchar_t key) {
-  auto& form = element_form_;
+// What both forms do alike: a printable key goes into the current field and is drawn (the bell
+// when the field is full), Enter on an empty field rings. True when the key was one of these.
+bool Element_Editor::Common_Form_Key(Layouts::Input_Form& form, wchar_t key) {
   auto& field = form.Fields[std::min<std::size_t>(form.Current, 2)];
   if (!Is_Control(key)) {
-    if (!Append_To_Field(field, key)) {
+    if (Append_To_Field(field, key))
+      Draw_Form_Fields(form);
+    else
       Bell();
-      return;
-    }
-    Draw_Form_Fields(form);
-  } else if (key == LF) {
-    if (field.Last == 0) {
-      Bell();
-      return;
-    }
+    return true;
+  }
+  if (key == LF && field.Last == 0) {
+    Bell();
+    return true;
+  }
+  return false;
+}
+
+void Element_Editor::Form_Key(wchar_t key) {
+  auto& form = element_form_;
+  if (Common_Form_Key(form, key)) return;
+  auto& field = form.Fields[std::min<std::size_t>(form.Current, 2)];
+  if (key == LF) {
     switch (form.Current) {
       case 0:
         Draw_Form_Fields(form);
@@ -745,18 +754,9 @@ void Element_Editor::Complete_Element() {
 
 void Element_Editor::Attribute_Form_Key(wchar_t key) {
   auto& form = attribute_form_;
+  if (Common_Form_Key(form, key)) return;
   auto& field = form.Fields[std::min<std::size_t>(form.Current, 2)];
-  if (!Is_Control(key)) {
-    if (!Append_To_Field(field, key)) {
-      Bell();
-      return;
-    }
-    Draw_Form_Fields(form);
-  } else if (key == LF) {
-    if (field.Last == 0) {
-      Bell();
-      return;
-    }
+  if (key == LF) {
     switch (form.Current) {
       case 0:
         return;

@@ -122,6 +122,7 @@ class Element_Editor : public ALL_MODE {
   void Search(const std::wstring& argument);
   void Remove(const std::wstring& argument);
   void Load(const std::wstring& argument);
+  bool Common_Form_Key(Layouts::Input_Form& form, wchar_t key);
   void Form_Key(wchar_t key);
   void Complete_Element();
   void Attribute_Form_Key(wchar_t key);
