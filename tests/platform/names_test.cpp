@@ -45,8 +45,9 @@ TEST(Names, OneRuleForEveryNameThatBecomesAPath) {
       if (w > 255) latin1 = false;
       narrow.push_back(static_cast<char>(w));
     }
-    if (latin1)
+    if (latin1) {
       EXPECT_EQ(platform::Is_Safe_Name(std::string_view(narrow)), c.safe) << "narrow " << narrow;
+    }
   }
 }
 
