@@ -7,9 +7,9 @@
 // served round time) tells what the server adds; 500 is the slot table.
 // Orders: 32 clients place a CMD order at once, each pausing as a form does (0.2 s before it
 // sends its order); the floor is the same 32 threads only pausing 0.2 s.
-// Clients connect as a plain blocking client does: a connection request dropped by the full
-// backlog of 15 is sent again by the system after 1 s. "listen_overflows" counts the requests
-// the full backlog dropped (run it in a network namespace of its own:
+// Clients connect as a plain blocking client does: a connection request dropped by a full
+// backlog would be sent again by the system only after 1 s. "listen_overflows" counts the
+// requests a full backlog dropped, 0 expected (run it in a network namespace of its own:
 // `unshare -rn sh -c 'ip link set lo up; build/bench/pelora_bench --benchmark_filter=Answers|Orders'`).
 #include <benchmark/benchmark.h>
 

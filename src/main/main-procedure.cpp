@@ -37,6 +37,7 @@
 #include "platform/enums.hpp"
 #include "platform/errors.hpp"
 #include "platform/signals.hpp"
+#include "platform/sockets.hpp"
 #include "platform/terminal.hpp"
 #include "servers/q-catalogue.hpp"
 #include "servers/q-servers.hpp"
@@ -392,6 +393,8 @@ int Main(std::span<const std::string> arguments) {
   // Before any thread starts, so that every thread inherits the blocked signals: a hang-up,
   // an interrupt or a termination only wakes the key loop, which ends as at the end of input.
   platform::Shutdown_Signals signals;
+  // Each of the 500 client slots of each server port needs a descriptor.
+  platform::Sockets::Raise_Open_Files_Limit();
   // The message box stands before anything else and is halted on every way out.
   Q::Wopr::Message_State message_state;
   Q::Wopr::Message_Box message_box(message_state);

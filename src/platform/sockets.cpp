@@ -1,7 +1,9 @@
 #include "platform/sockets.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,10 +20,17 @@
 
 namespace platform::Sockets {
 
-// One io_context per socket: every call is a blocking one, none runs handlers.
+namespace {
+// One context for every socket of the process: every call is a blocking one and none runs
+// handlers, and a context of its own would cost each connection three more descriptors.
+asio::io_context& Context() {
+  static asio::io_context context;
+  return context;
+}
+}  // namespace
+
 struct Stream::Impl {
-  asio::io_context context;
-  asio::ip::tcp::socket socket{context};
+  asio::ip::tcp::socket socket{Context()};
 };
 
 Stream::Stream(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -31,7 +40,28 @@ Stream::~Stream() {
   impl_->socket.close(ignored);
 }
 
+void Stream::Set_Read_Timeout(std::chrono::milliseconds timeout) { read_timeout_ = timeout; }
+
 void Stream::Read_Exact(char* out, std::size_t count) {
+  if (read_timeout_.count() > 0) {
+    // Each wait is for the next byte: a peer that keeps sending is never cut off.
+    const int fd = impl_->socket.native_handle();
+    while (count > 0) {
+      pollfd ready{fd, POLLIN, 0};
+      const int polled = ::poll(&ready, 1, static_cast<int>(read_timeout_.count()));
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled < 0) throw Socket_Error(std::string("poll: ") + std::strerror(errno));
+      if (polled == 0) PLATFORM_RAISE(End_Error);  // silent for too long
+      const ssize_t n = ::recv(fd, out, count, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0 || (n < 0 && (errno == ECONNRESET || errno == ESHUTDOWN)))
+        PLATFORM_RAISE(End_Error);
+      if (n < 0) throw Socket_Error(std::string("read: ") + std::strerror(errno));
+      out += n;
+      count -= static_cast<std::size_t>(n);
+    }
+    return;
+  }
   asio::error_code error;
   asio::read(impl_->socket, asio::buffer(out, count), error);
   if (error == asio::error::eof || error == asio::error::connection_reset ||
@@ -58,9 +88,9 @@ std::unique_ptr<Stream> Connect_Local(std::uint16_t port) {
 }
 
 struct Listener::Impl {
-  asio::io_context context;
-  asio::ip::tcp::acceptor acceptor{context};
+  asio::ip::tcp::acceptor acceptor{Context()};
   int wake_fd = -1;
+  int reserve_fd = -1;  // lent to Refuse_One when no descriptor is left
 };
 
 Listener::Listener(std::uint16_t port) : impl_(std::make_unique<Impl>()) {
@@ -75,14 +105,16 @@ Listener::Listener(std::uint16_t port) : impl_(std::make_unique<Impl>()) {
   if (error) fail("reuse address on");
   impl_->acceptor.bind({asio::ip::address_v4::any(), port}, error);
   if (error) fail("bind");
-  impl_->acceptor.listen(15, error);
+  impl_->acceptor.listen(asio::socket_base::max_listen_connections, error);
   if (error) fail("listen on");
   impl_->wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (impl_->wake_fd < 0) throw Socket_Error(std::string("eventfd: ") + std::strerror(errno));
+  impl_->reserve_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
 Listener::~Listener() {
   if (impl_->wake_fd >= 0) ::close(impl_->wake_fd);
+  if (impl_->reserve_fd >= 0) ::close(impl_->reserve_fd);
 }
 
 bool Listener::Wait() {
@@ -109,8 +141,7 @@ void Listener::Wake() {
 std::unique_ptr<Stream> Listener::Accept() {
   auto impl = std::make_unique<Stream::Impl>();
   asio::error_code error;
-  // The connected socket belongs to the stream's own context.
-  impl->socket = impl_->acceptor.accept(impl->context, error);
+  impl->socket = impl_->acceptor.accept(error);
   if (error) throw Socket_Error("accept: " + error.message());
   return std::make_unique<Stream>(std::move(impl));
 }
@@ -120,14 +151,38 @@ std::unique_ptr<Stream> Listener::Try_Accept() {
   impl_->acceptor.non_blocking(true, error);
   if (error) throw Socket_Error("accept: " + error.message());
   auto impl = std::make_unique<Stream::Impl>();
-  impl->socket = impl_->acceptor.accept(impl->context, error);
+  impl->socket = impl_->acceptor.accept(error);
   asio::error_code ignored;
   impl_->acceptor.non_blocking(false, ignored);
   if (error == asio::error::would_block || error == asio::error::try_again) return nullptr;
+  if (error.value() == EMFILE || error.value() == ENFILE)
+    throw Out_Of_Descriptors("accept: " + error.message());
   if (error) throw Socket_Error("accept: " + error.message());
   // The connection itself blocks, whatever the listener's mode.
   impl->socket.non_blocking(false, ignored);
   return std::make_unique<Stream>(std::move(impl));
+}
+
+bool Listener::Refuse_One() {
+  const int listen_fd = impl_->acceptor.native_handle();
+  pollfd waiting{listen_fd, POLLIN, 0};
+  if (::poll(&waiting, 1, 0) <= 0) return false;
+  if (impl_->reserve_fd >= 0) ::close(impl_->reserve_fd);
+  const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (fd >= 0) ::close(fd);
+  impl_->reserve_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  return fd >= 0;
+}
+
+std::uint64_t Raise_Open_Files_Limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  return limit.rlim_cur;
 }
 
 }  // namespace platform::Sockets

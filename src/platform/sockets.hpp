@@ -2,6 +2,7 @@
 // local host. Blocking calls; a listener's wait can also be woken from another thread.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,9 @@ namespace platform::Sockets {
 
 // A socket call that failed: the message names the operation and the system's reason.
 PLATFORM_DECLARE_ERROR(Socket_Error, "SOCKET_ERROR");
+// An accept that found a connection waiting but no descriptor left for it (the process's or
+// the system's open-files limit).
+PLATFORM_DECLARE_ERROR(Out_Of_Descriptors, "OUT_OF_DESCRIPTORS");
 
 // One connected TCP stream. Read_Exact and Write may be used by one thread at a time;
 // Shutdown may be called from any thread, and makes a blocked read end (End_Error).
@@ -24,8 +28,12 @@ class Stream : public Byte_Source {
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
 
-  // Fills `out` whole; End_Error when the peer closes first, Socket_Error on a failure.
+  // Fills `out` whole; End_Error when the peer closes first or, with a read time-out set,
+  // when nothing arrives for that long; Socket_Error on a failure.
   void Read_Exact(char* out, std::size_t count) override;
+  // From now on a read that receives nothing for `timeout` ends (End_Error); zero: no limit.
+  // Set by the thread that reads, before it reads.
+  void Set_Read_Timeout(std::chrono::milliseconds timeout);
   // Writes every byte; Socket_Error on failure (a peer gone).
   void Write(std::string_view bytes);
   // Ends both directions; any thread.
@@ -36,12 +44,14 @@ class Stream : public Byte_Source {
 
  private:
   std::unique_ptr<Impl> impl_;
+  std::chrono::milliseconds read_timeout_{0};
 };
 
 // Connects to 127.0.0.1:`port`. Socket_Error when nothing listens.
 std::unique_ptr<Stream> Connect_Local(std::uint16_t port);
 
-// A listening socket bound to the any-address on `port`, Reuse_Address set, backlog 15.
+// A listening socket bound to the any-address on `port`, Reuse_Address set, with the
+// system's largest backlog (SOMAXCONN), so that a burst of clients is queued, not dropped.
 class Listener {
  public:
   // Socket_Error naming the port and the reason when it cannot bind or listen.
@@ -57,11 +67,20 @@ class Listener {
   // Takes the waiting connection; Socket_Error on failure.
   std::unique_ptr<Stream> Accept();
   // Takes a waiting connection if there is one, without blocking; null when none waits.
+  // Out_Of_Descriptors when one waits but no descriptor is left for it (see Refuse_One).
   std::unique_ptr<Stream> Try_Accept();
+  // Takes the waiting connection and closes it at once, even when the open-files limit is
+  // reached (a descriptor kept in reserve is lent for it); true when one was closed.
+  bool Refuse_One();
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Raises the process's soft open-files limit to its hard limit, so that every connection a
+// server admits can have its descriptor; answers the soft limit now in force (unchanged when
+// it cannot be raised).
+std::uint64_t Raise_Open_Files_Limit();
 
 }  // namespace platform::Sockets

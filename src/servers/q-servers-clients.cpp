@@ -5,6 +5,7 @@
 #include "platform/enums.hpp"
 #include "platform/files.hpp"
 #include "platform/images.hpp"
+#include "platform/names.hpp"
 #include "platform/process.hpp"
 #include "platform/wide.hpp"
 #include "servers/q-servers-orders.hpp"
@@ -46,24 +47,24 @@ void Flag_Lines(std::vector<std::wstring>& Lines, const std::array<bool, N>& Fla
 
 }  // namespace
 
-bool Is_Safe_Component(std::string_view Name) {
-  if (Name.empty() || Name == "." || Name == "..") return false;
-  if (Name.front() == '-' || Name.front() == '.') return false;
-  return std::none_of(Name.begin(), Name.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return c == '/' || u < 32 || u == 127;
-  });
-}
-
 std::optional<Names> Names_Of(const Qod::ENREGISTREMENT_RECORD& R) {
   Names n;
   n.Program = Trim(R.Solution_Model.Program_Name);
-  n.Client = Narrow(Trim(R.Coordonates.Name));
+  const std::wstring client = Trim(R.Coordonates.Name);
+  n.Client = Narrow(client);
   if (n.Program.empty() || n.Client.empty()) return std::nullopt;
-  const std::string program = Narrow(n.Program);
-  n.Directory = program + "-" + std::string(Client_Version);
-  if (!Is_Safe_Component(program) || !Is_Safe_Component(n.Client)) return std::nullopt;
+  if (!platform::Is_Safe_Name(n.Program)) return std::nullopt;
+  n.Directory = Narrow(n.Program) + "-" + std::string(Client_Version);
+  n.Safe_Client = platform::Is_Safe_Name(client);
   return n;
+}
+
+std::optional<fs::path> Client_Directory(const Places& Where, const Names& N) {
+  if (!N.Safe_Client) return std::nullopt;
+  fs::path web = Where.Web_Root / N.Client;
+  std::error_code error;
+  if (!fs::is_directory(web, error)) return std::nullopt;
+  return web;
 }
 
 std::int32_t Schedule_Weight(const Qod::SOLUTION_MODEL_TYPE& Model) {
@@ -111,8 +112,9 @@ void Collect_Planning_Objects(const Q::Classes::Class_Access& Node,
 bool Write_Client_Project(const Places& Where, const Names& N,
                           const Qod::ENREGISTREMENT_RECORD& R, Qod::COMMAND_RECORD& Order,
                           platform::Time Now) {
-  const fs::path web = Where.Web_Root / N.Client;
-  if (!fs::is_directory(web)) return false;  // the file cannot be made: the step is skipped
+  const auto directory = Client_Directory(Where, N);
+  if (!directory) return false;  // the file cannot be made: the step is skipped
+  const fs::path& web = *directory;
   const fs::path file = web / (N.Directory + ".txt");
   std::vector<std::wstring> lines;
   // Whatever stops the step, the lines written so far stay in the file.
@@ -173,8 +175,9 @@ bool Write_Client_Project(const Places& Where, const Names& N,
 }
 
 bool Run_Project_Commands(const Places& Where, const Names& N) {
-  const fs::path web = Where.Web_Root / N.Client;
-  if (!fs::is_directory(web)) return false;
+  const auto directory = Client_Directory(Where, N);
+  if (!directory) return false;
+  const fs::path& web = *directory;
   if (Where.Quickstart) {
     try {
       platform::Run_Options in_web;

@@ -36,15 +36,20 @@ struct Places {
 
 // The names of a registration: the program name (trimmed), the project directory name
 // ("Name-0.0.0r", narrowed), the client name (trimmed, narrowed). Empty optional when either
-// name is all blank or is not one safe path component (no "/", NUL or control character, not
-// "." or "..", no leading "-" or ".").
+// name is all blank or the program name fails platform::Is_Safe_Name (it becomes a directory
+// and a line of "Projects.lst"). A client name is a person's name, blanks allowed: it names a
+// web directory only when it passes the same rule (Safe_Client); otherwise the order goes on
+// as one of a client without a directory.
 struct Names {
   std::wstring Program;
   std::string Directory;
   std::string Client;
+  bool Safe_Client = false;
 };
 std::optional<Names> Names_Of(const Qod::ENREGISTREMENT_RECORD& R);
-bool Is_Safe_Component(std::string_view Name);
+
+// The client's web directory, when its name may name one and it exists.
+std::optional<std::filesystem::path> Client_Directory(const Places& Where, const Names& N);
 
 // S = position of Method + True elements of Context + True elements of Interfaces but NONE.
 std::int32_t Schedule_Weight(const Qod::SOLUTION_MODEL_TYPE& Model);

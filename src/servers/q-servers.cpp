@@ -1,6 +1,8 @@
 #include "servers/q-servers.hpp"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <deque>
 #include <sstream>
@@ -24,6 +26,22 @@ using platform::Sockets::Stream;
 void Say(const Settings& Config, const std::string& Line) {
   if (Config.Output) Config.Output(Line + "\n");
 }
+
+}  // namespace
+
+platform::Duration Session_Timeout_Setting() {
+  const char* text = std::getenv("PELORA_SESSION_TIMEOUT");
+  long seconds = 0;
+  if (text != nullptr && *text != '\0') {
+    char* end = nullptr;
+    errno = 0;
+    seconds = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || seconds > 86400) seconds = 0;
+  }
+  return std::chrono::seconds(seconds > 0 ? seconds : 30);
+}
+
+namespace {
 
 // The length two announced bounds give (0 for an empty range), or -1 when they make no sense.
 std::int64_t Announced_Length(platform::Binary_Reader& In) {
@@ -310,6 +328,8 @@ class Listening_Server::Session : public platform::Task {
           .Accept(Take,
                   [&](std::shared_ptr<Stream> given) {
                     stream = given;
+                    stream->Set_Read_Timeout(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(Config.Session_Timeout));
                     std::lock_guard lock(mutex_);
                     stream_ = std::move(given);
                     return static_cast<std::uint64_t>(
@@ -455,56 +475,72 @@ void Listening_Server::Body() {
                         .Run();
       if (picked != platform::Selected::DELAY) continue;
       try {
-        Reap();
-        bool full;
-        {
-          std::lock_guard lock(sessions_mutex_);
-          full = sessions_.size() >= Slot_Count;
-        }
-        if (full) {
-          // The connection waits in the backlog; entries are still taken meanwhile.
-          platform::Select(*this)
-              .Accept(Initialize, [] {})
-              .Accept(Start, [] {})
-              .Accept(Stop, [&] { serving = false; })
-              .Accept(Halt, [&] { halted = true; })
-              .Or_Delay(std::chrono::seconds(1))
-              .Run();
-          continue;
-        }
         if (!listener_->Wait()) continue;  // woken for an entry
-        // Every waiting connection is taken out of the backlog (15) before sessions are made,
-        // and again after each, so that a burst of clients never overflows it.
+        Reap();
+        // Every waiting connection is taken out of the backlog before sessions are made, and
+        // again after each batch, so that a burst of clients never overflows it. One that
+        // cannot be served is closed at once rather than left to wait unseen.
         std::deque<std::shared_ptr<Stream>> accepted;
         auto drain = [&] {
-          std::lock_guard lock(sessions_mutex_);
-          while (sessions_.size() + accepted.size() < Slot_Count) {
-            std::shared_ptr<Stream> stream = listener_->Try_Accept();
-            if (!stream) break;
-            accepted.push_back(std::move(stream));
+          for (;;) {
+            bool full;
+            {
+              std::lock_guard lock(sessions_mutex_);
+              full = sessions_.size() + accepted.size() >= Slot_Count;
+            }
+            if (full) {
+              if (!listener_->Refuse_One()) break;
+              Refused("no free slot");
+              continue;
+            }
+            try {
+              std::shared_ptr<Stream> stream = listener_->Try_Accept();
+              if (!stream) break;
+              accepted.push_back(std::move(stream));
+            } catch (const platform::Sockets::Out_Of_Descriptors&) {
+              if (!listener_->Refuse_One()) break;
+              Refused("no descriptor left");
+            }
           }
         };
         drain();
         while (!accepted.empty()) {
           // The threads of a batch start side by side; each then takes its connection.
           std::vector<std::unique_ptr<Session>> batch;
-          for (std::size_t i = 0; i < accepted.size(); ++i)
-            batch.push_back(std::make_unique<Session>(kind_, config_, book_));
+          try {
+            for (std::size_t i = 0; i < accepted.size(); ++i)
+              batch.push_back(std::make_unique<Session>(kind_, config_, book_));
+          } catch (const std::system_error&) {
+            // No thread for the rest of the batch: those connections close unserved.
+            for (std::size_t i = batch.size(); i < accepted.size(); ++i) Refused("no thread left");
+            accepted.resize(batch.size());
+          }
           for (auto& session : batch) {
             session->Take.Call(accepted.front());
             accepted.pop_front();
             std::lock_guard lock(sessions_mutex_);
             sessions_.push_back(std::move(session));
           }
+          if (batch.empty()) break;
           drain();
         }
       } catch (const std::exception& error) {
-        Say(config_, std::string("Server: ") + error.what());
+        Refused(error.what());
       }
     }
   }
   End_Sessions();
   Say(config_, kind_ == Session_Kind::MAIN ? "Main server halted" : "Product server halted");
+}
+
+void Listening_Server::Refused(const std::string& Reason) {
+  ++refused_;
+  const auto now = std::chrono::steady_clock::now();
+  if (refusal_said_ && now - *refusal_said_ < std::chrono::seconds(1)) return;
+  Say(config_, std::string(kind_ == Session_Kind::MAIN ? "Main server: " : "Product server: ") +
+                   std::to_string(refused_) + " connection(s) closed: " + Reason);
+  refused_ = 0;
+  refusal_said_ = now;
 }
 
 // ---- The controller.

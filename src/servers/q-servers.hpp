@@ -7,9 +7,13 @@
 // connection, at most 500 running per port. A listener blocks in its wait until a connection
 // comes or one of its entries is called (the caller wakes it); a connection is handed at once
 // to a new session thread, which takes the socket inside its entry call, answers and closes.
-// At Halt the sockets of running sessions are shut down, so no exit waits on a silent client.
+// A session silent for Settings::Session_Timeout is closed. A connection that finds no free
+// slot, no descriptor or no thread is closed at once, with at most one line a second on
+// Output. At Halt the sockets of running sessions are shut down, so no exit waits on a silent
+// client.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,6 +41,9 @@ inline constexpr std::size_t Slot_Count = 500;
 // Receives whole lines, each with its line end; any thread.
 using Output_Function = std::function<void(std::string_view)>;
 
+// PELORA_SESSION_TIMEOUT, whole seconds above 0; 30 s when unset or not such a number.
+platform::Duration Session_Timeout_Setting();
+
 // The catalogue as the products server sees it: the table and the one lock under which it is
 // read here and appended elsewhere.
 struct Catalogue {
@@ -60,6 +67,8 @@ struct Settings {
   platform::Duration Request_Pause = std::chrono::milliseconds(200);
   platform::Duration Count_Pause = std::chrono::milliseconds(200);
   platform::Duration Product_Pause = std::chrono::milliseconds(100);
+  // A session that receives nothing for this long is closed and its slot freed.
+  platform::Duration Session_Timeout = Session_Timeout_Setting();
 };
 
 // The account of the main server: line 1 of Folder/"qod-account.txt" the name, line 2 the
@@ -122,6 +131,8 @@ class Listening_Server : public platform::Task {
   bool Serve_Pass();  // false once halted or stopped
   void Reap();
   void End_Sessions();
+  // Counts a connection closed unserved; says so at most once a second (listener thread).
+  void Refused(const std::string& Reason);
 
   const Session_Kind kind_;
   const std::uint16_t port_;
@@ -130,6 +141,8 @@ class Listening_Server : public platform::Task {
   std::unique_ptr<platform::Sockets::Listener> listener_;
   std::mutex sessions_mutex_;
   std::vector<std::unique_ptr<Session>> sessions_;  // the slot table: at most Slot_Count
+  std::size_t refused_ = 0;  // since the last line
+  std::optional<std::chrono::steady_clock::time_point> refusal_said_;
 };
 
 // The controller `server`, with the order book and both listeners it owns.

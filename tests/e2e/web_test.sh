@@ -134,7 +134,7 @@ start_main() {
     rm -f "$work/agency/status"
     on_tmux kill-server >/dev/null 2>&1
     on_tmux new-session -d -x 240 -y 67 -c "$work/agency" \
-      "env TERM=linux HOME='$work/agency' LANG=en_US.UTF-8 PELORA_WEB_ROOT='$work/www' PELORA_PROJECTS='$work/projects' sh -c '\"$program\" -g 67x240 2>\"$work/agency/stderr.log\"; echo \$? > \"$work/agency/status\"'" \
+      "env TERM=linux HOME='$work/agency' LANG=en_US.UTF-8 PELORA_WEB_ROOT='$work/www' PELORA_PROJECTS='$work/projects' PELORA_QUICKSTART='$work/quickstart.sh' sh -c '\"$program\" -g 67x240 2>\"$work/agency/stderr.log\"; echo \$? > \"$work/agency/status\"'" \
       || { echo "FAIL: tmux"; exit 1; }
     main_started=1
     wait_until "main's servers" settled
@@ -157,6 +157,9 @@ write_catalogue() {
   : > "$work/agency/cmd.txt"
   mkdir -p "$work/projects"
   : > "$work/projects/Projects.lst"
+  # The quick-start script leaves a mark of each run and makes the project directory.
+  printf '#!/bin/sh\necho "$PWD $2" >> "%s/quickstart.log"\nmkdir -p "$2-$3"\n' "$work" > "$work/quickstart.sh"
+  chmod 0755 "$work/quickstart.sh"
 }
 
 case $scenario in
@@ -164,7 +167,7 @@ case $scenario in
     password=$'p w "q" \'r\' $(touch '"$work"'/pwned) `id`'
     [[ $(login bob "$password") == 200 ]] || fail "login status"
     body_has "<a href=\"/bob/gate.html\">Accueil</a>" || fail "no member page after login"
-    cookie_line | grep -qE '^Set-Cookie: logname=bob:[0-9a-f]{64}; ' || fail "cookie: $(cookie_line)"
+    cookie_line | grep -qE '^Set-Cookie: logname=bob:[0-9]+:[0-9a-f]{64}; .*; Max-Age=28800$' || fail "cookie: $(cookie_line)"
     signed=$(cookie_line | sed -E 's/^Set-Cookie: (logname=[^;]*);.*/\1/')
     [[ $(get -u "bob:$password" "$base/bob/gate.html") == 200 ]] || fail "gate.html with the password"
     grep -q "Espace personnel" "$work/body" || fail "gate page content"
@@ -189,6 +192,22 @@ case $scenario in
     done
     [[ $(ls -A "$work/www") == bob ]] || fail "web root holds: $(ls -A "$work/www" | tr '\n' ' ')"
     [[ -e $work/x ]] && fail "../x created"
+    # Passwords the tool cannot store: refused, nothing registered.
+    get -X POST --data-urlencode "logname=carl" --data-urlencode "password=$(head -c 256 /dev/zero | tr '\0' p)" "$base/cgi-bin/porteval" > /dev/null
+    grep -qF "Mot de passe refusé" "$work/body" || fail "256-byte password not refused"
+    get -X POST -d "logname=carl" -d "password=ab%00cd" "$base/cgi-bin/porteval" > /dev/null
+    grep -qF "Mot de passe refusé" "$work/body" || fail "password with NUL not refused"
+    [[ -e $work/www/carl ]] && fail "a refused password made a directory"
+    # An expired cookie signed with the site's key: the login page.
+    key=$(head -1 "$work/conf/cookie.key")
+    past=$(( $(date +%s) - 60 ))
+    tag=$(printf 'bob:%s' "$past" | openssl dgst -sha256 -hmac "$key" -r | cut -d' ' -f1)
+    get -H "Cookie: logname=bob:$past:$tag" "$base/cgi-bin/porteval" > /dev/null
+    body_has "  <h4>Authentification</h4>" || fail "expired cookie accepted"
+    future=$(( $(date +%s) + 600 ))
+    tag=$(printf 'bob:%s' "$future" | openssl dgst -sha256 -hmac "$key" -r | cut -d' ' -f1)
+    get -H "Cookie: logname=bob:$future:$tag" "$base/cgi-bin/porteval" > /dev/null
+    body_has "<a href=\"/bob/gate.html\">Accueil</a>" || fail "a key-signed cookie not accepted"
     [[ $(stat -c %s "$work/state/.users") == 104 ]] || fail ".users size"
     [[ $(stat -c %a "$work/state/.users") == 600 ]] || fail ".users mode"
     ;;
@@ -212,20 +231,39 @@ case $scenario in
     id=$(grep -oE 'name="Id_Transaction" id="Id_Transaction" value="[0-9]+"' "$work/body" | grep -oE '[0-9]+"$' | tr -d '"')
     [[ -n $id ]] || { fail "no transaction number"; tail -30 "$work/body"; exit 1; }
     grep -E '^Total (HT|TVA|TTC)' "$work/body" | sed 's/^/  order: /'
-    # Validation, with a signed cookie of a user who has a project directory.
+    # Validation for a user's directory without that user's cookie: the name page, nothing sent.
     login ana "pw" > /dev/null
     signed=$(cookie_line | sed -E 's/^Set-Cookie: (logname=[^;]*);.*/\1/')
+    login bob "pw2" > /dev/null
+    signed_bob=$(cookie_line | sed -E 's/^Set-Cookie: (logname=[^;]*);.*/\1/')
     mkdir -p "$work/www/ana/proj1"
-    get -X POST "${order[@]}" -d "Id_Transaction=$id" -d "program_name=calc" -d "axiomatique=x" \
-        -d "formule=application" -d "method=search" -d "maquetage=manuel" -d "html=html" \
-        -H "Cookie: $signed" "$base/cgi-bin/qodweb" > /dev/null
+    chmod -R a+rwx "$work/www/ana"
+    before=$(ls -A "$work/www/ana" | tr '\n' ' ')
+    validation=(-X POST --data-urlencode "name=ana" --data-urlencode "email=ana@example.org"
+                --data-urlencode "address=1 rue d'Été" --data-urlencode "phone=0102030405"
+                --data-urlencode "nimbtrade=NimbTrade" --data-urlencode "objectif=Calculer"
+                --data-urlencode "motivations=Gagner du temps" --data-urlencode "objet=Un outil"
+                --data-urlencode "arguments=Au bureau" -d "Id_Transaction=$id" -d "program_name=calc"
+                -d "axiomatique=x" -d "formule=application" -d "method=search" -d "maquetage=manuel"
+                -d "html=html")
+    for cookie in "" "$signed_bob" "logname=ana:4102444800:0000" "logname=ana"; do
+      get "${validation[@]}" ${cookie:+-H "Cookie: $cookie"} "$base/cgi-bin/qodweb" > /dev/null
+      body_has "<title>Nom ?</title>" || fail "validation for ana with cookie [$cookie] not refused"
+    done
+    [[ $(ls -A "$work/www/ana" | tr '\n' ' ') == "$before" ]] || fail "written under ana: $(ls -A "$work/www/ana")"
+    [[ -e $work/quickstart.log ]] && fail "quick-start ran for a refused validation"
+    # Validation with her own cookie: the whole exchange, down to the new transaction number.
+    get "${validation[@]}" -H "Cookie: $signed" "$base/cgi-bin/qodweb" > /dev/null
     body_has "<h2>Production de logiciel</h2>" || fail "validation summary"
     body_has "APPLICATION" && body_has "<li>HTML" || fail "validation model lines"
     grep -qF '<tr><td>proj1</td><td><a href="/ana/proj1/proj1.tgz">' "$work/body" || fail "validation listing"
-    # The page goes on to the heading of the reply; the reply's lines come only from a server
-    # whose validation completes (its price lines are checked against a fake server in
-    # tests/web).
     body_has "<h2>Programmes(s) commandé(s)</h2>" || fail "validation reply heading"
+    body_has "Product : NIMBTRADE :=  78.70 € ; <br>" || fail "validation price line"
+    body_has "</html>" || fail "validation page cut: $(tail -3 "$work/body")"
+    grep -qxF "$work/www/ana calc" "$work/quickstart.log" || fail "quick-start not run in ana's directory"
+    [[ -f $work/www/ana/calc-0.0.0r.txt ]] || fail "no project file"
+    grep -qE '^Transaction No [0-9]+$' "$work/agency/cmd.txt" || fail "no new transaction number in cmd.txt"
+    grep -qxF "calc-0.0.0r  0.00000000000000E+00" "$work/projects/Projects.lst" || fail "projects list line"
     [[ $(get -u "ana:other" "$base/ana/proj1/") == 401 ]] || fail "listing's directory open without Basic auth"
     # Payment, of a second order (the validation replaced the first one's number).
     get -X POST "${order[@]}" "$base/cgi-bin/qodweb" > /dev/null

@@ -54,19 +54,31 @@ TEST(Client_Projects, PlanningStartsOnTheFifthOfTheSecondMonthAfter) {
   }
 }
 
-TEST(Client_Projects, NamesMustBeOneSafePathComponent) {
-  for (const char* bad : {"", ".", "..", "../x", "a/b", "-rf", ".hidden", "tab\there"})
-    EXPECT_FALSE(Is_Safe_Component(bad)) << bad;
-  for (const char* good : {"alice", "Gestion", "a.b", "x-1"}) EXPECT_TRUE(Is_Safe_Component(good));
+TEST(Client_Projects, ProgramNamesFollowTheNameRuleClientNamesOnlyForTheirDirectory) {
   Qod::ENREGISTREMENT_RECORD r;
   r.Coordonates.Name = Qod::Fixed(L"  alice ", 32);
   r.Solution_Model.Program_Name = Qod::Fixed(L" Gestion", 32);
   auto names = Names_Of(r);
   ASSERT_TRUE(names.has_value());
   EXPECT_EQ(names->Client, "alice");
+  EXPECT_TRUE(names->Safe_Client);
   EXPECT_EQ(names->Directory, "Gestion-0.0.0r");
-  r.Coordonates.Name = Qod::Fixed(L"../x", 32);
-  EXPECT_FALSE(Names_Of(r).has_value());
+  // A program name becomes a directory and a list line: any other ends the validation.
+  for (const wchar_t* bad : {L".", L"..", L"../x", L"a/b", L"-rf", L".hidden", L"tab\there",
+                             L"x y", L"\u00e9\u2713"}) {
+    r.Solution_Model.Program_Name = Qod::Fixed(bad, 32);
+    EXPECT_FALSE(Names_Of(r).has_value()) << platform::To_UTF8(bad);
+  }
+  r.Solution_Model.Program_Name = Qod::Fixed(L"\u00e9t\u00e9", 32);  // Latin-1 is kept
+  ASSERT_TRUE(Names_Of(r).has_value());
+  EXPECT_EQ(Names_Of(r)->Directory, "\xe9t\xe9-0.0.0r");
+  // A client name that is no safe name keeps the order, without a directory.
+  for (const wchar_t* person : {L"Ana Lopez", L"../x", L"a/b", L"-rf", L".", L"\u2713"}) {
+    r.Coordonates.Name = Qod::Fixed(person, 32);
+    const auto n = Names_Of(r);
+    ASSERT_TRUE(n.has_value()) << platform::To_UTF8(person);
+    EXPECT_FALSE(n->Safe_Client) << platform::To_UTF8(person);
+  }
   r.Coordonates.Name = Qod::Fixed(L"", 32);
   EXPECT_FALSE(Names_Of(r).has_value());
 }
@@ -255,6 +267,26 @@ TEST_F(Client_Files, ABlankAxiomStopsTheStepAfterCreatingTheFile) {
   // No web directory: the step is skipped, and the commands end the session.
   fs::remove_all(base_ / "web/alice");
   EXPECT_FALSE(Run_Project_Commands(where_, *Names_Of(r_)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Client_Files, AClientNameOutsideTheRuleNamesNoDirectoryEvenWhenOneExists) {
+  // "Ana Lopez" exists under the web root, yet a name with a blank is no directory name here.
+  fs::create_directories(base_ / "web" / "Ana Lopez");
+  platform::Save_File(base_ / "projects/Projects.lst", "");
+  r_.Coordonates.Name = Qod::Fixed(L"Ana Lopez", 32);
+  const auto names = Names_Of(r_);
+  ASSERT_TRUE(names);
+  EXPECT_FALSE(Client_Directory(where_, *names));
+  Qod::COMMAND_RECORD order;
+  EXPECT_FALSE(Write_Client_Project(where_, *names, r_, order, platform::Time::Clock()));
+  EXPECT_FALSE(Run_Project_Commands(where_, *names));
+  EXPECT_TRUE(fs::is_empty(base_ / "web" / "Ana Lopez"));
+  EXPECT_EQ(platform::Read_File(base_ / "projects/Projects.lst"), "");
+  EXPECT_EQ(order.Prices[3].Count(), 0);
 }
 
 }  // namespace

@@ -15,6 +15,10 @@ using namespace web_test;
 namespace um = Porteval::Users_Manager;
 
 const std::string Key = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+// A value signed with the site's key, expiring `from_now` seconds from now.
+std::string Signed(const std::string& name, std::int64_t from_now = 3600) {
+  return Web::Cgi::Sign_Name(name, Key, Web::Cgi::Now_Seconds() + from_now);
+}
 
 class Porteval_Test : public ::testing::Test {
  protected:
@@ -54,7 +58,7 @@ class Porteval_Test : public ::testing::Test {
 };
 
 TEST_F(Porteval_Test, Dispatches_The_Request_Kinds) {
-  const std::string good = "logname=" + Web::Cgi::Sign_Name("bob", Key);
+  const std::string good = "logname=" + Signed("bob");
   const struct {
     const char* what;
     Web::Cgi::Request request;
@@ -67,6 +71,9 @@ TEST_F(Porteval_Test, Dispatches_The_Request_Kinds) {
       {"signed cookie", Make_Request({}, {{"logname", good.substr(8)}}), "<h1>Home directory</h1>", false},
       {"two cookies", Make_Request({}, {{"logname", good.substr(8)}, {"x", "1"}}), "  <h4>Authentification</h4>", false},
       {"unsigned cookie", Make_Request({}, {{"logname", "bob"}}), "  <h4>Authentification</h4>", false},
+      {"expired cookie", Make_Request({}, {{"logname", Signed("bob", -1)}}), "  <h4>Authentification</h4>", false},
+      {"cookie of the old form", Make_Request({}, {{"logname", "bob:" + Web::Cgi::Hmac_Sha256_Hex("bob", Key)}}),
+       "  <h4>Authentification</h4>", false},
       {"emptied cookie", Make_Request({}, {{"logname", ""}}), "  <h4>Authentification</h4>", false},
       {"empty password", Make_Request({{"logname", "bob"}, {"password", ""}}), "  <h4>Authentification</h4>", false},
   };
@@ -110,8 +117,16 @@ TEST_F(Porteval_Test, First_Login_Registers_And_Sets_Up_The_User_Directory) {
   verify.Input = "other\n";
   EXPECT_NE(platform::Run_Program({"/usr/bin/htpasswd", "-v", "-i", ".htpasswd", "bob"}, verify).Status, 0);
   // Header with the signed cookie; login variant without doctype, with an empty listing.
-  EXPECT_EQ(Lines(r.text)[1], "Set-Cookie: logname=" + Web::Cgi::Sign_Name("bob", Key) +
-                                  "; Domain=localhost; Path=/; Max-Age=2147483647\r");
+  // The cookie carries its expiry, 8 hours on, and its Max-Age says the same.
+  const std::string cookie = Lines(r.text)[1];
+  ASSERT_TRUE(cookie.starts_with("Set-Cookie: logname=bob:")) << cookie;
+  const std::string tail = "; Domain=localhost; Path=/; Max-Age=28800\r";
+  ASSERT_TRUE(cookie.ends_with(tail)) << cookie;
+  const std::string value = cookie.substr(20, cookie.size() - 20 - tail.size());
+  const std::int64_t now = Web::Cgi::Now_Seconds();
+  EXPECT_EQ(Web::Cgi::Verified_Name(value, Key, now), "bob");
+  EXPECT_EQ(Web::Cgi::Verified_Name(value, Key, now + 28800 - 5), "bob");
+  EXPECT_EQ(Web::Cgi::Verified_Name(value, Key, now + 28800 + 5), "");
   EXPECT_EQ(Lines(r.text)[3], "<html>");
   EXPECT_TRUE(Has_Line(r.text, "   <tr><td>Name</td><td>Path</td><td>Delete</td></tr>"));
   EXPECT_EQ(r.text.find("    <tr><td>"), r.text.find("    <tr><td>\n"));
@@ -170,12 +185,41 @@ TEST_F(Porteval_Test, Password_Reaches_The_Tool_On_Its_Input_And_Its_Failure_Is_
   EXPECT_EQ(platform::Read_File(tmp.path / "www" / "args.txt"), "-c\n-i\n.htpasswd\ncarol\n");
   EXPECT_FALSE(fs::exists(tmp.path / "www" / "carol" / "pwned"));
   EXPECT_FALSE(fs::exists(tmp.path / "www" / "carol" / "gate.html"));
-  EXPECT_TRUE(fs::exists(tmp.path / "www" / "carol" / ".htaccess"));
-  EXPECT_EQ(Users().size(), 104u);  // the record stays
+  // What was made for carol is taken back: no record, no directory; she can register later.
+  EXPECT_FALSE(fs::exists(tmp.path / "www" / "carol"));
+  EXPECT_EQ(Users(), "");
+  s.Site.Htpasswd = "/usr/bin/htpasswd";
+  r = Login("carol", password);
+  EXPECT_EQ(r.status, 0) << r.text;
+  EXPECT_EQ(Users(), "carol" + std::string(59, ' ') + platform::Sha1_Hex(password));
+  EXPECT_TRUE(fs::exists(tmp.path / "www" / "carol" / ".htpasswd"));
 
   s.Site.Htpasswd = (tmp.path / "no-such-tool").string();
   r = Login("dave", "p");
   EXPECT_TRUE(Has_Line(r.text, "htpasswd : errno : -1")) << r.text;
+  EXPECT_FALSE(fs::exists(tmp.path / "www" / "dave"));
+  EXPECT_EQ(Users().size(), 104u);
+}
+
+// The password tool keeps at most 254 bytes and stops at a NUL: such a password is refused
+// before anything is registered; 254 bytes still register and verify.
+TEST_F(Porteval_Test, Passwords_The_Tool_Cannot_Store_Are_Refused_First) {
+  for (const std::string& password : {std::string(255, 'p'), std::string(256, 'p'), std::string("ab\0cd", 5), std::string(1, '\0')}) {
+    auto r = Login("erin", password);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(Has_Line(r.text, "Mot de passe refusé : 254 octets au plus, sans caractère nul.")) << r.text;
+    EXPECT_EQ(r.text.find("Set-Cookie"), std::string::npos);
+    EXPECT_FALSE(fs::exists(tmp.path / "www" / "erin"));
+    EXPECT_EQ(Users(), "");
+  }
+  const std::string longest(254, 'p');
+  ASSERT_EQ(Login("erin", longest).status, 0);
+  EXPECT_EQ(Users().size(), 104u);
+  platform::Run_Options verify;
+  verify.Directory = tmp.path / "www" / "erin";
+  verify.Input = longest + "\n";
+  verify.Capture = true;
+  EXPECT_EQ(platform::Run_Program({"/usr/bin/htpasswd", "-v", "-i", ".htpasswd", "erin"}, verify).Status, 0);
 }
 
 TEST_F(Porteval_Test, A_Directory_Made_By_Hand_Gets_No_Access_Files) {
@@ -231,7 +275,8 @@ TEST_F(Porteval_Test, Program_Runs_With_A_Cgi_Environment) {
   const std::map<std::string, std::string> site{
       {"PELORA_WEB_ROOT", s.Site.Web_Root},      {"PELORA_USERS_FILE", s.Users_File},
       {"PELORA_GATE_PAGE", s.Site.Gate_Page},    {"PELORA_HTPASSWD", Stub_Tool(0)},
-      {"PELORA_HOST", "localhost"},              {"PELORA_COOKIE_KEY_FILE", (tmp.path / "key").string()}};
+      {"PELORA_HOST", "localhost"},              {"PELORA_COOKIE_KEY_FILE", (tmp.path / "key").string()},
+      {"PELORA_COOKIE_HOURS", "2"}};
   auto with = [&](std::map<std::string, std::string> cgi) {
     cgi.insert(site.begin(), site.end());
     return cgi;
@@ -242,10 +287,11 @@ TEST_F(Porteval_Test, Program_Runs_With_A_Cgi_Environment) {
                                            {"CONTENT_LENGTH", std::to_string(body.size())}}),
                    body);
   EXPECT_EQ(r.Status, 0);
-  EXPECT_NE(r.Output.find("Set-Cookie: logname=" + Web::Cgi::Sign_Name("bob", Key)), std::string::npos) << r.Output;
+  EXPECT_NE(r.Output.find("Set-Cookie: logname=bob:"), std::string::npos) << r.Output;
+  EXPECT_NE(r.Output.find("; Max-Age=7200\r\n"), std::string::npos) << r.Output;
   EXPECT_EQ(platform::Read_File(tmp.path / "www" / "stdin.txt"), "a b$(x)\n");
   r = Run_Cgi(PORTEVAL_PROGRAM, with({{"REQUEST_METHOD", "GET"}, {"QUERY_STRING", ""},
-                                      {"HTTP_COOKIE", "logname=" + Web::Cgi::Sign_Name("bob", Key)}}));
+                                      {"HTTP_COOKIE", "logname=" + Signed("bob")}}));
   EXPECT_TRUE(Has_Line(r.Output, "<a href=\"/bob/gate.html\">Accueil</a>")) << r.Output;
   r = Run_Cgi(PORTEVAL_PROGRAM, with({}));
   EXPECT_TRUE(Has_Line(r.Output, "This program is an CGI"));

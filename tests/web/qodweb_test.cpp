@@ -16,6 +16,10 @@ using namespace web_test;
 using Qod::PRICE_TYPE;
 
 const std::string Key = "ffeeddccbbaa99887766554433221100ffeeddccbbaa99887766554433221100";
+// A value signed with the site's key, expiring `from_now` seconds from now.
+std::string Signed(const std::string& name, std::int64_t from_now = 3600) {
+  return Web::Cgi::Sign_Name(name, Key, Web::Cgi::Now_Seconds() + from_now);
+}
 
 std::string Le32(std::int32_t v) {
   platform::Binary_Writer w;
@@ -307,7 +311,7 @@ TEST_F(Qodweb_Test, Validation_Uses_The_Servers_Record_And_Lists_Only_For_A_Sign
   auto r = Make_Request({{"formule", "carte"}, {"Id_Transaction", "12"}, {"name", "Ana"}, {"email", "a@b"},
                          {"address", "x"}, {"phone", "1"}, {"program_name", "prog"}, {"charge", "charge"},
                          {"method", "Neural"}, {"maquetage", "automatique"}, {"win", "win"}, {"sql", "sql"}},
-                        {{"logname", Web::Cgi::Sign_Name("bob", Key)}});
+                        {{"logname", Signed("bob")}});
   std::string page = Page(r, server.Port());
   ASSERT_EQ(server.Sessions(1).size(), 1u);
   const Session got = server.Sessions()[0];
@@ -330,7 +334,7 @@ TEST_F(Qodweb_Test, Validation_Uses_The_Servers_Record_And_Lists_Only_For_A_Sign
 
   // "outils": no Carte list; an unsigned cookie or two cookies: no listing.
   for (auto cookies : std::vector<std::vector<std::pair<std::string, std::string>>>{
-           {{"logname", "bob"}}, {{"logname", Web::Cgi::Sign_Name("bob", Key)}, {"x", "1"}}}) {
+           {{"logname", "bob"}}, {{"logname", Signed("bob")}, {"x", "1"}}}) {
     auto other = r;
     other.Cookies = cookies;
     other.Fields[0].second = "outils";
@@ -346,6 +350,50 @@ TEST_F(Qodweb_Test, Validation_Uses_The_Servers_Record_And_Lists_Only_For_A_Sign
   page = Page(missing, server.Port());
   EXPECT_EQ(server.Sessions().size(), before);
   EXPECT_EQ(Lines(page).back(), "<tr><td>");
+}
+
+// A validation for a name that has a user directory goes to the server only with that user's
+// verified cookie; otherwise the name page comes again and nothing is sent. A name without a
+// directory is an anonymous order, as before.
+TEST_F(Qodweb_Test, Validation_For_A_Users_Directory_Needs_That_Users_Cookie) {
+  Main_Server server(true, Reply({{4, 22753}}, 22753, 4551, 27304, 9));
+  fs::create_directories(tmp.path / "www" / "alice");
+  auto request = [](const std::string& name, std::vector<std::pair<std::string, std::string>> cookies) {
+    return Make_Request({{"formule", "outils"}, {"Id_Transaction", "12"}, {"name", name}, {"email", "a@b"},
+                         {"address", "x"}, {"phone", "1"}, {"program_name", "prog"}, {"method", "none"},
+                         {"maquetage", "manuel"}},
+                        std::move(cookies));
+  };
+  const struct {
+    const char* what;
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> cookies;
+  } refused[] = {
+      {"no cookie", "alice", {}},
+      {"bob's cookie", "alice", {{"logname", Signed("bob")}}},
+      {"forged cookie", "alice", {{"logname", "alice"}}},
+      {"cookie signed by another key", "alice",
+       {{"logname", Web::Cgi::Sign_Name("alice", "0000", Web::Cgi::Now_Seconds() + 3600)}}},
+      {"expired cookie", "alice", {{"logname", Signed("alice", -10)}}},
+      {"blank-padded name", " alice  ", {{"logname", Signed("bob")}}},
+  };
+  for (const auto& c : refused) {
+    const std::string page = Page(request(c.name, c.cookies), server.Port());
+    EXPECT_TRUE(Has_Line(page, "<title>Nom ?</title>")) << c.what << "\n" << page;
+    EXPECT_TRUE(Has_Line(page, "indiquer votre nom.")) << c.what;
+    EXPECT_EQ(page.find("Production de logiciel"), std::string::npos) << c.what;
+  }
+  // Allowed: alice with her cookie, then an anonymous name with no directory.
+  std::string page = Page(request("alice", {{"logname", Signed("alice")}}), server.Port());
+  EXPECT_TRUE(Has_Line(page, "Total TTC :  213.31 €.")) << page;
+  page = Page(request("Carol Ann", {}), server.Port());
+  EXPECT_TRUE(Has_Line(page, "Total TTC :  213.31 €.")) << page;
+  const auto sessions = server.Sessions(2);
+  ASSERT_EQ(sessions.size(), 2u);  // none from the refused requests
+  EXPECT_EQ(Qod::Record_Of<Qod::ENREGISTREMENT_RECORD>(sessions[0].record).Coordonates.Name,
+            Qod::Fixed(L"alice", 32));
+  EXPECT_EQ(Qod::Record_Of<Qod::ENREGISTREMENT_RECORD>(sessions[1].record).Coordonates.Name,
+            Qod::Fixed(L"Carol Ann", 32));
 }
 
 TEST_F(Qodweb_Test, Payment_Shows_The_Invoice_Entry_By_Entry) {

@@ -116,22 +116,32 @@ TEST(Web_Cgi, Name_Check) {
   }
 }
 
-TEST(Web_Cgi, Signed_Names_Verify_Only_With_Their_Key_And_Tag) {
+TEST(Web_Cgi, Signed_Names_Verify_Only_With_Their_Key_Tag_And_Before_Their_Expiry) {
   const std::string key = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
-  const std::string value = Web::Cgi::Sign_Name("bob", key);
-  ASSERT_EQ(value.size(), 3 + 1 + 64u);
-  EXPECT_EQ(value.substr(0, 4), "bob:");
-  EXPECT_EQ(Web::Cgi::Verified_Name(value, key), "bob");
+  const std::int64_t expires = 1'900'000'000;
+  const std::string value = Web::Cgi::Sign_Name("bob", key, expires);
+  ASSERT_EQ(value.size(), 3 + 1 + 10 + 1 + 64u);
+  EXPECT_EQ(value.substr(0, 15), "bob:1900000000:");
+  EXPECT_EQ(Web::Cgi::Verified_Name(value, key, expires - 1), "bob");
+  EXPECT_EQ(Web::Cgi::Verified_Name(value, key, expires), "");  // expired
   std::string altered = value;
   altered.back() = altered.back() == '0' ? '1' : '0';
-  EXPECT_EQ(Web::Cgi::Verified_Name(altered, key), "");
-  EXPECT_EQ(Web::Cgi::Verified_Name("al" + value.substr(3), key), "");  // tag of another name
-  EXPECT_EQ(Web::Cgi::Verified_Name("bob", key), "");                   // unsigned
-  EXPECT_EQ(Web::Cgi::Verified_Name(value, "other"), "");               // foreign key
-  EXPECT_EQ(Web::Cgi::Verified_Name(value, ""), "");
-  EXPECT_EQ(Web::Cgi::Verified_Name(Web::Cgi::Sign_Name("../x", key), key), "");
+  const std::string later = "bob:1900000001" + value.substr(14);  // expiry moved, tag kept
+  struct Case {
+    const char* what;
+    std::string value, key;
+  };
+  for (const Case& c : {Case{"altered tag", altered, key}, Case{"moved expiry", later, key},
+                        Case{"tag of another name", "al" + value.substr(3), key},
+                        Case{"unsigned", "bob", key}, Case{"foreign key", value, "other"},
+                        Case{"no key", value, ""},
+                        Case{"unsafe name", Web::Cgi::Sign_Name("../x", key, expires), key},
+                        Case{"no expiry", "bob:" + Web::Cgi::Hmac_Sha256_Hex("bob", key), key},
+                        Case{"signed non-number expiry",
+                             "bob:x:" + Web::Cgi::Hmac_Sha256_Hex("bob:x", key), key}})
+    EXPECT_EQ(Web::Cgi::Verified_Name(c.value, c.key, expires - 1), "") << c.what;
   // Known HMAC-SHA256 value (RFC 4231 test case 2).
-  EXPECT_EQ(Web::Cgi::Sign_Name("what do ya want for nothing?", "Jefe").substr(29),
+  EXPECT_EQ(Web::Cgi::Hmac_Sha256_Hex("what do ya want for nothing?", "Jefe"),
             "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
 }
 

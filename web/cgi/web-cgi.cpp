@@ -1,5 +1,7 @@
 #include "web/cgi/web-cgi.hpp"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -152,12 +154,11 @@ std::string Read_Cookie_Key(const std::string& key_file) {
   return line;
 }
 
-namespace {
-std::string Tag(std::string_view name, std::string_view key) {
+std::string Hmac_Sha256_Hex(std::string_view message, std::string_view key) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-           reinterpret_cast<const unsigned char*>(name.data()), name.size(), digest,
+           reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest,
            &length) == nullptr)
     PLATFORM_RAISE(platform::Program_Error);
   static const char hex[] = "0123456789abcdef";
@@ -168,21 +169,44 @@ std::string Tag(std::string_view name, std::string_view key) {
   }
   return out;
 }
-}  // namespace
 
-std::string Sign_Name(std::string_view name, std::string_view key) {
-  return std::string(name) + ":" + Tag(name, key);
+std::string Sign_Name(std::string_view name, std::string_view key, std::int64_t expires) {
+  const std::string signed_part = std::string(name) + ":" + std::to_string(expires);
+  return signed_part + ":" + Hmac_Sha256_Hex(signed_part, key);
 }
 
-std::string Verified_Name(std::string_view value, std::string_view key) {
+std::int64_t Cookie_Lifetime() {
+  const std::string text = Setting("PELORA_COOKIE_HOURS", "");
+  long long hours = 0;
+  if (!text.empty() && text.size() <= 6 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    hours = std::stoll(text);
+  return (hours > 0 ? hours : 8) * 3600;
+}
+
+std::int64_t Now_Seconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string Verified_Name(std::string_view value, std::string_view key, std::int64_t now) {
   if (key.empty()) return {};
-  const auto colon = value.rfind(':');
-  if (colon == std::string_view::npos) return {};
-  std::string name(value.substr(0, colon));
-  const std::string_view tag = value.substr(colon + 1);
-  const std::string expected = Tag(name, key);
+  const auto last = value.rfind(':');
+  if (last == std::string_view::npos || last == 0) return {};
+  const auto middle = value.rfind(':', last - 1);
+  if (middle == std::string_view::npos) return {};
+  const std::string_view signed_part = value.substr(0, last);
+  const std::string_view tag = value.substr(last + 1);
+  const std::string expected = Hmac_Sha256_Hex(signed_part, key);
   if (tag.size() != expected.size() || CRYPTO_memcmp(tag.data(), expected.data(), tag.size()) != 0)
     return {};
+  const std::string_view expiry = value.substr(middle + 1, last - middle - 1);
+  if (expiry.empty() || expiry.size() > 18 ||
+      !std::all_of(expiry.begin(), expiry.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return {};
+  if (std::stoll(std::string(expiry)) <= now) return {};
+  std::string name(value.substr(0, middle));
   std::string checked = name;
   if (!Check_Name(checked) || checked != name) return {};
   return name;

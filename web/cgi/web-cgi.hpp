@@ -73,11 +73,19 @@ bool Check_Name(std::string& name);
 
 // The first line of the key file, or empty when it cannot be read (then nothing verifies).
 std::string Read_Cookie_Key(const std::string& key_file);
-// "name:" and the lower-case hex HMAC-SHA256 of the name under `key`.
-std::string Sign_Name(std::string_view name, std::string_view key);
-// The name of a signed value whose tag verifies under a non-empty key and whose name passes
-// Check_Name; empty otherwise.
-std::string Verified_Name(std::string_view value, std::string_view key);
+// The lower-case hex HMAC-SHA256 of `message` under `key`.
+std::string Hmac_Sha256_Hex(std::string_view message, std::string_view key);
+// The signed "logname" value: "name:E:" and the tag of "name:E" under `key`, E being the
+// expiry in seconds since 1970 (decimal), so that a copied cookie stops opening anything.
+std::string Sign_Name(std::string_view name, std::string_view key, std::int64_t expires);
+// PELORA_COOKIE_HOURS as seconds, whole hours above 0; 8 hours when unset or not such a number.
+std::int64_t Cookie_Lifetime();
+// Seconds since 1970, now.
+std::int64_t Now_Seconds();
+// The name of a signed value whose tag verifies under a non-empty key, whose expiry is later
+// than `now` and whose name passes Check_Name; empty otherwise.
+std::string Verified_Name(std::string_view value, std::string_view key,
+                          std::int64_t now = Now_Seconds());
 
 // A connection to a server of `main`. Reads that wait longer than the time-out end like a
 // broken connection (End_Error).

@@ -20,6 +20,7 @@ Settings Settings::From_Environment() {
   s.Host = Web::Cgi::Setting("PELORA_HOST", Web::Cgi::Host_Name());
   s.Cookie_Key = Web::Cgi::Read_Cookie_Key(
       Web::Cgi::Setting("PELORA_COOKIE_KEY_FILE", "/etc/pelora/cookie.key"));
+  s.Cookie_Seconds = Web::Cgi::Cookie_Lifetime();
   return s;
 }
 
@@ -148,10 +149,24 @@ void Refusal_Page(Page& p) {
   Frame_End(p);
 }
 
-Web::Cgi::Set_Cookie Logname_Cookie(const Settings& settings, std::string value) {
+// The password tool reads its line (the password and a line feed) into 256 bytes and stops at
+// a NUL: a longer password, or one holding a NUL, would be stored as another one or not at all.
+bool Storable_Password(const std::string& password) {
+  return password.size() <= 254 && password.find('\0') == std::string::npos;
+}
+
+void Password_Refusal_Page(Page& p) {
+  Frame_Start(p, false, true);
+  p("Mot de passe refusé : 254 octets au plus, sans caractère nul.");
+  Frame_End(p);
+}
+
+Web::Cgi::Set_Cookie Logname_Cookie(const Settings& settings, std::string value,
+                                    long long max_age) {
   Web::Cgi::Set_Cookie cookie;
   cookie.Name = "logname";
   cookie.Value = std::move(value);
+  cookie.Max_Age = max_age;
   // A host name that is not a plain name cannot go into the header: no domain then.
   std::string domain = settings.Host;
   cookie.Domain = Web::Cgi::Check_Name(domain) && domain == settings.Host ? domain : "";
@@ -169,7 +184,7 @@ int Run(const Web::Cgi::Request& request, const Settings& settings, std::ostream
   }
   // Logout.
   if (request.Count() == 1 && request.Key(1) == "logout") {
-    out << Web::Cgi::Header(Logname_Cookie(settings, ""));
+    out << Web::Cgi::Header(Logname_Cookie(settings, "", 0));
     Home_Page(p);
     return 0;
   }
@@ -186,19 +201,36 @@ int Run(const Web::Cgi::Request& request, const Settings& settings, std::ostream
   std::string name = request.Value("logname");
   const std::string password = request.Value("password");
   if (request.Count() > 1 && !name.empty() && !password.empty()) {
+    if (!Storable_Password(password)) {
+      out << Web::Cgi::Header();
+      Password_Refusal_Page(p);
+      return 0;
+    }
     bool accepted = false;
+    int status = 0;
     if (Web::Cgi::Check_Name(name)) {
-      const bool added = Users_Manager::add_user(settings.Users_File, name, platform::Sha1_Hex(password));
-      const bool checked =
-          Users_Manager::check_passwd(settings.Users_File, name, platform::Sha1_Hex(password));
-      accepted = added || checked;
+      const std::string digest = platform::Sha1_Hex(password);
+      // A new name is set up (directory, access files, password) before its record is kept,
+      // under the user file's lock: a failed set-up leaves no record, so it can register again.
+      const auto added = Users_Manager::add_user(settings.Users_File, name, digest, [&] {
+        status = Users_Manager::Login_Setup(settings.Site, name, password);
+        return status;
+      });
+      if (added == Users_Manager::Added::YES) {
+        accepted = true;
+      } else if (added == Users_Manager::Added::KNOWN &&
+                 Users_Manager::check_passwd(settings.Users_File, name, digest)) {
+        accepted = true;
+        status = Users_Manager::Login_Setup(settings.Site, name, password);
+      } else if (added == Users_Manager::Added::SETUP_FAILED) {
+        accepted = true;  // reported below as the tool's failure
+      }
     }
     if (!accepted) {
       out << Web::Cgi::Header();
       Refusal_Page(p);
       return 0;
     }
-    const int status = Users_Manager::Login_Setup(settings.Site, name, password);
     if (status != 0) {
       out << Web::Cgi::Header();
       p.Lines({"<!DOCTYPE html>", "<html>", "<head>", "<meta charset=\"utf-8\">",
@@ -207,7 +239,9 @@ int Run(const Web::Cgi::Request& request, const Settings& settings, std::ostream
       p.Lines({"</body>", "</html>"});
       return 1;
     }
-    out << Web::Cgi::Header(Logname_Cookie(settings, Web::Cgi::Sign_Name(name, settings.Cookie_Key)));
+    const std::int64_t expires = Web::Cgi::Now_Seconds() + settings.Cookie_Seconds;
+    out << Web::Cgi::Header(Logname_Cookie(
+        settings, Web::Cgi::Sign_Name(name, settings.Cookie_Key, expires), settings.Cookie_Seconds));
     Member_Page(p, name, true, settings.Site.Web_Root);
     return 0;
   }

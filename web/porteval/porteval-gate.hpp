@@ -1,6 +1,8 @@
 // The login gate: one run serves one request (log out, member page, log in, login page).
 #pragma once
 
+#include <cstdint>
+
 #include <ostream>
 #include <string>
 
@@ -14,8 +16,10 @@ struct Settings {
   std::string Users_File = ".users";
   std::string Host;             // the cookie's domain
   std::string Cookie_Key;       // empty: no cookie verifies
+  std::int64_t Cookie_Seconds = 8 * 3600;  // how long a login's cookie opens the member page
   // From the environment (PELORA_WEB_ROOT, PELORA_USERS_FILE, PELORA_GATE_PAGE,
-  // PELORA_HTPASSWD, PELORA_HOST, PELORA_COOKIE_KEY_FILE), defaults as designed.
+  // PELORA_HTPASSWD, PELORA_HOST, PELORA_COOKIE_KEY_FILE, PELORA_COOKIE_HOURS), defaults as
+  // designed.
   static Settings From_Environment();
 };
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 
 #include "platform/files.hpp"
@@ -96,6 +97,20 @@ bool add_user(const std::string& users_file, std::string_view name, std::string_
   return file.Append(user.Image());
 }
 
+Added add_user(const std::string& users_file, std::string_view name, std::string_view pass,
+               const std::function<int()>& setup) {
+  USER_TYPE user;
+  if (!user.initialize(name)) return Added::UNREADABLE;
+  user.set_pass(pass);
+  Locked_File file(users_file, /*create=*/true);
+  if (!file.Open()) return Added::UNREADABLE;
+  const auto records = file.Records();
+  if (!records) return Added::UNREADABLE;
+  if (Find(*records, user) != std::string::npos) return Added::KNOWN;
+  if (setup() != 0) return Added::SETUP_FAILED;
+  return file.Append(user.Image()) ? Added::YES : Added::UNREADABLE;
+}
+
 bool check_passwd(const std::string& users_file, std::string_view name, std::string_view pass) {
   USER_TYPE candidate;
   if (!candidate.initialize(name)) return false;
@@ -129,13 +144,21 @@ int Login_Setup(const Site& site, const std::string& name, const std::string& pa
     ready = true;
   }
   if (!ready) {
+    // A set-up that fails takes back what it made, so that the next login starts afresh.
+    auto undo = [&](int status) {
+      std::error_code ignored;
+      std::filesystem::remove(dir + "/.htpasswd", ignored);
+      std::filesystem::remove(dir + "/.htaccess", ignored);
+      std::filesystem::remove(dir, ignored);  // only when empty: nothing else is lost
+      return status;
+    };
     if (::stat(dir.c_str(), &info) != 0 ||
         ::chmod(dir.c_str(), (info.st_mode & 07777) | S_IWUSR | S_IWGRP | S_IWOTH) != 0)
-      return -1;
+      return undo(-1);
     try {
       create_htaccess(dir, name);
     } catch (const platform::Error&) {
-      return -1;
+      return undo(-1);
     }
     platform::Run_Options options;
     options.Directory = dir;
@@ -148,7 +171,7 @@ int Login_Setup(const Site& site, const std::string& name, const std::string& pa
     } catch (const platform::Error&) {
       status = -1;
     }
-    if (status != 0) return status;
+    if (status != 0) return undo(status);
   }
   try {
     platform::Save_File(dir + "/gate.html", platform::Read_File(site.Gate_Page));

@@ -3,6 +3,7 @@
 // the web root, each protected by Basic authentication and holding a copy of the gate page.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,12 @@ class USER_TYPE {
 // twice. A file whose length is no multiple of 104, or that cannot be read, registers nothing.
 // add_user: true when the name was new and its record has been appended.
 bool add_user(const std::string& users_file, std::string_view name, std::string_view pass);
+// The same, with `setup` run under the lock once the name is found new; its status 0 lets the
+// record be appended, any other leaves the file as it was (SETUP_FAILED). UNREADABLE: the file
+// could not be opened, read or appended.
+enum class Added { YES, KNOWN, SETUP_FAILED, UNREADABLE };
+Added add_user(const std::string& users_file, std::string_view name, std::string_view pass,
+               const std::function<int()>& setup);
 // True when the name is on file (its first record) with that digest; false on any error.
 bool check_passwd(const std::string& users_file, std::string_view name, std::string_view pass);
 
@@ -46,7 +53,8 @@ struct Site {
 // "-c", "-i", ".htpasswd", name as its arguments, runs in that directory, reads the password
 // and a line feed on its standard input); then the gate page is copied in (its failure is
 // ignored). Returns 0, or the tool's status (exit code x 256; -1 when it cannot start), in which
-// case the gate page is not copied. `name` must have passed the name check. Our own working
+// case the gate page is not copied and what this call made (the directory, ".htaccess",
+// ".htpasswd") is taken back. `name` must have passed the name check. Our own working
 // directory never moves.
 int Login_Setup(const Site& site, const std::string& name, const std::string& password);
 

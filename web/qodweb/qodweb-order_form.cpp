@@ -2,12 +2,14 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "platform/directory.hpp"
 #include "platform/enums.hpp"
 #include "platform/images.hpp"
+#include "platform/names.hpp"
 #include "platform/wide.hpp"
 
 namespace Qodweb::Order_Form {
@@ -333,9 +335,31 @@ void Listing(Page& p, const std::string& user, const Settings& s) {
            "   </form>", "", "    </td></tr>", " </table>"});
 }
 
+// Whether the validation may go to the server: a name that names an existing user directory
+// (as the server would take it: blank-trimmed, and passing the name rule) must be the name of
+// the verified "logname" cookie, else the validation would write into another user's
+// directory and run the quick-start script there.
+bool Owner_Or_Anonymous(const Order_Fields& f, const Web::Cgi::Request& r, const Settings& s) {
+  const std::wstring field = Move(f.Value[platform::Pos(Id_Range::NAME)], Qod::Name_Width);
+  const auto first = field.find_first_not_of(L' ');
+  if (first == std::wstring::npos) return true;
+  const std::wstring name = field.substr(first, field.find_last_not_of(L' ') - first + 1);
+  if (!platform::Is_Safe_Name(name)) return true;  // the server makes no directory of it
+  const std::string narrow = platform::To_Latin1(name);
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(s.Web_Root + narrow, error);
+  if (status.type() == std::filesystem::file_type::not_found) return true;
+  return Web::Cgi::Verified_Name(r.Cookie("logname"), s.Cookie_Key) == narrow;
+}
+
 void Validation_Step(Page& p, const Web::Cgi::Request& r, const Settings& s) {
   const Order_Fields f = Read_Order_Fields(r);
   if (!Checks(p, f, /*order_step=*/false, s)) return;
+  if (!Owner_Or_Anonymous(f, r, s)) {
+    p.Lines({"<head>", "<meta charset=\"UTF-8\">", "<title>Nom ?</title>", "</head>",
+             "<body background=\"/images/spectre.jpg\">", "indiquer votre nom.", "</body>", "</html>"});
+    return;
+  }
   p.Lines({"<head>", "<meta charset=\"UTF-8\">", "<title>Récapitulatif</title>", "</head>",
            "<body background=\"/images/spectre.jpg\">", "<h2>Vérification</h2>",
            "<table align=\"center\" width=\"66%\">", "<tr><td>", "<table align=\"left\" width=\"100%\">",

@@ -17,6 +17,7 @@
 #include "model/q-balance.hpp"
 #include "platform/files.hpp"
 #include "platform/sha1.hpp"
+#include "platform/wide.hpp"
 
 namespace {
 
@@ -114,10 +115,12 @@ class Servers_Test : public testing::Test {
     });
     settings.Request_Pause = settings.Count_Pause = settings.Product_Pause =
         std::chrono::milliseconds(1);
+    Adjust(settings);
     server_ = std::make_unique<Q::Servers::Server_Controller>(settings);
     server_->Initialize.Call();
     server_->Start.Call();
   }
+  virtual void Adjust(Q::Servers::Settings&) {}
   void TearDown() override {
     if (server_) Q::Servers::Ctrl_C_Process(*server_, settings_output());
     server_.reset();
@@ -401,21 +404,117 @@ TEST_F(Servers_Test, ValidationMakesTheProjectAndRegistersTheOrderAgain) {
   EXPECT_TRUE(server_->Book().Find_Facture.Call(2).has_value());
 }
 
-TEST_F(Servers_Test, AClientNameThatLeavesItsFolderChangesNothing) {
+// A client name that is no safe name is an order of a client without a directory: priced,
+// then ended before any command. A program name that is none ends the validation before
+// anything is written.
+TEST_F(Servers_Test, UnsafeNamesWriteNothing) {
   platform::Save_File(folder_ / "cmd.txt", "");
   platform::Save_File(folder_ / "projects" / "Projects.lst", "");
-  const auto registration = Qod::Image_Of(Registration(L"../x"));
-  const auto answer = Exchange(Q::Servers::Main_Port, Login() + Code(2) + registration + I32(0) +
-                                                          Contact_Block_Of(L"../x", {"NIMBHOST"}));
-  EXPECT_EQ(answer.size(), 1u + 10815);  // the echo, then the session ends
+  fs::create_directories(folder_ / "web" / "Ana Lopez");
+  struct Case {
+    const wchar_t* client;
+    const wchar_t* program;
+    std::size_t reply;  // bytes after the echo
+  };
+  for (const Case& c : {Case{L"../x", L"Gestion", 4 + 9 + 24}, Case{L"Ana Lopez", L"Gestion", 4 + 9 + 24},
+                        Case{L"alice", L"x y", 0}, Case{L"alice", L"\u00e9\u2713", 0},
+                        Case{L"alice", L"../../etc", 0}}) {
+    auto r = Registration(c.client);
+    r.Solution_Model.Program_Name = Qod::Fixed(c.program, 32);
+    const auto registration = Qod::Image_Of(r);
+    const auto answer = Exchange(Q::Servers::Main_Port, Login() + Code(2) + registration + I32(0) +
+                                                            Contact_Block_Of(c.client, {"NIMBHOST"}));
+    EXPECT_EQ(answer.size(), 1u + 10815 + c.reply) << platform::To_UTF8(c.program);
+  }
   EXPECT_FALSE(fs::exists(folder_ / "web/x"));
   EXPECT_FALSE(fs::exists(folder_ / "x"));
+  EXPECT_TRUE(fs::is_empty(folder_ / "web" / "Ana Lopez"));
+  EXPECT_TRUE(fs::is_empty(folder_ / "web" / "alice"));
   EXPECT_EQ(platform::Read_File(folder_ / "cmd.txt"), "");
   EXPECT_EQ(platform::Read_File(folder_ / "projects" / "Projects.lst"), "");
   tree_.With_Lock([](Q::Object_Trees::OBJECT_TREE_RECORD& t) {
     EXPECT_EQ(t.Root->Data.Children.Element(2)->Data.Children.Length(), 0);
   });
   EXPECT_EQ(server_->Book().Book().Transaction_Count, 0);
+}
+
+class Servers_Timeout_Test : public Servers_Test {
+ protected:
+  void Adjust(Q::Servers::Settings& settings) override {
+    settings.Session_Timeout = std::chrono::milliseconds(400);
+  }
+};
+
+// A silent session is closed after the time-out and its slot freed; one that keeps sending,
+// each pause shorter than the time-out, is served whole.
+TEST_F(Servers_Timeout_Test, SilentSessionsAreClosedSlowOnesServed) {
+  auto silent_main = Connect_Local(Q::Servers::Main_Port);
+  auto silent_products = Connect_Local(Q::Servers::Products_Port);
+  const auto start = std::chrono::steady_clock::now();
+  char c;
+  EXPECT_THROW(silent_main->Read_Exact(&c, 1), platform::End_Error);
+  EXPECT_THROW(silent_products->Read_Exact(&c, 1), platform::End_Error);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(350));
+  EXPECT_LT(waited, std::chrono::seconds(5));
+  for (int i = 0; i < 500 && server_->Main_Server().Running_Sessions() != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(server_->Main_Server().Running_Sessions(), 0u);
+
+  const std::string order = Login() + Code(1) + Contact_Block({"NIMBRUNNER"});
+  auto slow = Connect_Local(Q::Servers::Main_Port);
+  for (std::size_t at = 0; at < order.size(); at += 600) {
+    slow->Write(std::string_view(order).substr(at, 600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  std::string answer;
+  try {
+    for (;;) {
+      slow->Read_Exact(&c, 1);
+      answer.push_back(c);
+    }
+  } catch (const platform::End_Error&) {
+  }
+  EXPECT_EQ(answer.size(), 1u + 4 + 9 + 24 + 4);
+  // The order stays registered after its session ended.
+  EXPECT_TRUE(server_->Book().Find_Facture.Call(1).has_value());
+}
+
+// Beyond the 500 slots a connection is closed at once, and the console gets at most a line a
+// second about it, not one a connection.
+TEST_F(Servers_Test, ConnectionsBeyondTheSlotsAreClosedWithFewLines) {
+  ASSERT_GE(platform::Sockets::Raise_Open_Files_Limit(), 1200u);
+  std::vector<std::unique_ptr<platform::Sockets::Stream>> idle;
+  for (std::size_t i = 0; i < Q::Servers::Slot_Count; ++i)
+    idle.push_back(Connect_Local(Q::Servers::Products_Port));
+  for (int i = 0; i < 1000 && server_->Products_Server().Running_Sessions() < Q::Servers::Slot_Count; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(server_->Products_Server().Running_Sessions(), Q::Servers::Slot_Count);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 40; ++i) {
+    auto extra = Connect_Local(Q::Servers::Products_Port);
+    char c;
+    EXPECT_THROW(extra->Read_Exact(&c, 1), platform::End_Error);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string said = Said();
+  std::size_t lines = 0;
+  for (std::size_t at = said.find("connection(s) closed: no free slot"); at != std::string::npos;
+       at = said.find("connection(s) closed: no free slot", at + 1))
+    ++lines;
+  EXPECT_GE(lines, 1u);
+  EXPECT_LE(static_cast<double>(lines), seconds + 1) << said;
+  // Once a slot is free again, a client is served.
+  idle.pop_back();
+  platform::Binary_Writer request;
+  request.Put_String("Products");
+  std::string answer;
+  for (int attempt = 0; attempt < 100 && answer.size() < 4; ++attempt) {
+    answer = Exchange(Q::Servers::Products_Port, request.Bytes());
+    if (answer.size() < 4) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(answer, I32(0));
 }
 
 }  // namespace
