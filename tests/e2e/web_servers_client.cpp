@@ -1,0 +1,184 @@
+// A client of main's order server (127.0.0.1:1970) for tests/e2e/web_servers_test.sh.
+//   hold COUNT STATE_FILE     opens COUNT connections and sends nothing on them; STATE_FILE
+//                             then holds "open N closed M" (M: those the server has closed),
+//                             rewritten as M changes. Runs until killed, at most 600 s.
+//   cmd ACCOUNT_FILE SECONDS  places one CMD order, trying again while the server closes the
+//                             connection unanswered, for at most SECONDS; prints
+//                             "answered after S.SSS s, transaction N" or fails.
+//   validation ACCOUNT_FILE PROGRAM CLIENT
+//                             one VALIDATION (program and client names in UTF-8); prints
+//                             "priced" and the transaction number when they come, else
+//                             "ended unpriced" (the server closed the exchange first).
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <netinet/in.h>
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/qod/qod.hpp"
+#include "platform/sockets.hpp"
+#include "platform/wide.hpp"
+#include "web/qodweb/qodweb-client.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Qodweb::Client::Server_Settings Settings(const std::string& account_file) {
+  Qodweb::Client::Server_Settings s;
+  s.Host = "127.0.0.1";
+  s.Port = 1970;
+  s.Read_Timeout = std::chrono::seconds(20);
+  s.Pause = std::chrono::milliseconds(0);
+  s.Account_File = account_file;
+  return s;
+}
+
+// A registration ordering one NIMBTRADE.
+Qod::ENREGISTREMENT_RECORD Registration(const std::wstring& client) {
+  Qod::ENREGISTREMENT_RECORD r;
+  r.Coordonates.Name = Qod::Fixed(client, Qod::Name_Width);
+  r.Coordonates.Email = Qod::Fixed("client@example.org", Qod::Email_Width);
+  r.Coordonates.Phone = Qod::Fixed("0102030405", Qod::Phone_Width);
+  r.Programs[0] = Qod::Fixed("NIMBTRADE", Qod::Program_Item_Width);
+  for (std::size_t i = 1; i < r.Programs.size(); ++i)
+    r.Programs[i] = Qod::Fixed("NULL_ITEM", Qod::Program_Item_Width);
+  r.Logiciel.Objectif = Qod::Fixed(L"Calculer", Qod::Text_Width);
+  return r;
+}
+
+void Write_State(const std::string& file, std::size_t open, std::size_t closed) {
+  {
+    std::ofstream out(file + ".new");
+    out << "open " << open << " closed " << closed << "\n";
+  }
+  std::rename((file + ".new").c_str(), file.c_str());
+}
+
+int Hold(std::size_t count, const std::string& state_file) {
+  platform::Sockets::Raise_Open_Files_Limit();
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(1970);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::vector<pollfd> fds;
+  for (std::size_t i = 0; i < count; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      std::perror("connect");
+      return 1;
+    }
+    fds.push_back({fd, POLLIN, 0});
+  }
+  std::size_t closed = 0;
+  Write_State(state_file, fds.size(), closed);
+  const auto end = Clock::now() + std::chrono::seconds(600);
+  while (Clock::now() < end) {
+    if (::poll(fds.data(), fds.size(), 200) <= 0) continue;
+    std::size_t now_closed = 0;
+    for (auto& p : fds) {
+      if (p.fd < 0) {
+        ++now_closed;
+        continue;
+      }
+      if (p.revents == 0) continue;
+      char byte;
+      // Nothing is ever sent to an idle client: readable means the server closed it.
+      if (::recv(p.fd, &byte, 1, MSG_DONTWAIT) <= 0) {
+        ::close(p.fd);
+        p.fd = -1;
+        ++now_closed;
+      }
+    }
+    if (now_closed != closed) Write_State(state_file, fds.size(), closed = now_closed);
+  }
+  return 0;
+}
+
+int Cmd(const std::string& account_file, double seconds) {
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::duration<double>(seconds);
+  while (Clock::now() < end) {
+    try {
+      auto stream = Qodweb::Client::Connect_Main_Server(Settings(account_file));
+      if (!Qodweb::Client::Login_Main_Server(*stream, Settings(account_file))) {
+        std::cout << "login refused\n";
+        return 1;
+      }
+      stream->Write(std::string(1, static_cast<char>(platform::Pos(Qod::command_enum::CMD))));
+      Qodweb::Client::Write_Order_Block(*stream, Registration(L"Ana"));
+      platform::Binary_Reader in(*stream);
+      const auto reply = Qodweb::Client::Read_Price_Reply(in, /*guarded=*/false);
+      const std::int32_t id = Qodweb::Client::Read_Natural(in);
+      const double after = std::chrono::duration<double>(Clock::now() - start).count();
+      std::printf("answered after %.3f s, transaction %d, total%s\n", after, id,
+                  reply.TTC.Image().c_str());
+      return 0;
+    } catch (const std::exception&) {
+      // Closed unanswered (no free slot): a form sent again a moment later.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  std::cout << "not answered within " << seconds << " s\n";
+  return 1;
+}
+
+int Validation(const std::string& account_file, const std::string& program,
+               const std::string& client) {
+  auto stream = Qodweb::Client::Connect_Main_Server(Settings(account_file));
+  if (!Qodweb::Client::Login_Main_Server(*stream, Settings(account_file))) {
+    std::cout << "login refused\n";
+    return 1;
+  }
+  stream->Write(std::string(1, static_cast<char>(platform::Pos(Qod::command_enum::VALIDATION))));
+  Qod::ENREGISTREMENT_RECORD record = Registration(platform::From_UTF8(client));
+  record.Solution_Model.Program_Name = Qod::Fixed(platform::From_UTF8(program), Qod::Name_Width);
+  record.Solution_Model.Formule = Qod::solution_enum::APPLICATION;
+  stream->Write(Qod::Image_Of(record));
+  platform::Binary_Reader in(*stream);
+  Qod::Read(in, record);
+  platform::Binary_Writer number;
+  number.Put_I32(0);  // no earlier order to replace
+  stream->Write(number.Bytes());
+  Qodweb::Client::Write_Order_Block(*stream, record);
+  try {
+    const auto reply = Qodweb::Client::Read_Price_Reply(in, /*guarded=*/false);
+    std::cout << "priced, total" << reply.TTC.Image() << "\n";
+  } catch (const platform::End_Error&) {
+    std::cout << "ended unpriced\n";
+    return 0;
+  }
+  try {
+    std::cout << "transaction " << Qodweb::Client::Read_Natural(in) << "\n";
+  } catch (const platform::End_Error&) {
+    std::cout << "no transaction\n";
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> a(argv + 1, argv + argc);
+  try {
+    if (a.size() == 3 && a[0] == "hold") return Hold(std::stoul(a[1]), a[2]);
+    if (a.size() == 3 && a[0] == "cmd") return Cmd(a[1], std::stod(a[2]));
+    if (a.size() == 4 && a[0] == "validation") return Validation(a[1], a[2], a[3]);
+  } catch (const std::exception& error) {
+    std::cout << "error: " << error.what() << "\n";
+    return 1;
+  }
+  std::cerr << "usage: web_servers_client hold COUNT STATE_FILE | cmd ACCOUNT_FILE SECONDS | "
+               "validation ACCOUNT_FILE PROGRAM CLIENT\n";
+  return 2;
+}

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Main's order server (port 1970) of a real `main` in tmux, driven by web_servers_client.
+# Scenarios:
+#   idle   600 idle connections held open: a CMD order is still answered within the session
+#          time-out (PELORA_SESSION_TIMEOUT=3) plus 2 s, and the time-out closes them all;
+#          then, with 500 silent sessions running (time-out 60 s), `main` quits at once.
+#   names  with the projects list in main's own folder: a validation named "calc" is listed;
+#          ones named "x y" and "é✓" write nothing anywhere, and `main` quits and starts again
+#          cleanly.
+# Usage: web_servers_test.sh SCENARIO path/to/main path/to/web_servers_client
+set -u
+scenario=$1
+program=$(realpath "$2")
+client=$(realpath "$3")
+socket="pelora-servers-$$-$RANDOM"
+work=$(mktemp -d)
+source "$(dirname "$0")/tmux_lib.sh"
+stop_holder() {
+  [[ -n ${holder:-} ]] && kill "$holder" 2>/dev/null && wait "$holder" 2>/dev/null
+  holder=
+}
+trap 'stop_holder; on_tmux kill-server >/dev/null 2>&1; end_leftovers; rm -rf "$work"' EXIT
+
+listening() { ss -ltnH 2>/dev/null | grep -qE "[:*]1970\b"; }
+# The holder's count of connections the server closed, once it has opened them all.
+held_state() { cat "$work/held" 2>/dev/null; }
+held_closed() { [[ $(held_state) == "open 600 closed $1" ]]; }
+held_open() { [[ $(held_state) == "open 600 closed "* ]]; }
+
+# The agency: a catalogue, the site's account, an organizer with two children (a validation
+# needs them), the order log, an empty projects list.
+printf '%s\n' "NimbTrade" "Le commerce automatique" "nimbtrade.html" " 78.70" " 20.00" " 15.74" " 94.44" \
+  > "$work/main_game.txt"
+printf 'site\n%s\n' "$(printf 'account-pw' | sha1sum | cut -d' ' -f1)" > "$work/qod-account.txt"
+chmod 0600 "$work/qod-account.txt"
+object() { printf 'UNIVERSE\n 1\n2024-05-02 08:30:00\n%s\n %s\n 0\n' "$1" "$2"; }
+{ object R 2; object A 0; object B 0; } > "$work/q-organizer.txt"
+: > "$work/cmd.txt"
+: > "$work/Projects.lst"
+# A client directory under the web root, and a quick-start script that leaves a mark and
+# makes the project tree the server copies into the projects folder (the next start reads it).
+mkdir -p "$work/www/ana"
+cat > "$work/quickstart.sh" <<SCRIPT
+#!/bin/sh
+echo "\$PWD \$2" >> "$work/quickstart.log"
+mkdir -p "\$2-\$3"
+echo "\$3" > "\$2-\$3/Versions.lst"
+printf '%s\\n\\n' "\$2" > "\$2-\$3/Project.lst"
+echo "(c) the client" > "\$2-\$3/Copyright"
+SCRIPT
+chmod 0755 "$work/quickstart.sh"
+site_env=(LANG=en_US.UTF-8 "PELORA_WEB_ROOT=$work/www/" "PELORA_PROJECTS=$work"
+          "PELORA_QUICKSTART=$work/quickstart.sh")
+
+# Everything under the scratch folder with its size and content digest, but for what `main`
+# itself rewrites as it runs (its output logs).
+snapshot() {
+  (cd "$work" && find . -path ./said.log -prune -o -path ./stderr.log -prune -o -print0 |
+     sort -z | xargs -0 -I{} sh -c 'if [ -f "{}" ]; then printf "%s %s\n" "{}" "$(sha1sum < "{}" | cut -c1-40)"; else echo "{}"; fi')
+}
+
+case $scenario in
+  idle)
+    start_main PELORA_SESSION_TIMEOUT=3 "${site_env[@]}"
+    wait_until "port 1970" listening
+    "$client" hold 600 "$work/held" &
+    holder=$!
+    # 500 take a slot, the others are closed at once (fewer when a slow start let the first
+    # ones time out meanwhile).
+    limit=60 wait_until "600 connections held" held_open
+    answer=$("$client" cmd "$work/qod-account.txt" 20)
+    echo "CMD: $answer"
+    [[ $answer =~ ^answered\ after\ ([0-9.]+)\ s,\ transaction\ ([0-9]+),\ total\ +[1-9][0-9]*\.[0-9]{2}$ ]] ||
+      fail "CMD order: $answer"
+    seconds=${BASH_REMATCH[1]:-99}
+    awk -v s="$seconds" 'BEGIN { exit !(s <= 3 + 2) }' || fail "CMD answered after $seconds s"
+    # The silent sessions were closed by the time-out, not by anything the client did.
+    limit=10 wait_until "the idle sessions closed" held_closed 600
+    lines=$(said | grep -c 'Main server: [0-9]* connection(s) closed: no free slot')
+    ((lines >= 1 && lines <= 5)) || fail "$lines lines about closed connections"
+    stop_holder
+    quit_from_shell
+
+    # Again with a time-out far beyond the test: the quit must end the 500 silent sessions.
+    rm -f "$work/held"
+    start_main PELORA_SESSION_TIMEOUT=60 "${site_env[@]}"
+    wait_until "port 1970" listening
+    "$client" hold 600 "$work/held" &
+    holder=$!
+    limit=60 wait_until "600 connections held" held_closed 100
+    quit_started=$SECONDS
+    limit=15 quit_from_shell
+    echo "quit with 500 silent sessions: $((SECONDS - quit_started)) s"
+    limit=10 wait_until "the sessions closed by the quit" held_closed 600
+    said_has "Main server halted" || fail "no 'Main server halted'"
+    ;;
+  names)
+    start_main "${site_env[@]}"
+    wait_until "port 1970" listening
+    # The fixture reaches the list: a safe name is listed, its project file and script run.
+    answer=$("$client" validation "$work/qod-account.txt" calc ana | tr '\n' ' ')
+    [[ $answer =~ ^priced,\ total\ +[1-9][0-9]*\.[0-9]{2}\ transaction\ [1-9][0-9]*\ $ ]] || fail "validation calc: $answer"
+    grep -qxF "calc-0.0.0r  0.00000000000000E+00" "$work/Projects.lst" || fail "calc not listed"
+    [[ -f $work/www/ana/calc-0.0.0r.txt ]] || fail "no project file for calc"
+    grep -qxF "$work/www/ana calc" "$work/quickstart.log" || fail "quick-start not run for calc"
+    before=$(snapshot)
+    for name in "x y" "é✓"; do
+      answer=$("$client" validation "$work/qod-account.txt" "$name" ana | tr '\n' ' ')
+      [[ $answer == "ended unpriced " ]] || fail "validation [$name]: $answer"
+    done
+    # The server ends those exchanges before writing: nothing changed under the folder.
+    after=$(snapshot)
+    [[ $after == "$before" ]] || fail "written: $(diff <(echo "$before") <(echo "$after") | grep '^[<>]')"
+    quit_from_shell
+    listed() { grep -v '^calc-0\.0\.0r ' "$work/Projects.lst"; }
+    listed && fail "Projects.lst holds more than calc"
+    # The next start reads the list and runs as before.
+    start_main "${site_env[@]}"
+    said_has "Loading Projects.lst.." || fail "Projects.lst not loaded"
+    quit_from_shell
+    [[ $(grep -c '^calc-0\.0\.0r ' "$work/Projects.lst") == 1 ]] && ! listed ||
+      fail "Projects.lst after the second run: $(cat -A "$work/Projects.lst")"
+    ;;
+  *) echo "unknown scenario $scenario"; exit 2 ;;
+esac
+((failures == 0)) && echo "PASS: servers $scenario"
+exit $((failures > 0))
