@@ -603,8 +603,15 @@ void Organizer_View_Agent::Attribute_Accept(wchar_t c) {
     if (field.Last == 0) {
       Agence->Put("\a");
     } else if (current == 1) {
-      attribute_name_ = platform::To_Latin1(Field_Text(form, 1));
-      form.Current = 2;
+      // The attribute's line is the name, "=" and the value: a blank or a second "=" in the
+      // name would read back as another attribute.
+      const std::string name = platform::To_Latin1(Field_Text(form, 1));
+      if (name.find_first_of(" =") != std::string::npos) {
+        Agence->Put("\a");
+      } else {
+        attribute_name_ = name;
+        form.Current = 2;
+      }
     } else {
       const std::string value = platform::To_Latin1(Field_Text(form, 2));
       bool stored = false;

@@ -138,6 +138,26 @@ TEST_F(Organizer, AttributeEntry) {
   EXPECT_EQ(Read(File()), ten);
 }
 
+// An attribute name with a blank or "=" would read back from the file as another attribute.
+TEST_F(Organizer, AttributeNamesThatWouldChangeOnReloadAreRefused) {
+  Switch(Mode_Enum::ORGANIZER);
+  Type(L"make universe\nHome\n");
+  for (const wchar_t* name : {L"k=v", L"my size", L" a"}) {
+    Type(L"attribute\n" + std::wstring(name));
+    agency.out.Take();
+    Type(L"\n");
+    EXPECT_EQ(Bells(agency.out.Take()), 1) << platform::To_UTF8(name);
+    EXPECT_EQ(organizer->Attribute_Form().Current, 1) << platform::To_UTF8(name);
+    Type(L"\x01x\n1\n");  // Ctrl-A: a plain name goes through
+  }
+  const std::string saved = Read(File());
+  EXPECT_EQ(saved.find("k=v"), std::string::npos);
+  EXPECT_EQ(saved.find("my size"), std::string::npos);
+  EXPECT_EQ(agency.app.Organizer_Navigator.With_Lock([](const auto& tree) {
+    return tree.Current->Data.Table.Attribute_Count;
+  }), 3);
+}
+
 TEST_F(Organizer, ProfileNumbersContinueTheHighestAfterRemovalAndReload) {
   Switch(Mode_Enum::ORGANIZER);
   Type(L"make universe\nHome\n");
