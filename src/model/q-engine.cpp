@@ -302,10 +302,45 @@ std::wstring Date_Image(platform::Time Date) { return Widen(platform::UTC_Image(
 
 }  // namespace
 
+namespace {
+
+// What of Text the interior of Win holds from Column on.
+std::wstring_view Fitting(const Window_Type& Win, int Column, std::wstring_view Text) {
+  const int room = std::max(0, Win.Columns - 2 - (Column - 1));
+  return Text.substr(0, std::min(Text.size(), static_cast<std::size_t>(room)));
+}
+
+void Draw_Cut(const Ansi_Windows& Windows, const Window_Type& Win, int Line, int Column,
+              Color Colour, std::wstring_view Text) {
+  const std::wstring_view shown = Fitting(Win, Column, Text);
+  if (!shown.empty() || Text.empty()) Windows.Draw_Text(Win, Line, Column, Colour, shown);
+}
+
+}  // namespace
+
 void Print_Element_Header(const Element_Data& Data, const Window_Type& Win,
                           const Ansi_Windows& Windows) {
-  Q::Classes::Print_Header(platform::Image(Data.Kind), Data.Number, Data.Name, Data.Date, Win,
-                           Windows);
+  const std::wstring lines[] = {
+      L"Class : " + Widen(platform::Image(Data.Kind)),
+      L"Index : " + Widen(platform::Image(std::int64_t{Data.Number})),
+      L"Name : " + Data.Name.value_or(L""),
+      L"Created : " + Date_Image(Data.Date),
+  };
+  for (int i = 0; i < 4; ++i) Draw_Cut(Windows, Win, i + 1, 2, Color::WHITE, lines[i]);
+}
+
+void Draw_Element_Attributes(const Q::Attribute_Tables::Attribute_Table& Table,
+                             const Window_Type& Win, const Ansi_Windows& Windows) {
+  for (std::int32_t i = 1; i <= Table.Attribute_Count; ++i) {
+    const auto& slot = Table.Slot(i);
+    if (!slot.Name || !slot.Image) throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
+    const std::wstring name = Widen(*slot.Name);
+    const int column = static_cast<int>(name.size()) + 1;
+    Draw_Cut(Windows, Win, i, 1, Color::WHITE, name);
+    if (Fitting(Win, column, L"=").empty()) continue;
+    Windows.Draw_Text(Win, i, column, Color::RED, L"=");
+    Draw_Cut(Windows, Win, i, column + 1, Color::WHITE, Widen(*slot.Image));
+  }
 }
 
 std::wstring_view Text_Label(Element_Enum Kind) {
@@ -338,11 +373,12 @@ void Text_Class<K>::Print(const Window_Type& Header, const Window_Type& Body,
   Print_Element_Header(Data, Header, Windows);
   const std::wstring_view label = Text_Label(K);
   if constexpr (K == Element_Enum::DESCRIPTION) {
-    Windows.Draw_Text(Body, 1, 1, Color::YELLOW, label);
-    if (Data.Text)
-      Windows.Draw_Text(Body, 1, static_cast<int>(label.size()) + 1, Color::WHITE, *Data.Text);
+    Draw_Cut(Windows, Body, 1, 1, Color::YELLOW, label);
+    const int column = static_cast<int>(label.size()) + 1;
+    if (Data.Text && !Fitting(Body, column, *Data.Text).empty())
+      Draw_Cut(Windows, Body, 1, column, Color::WHITE, *Data.Text);
   } else {
-    if (Data.Text) Windows.Draw_Text(Body, 1, 1, Color::WHITE, std::wstring(label) + *Data.Text);
+    if (Data.Text) Draw_Cut(Windows, Body, 1, 1, Color::WHITE, std::wstring(label) + *Data.Text);
   }
 }
 
@@ -351,7 +387,7 @@ void LICENSE_CLASS::Print(const Window_Type& Header, const Window_Type& Body,
   Print_Element_Header(Data, Header, Windows);
   if (!Data.License) return;
   for (std::size_t i = 1; i <= Data.License->Count; ++i)
-    Windows.Draw_Text(Body, static_cast<int>(i), 1, Color::YELLOW, Data.License->Line(i));
+    Draw_Cut(Windows, Body, static_cast<int>(i), 1, Color::YELLOW, Data.License->Line(i));
 }
 
 std::wstring Element_Image(const Element_Data& Data) {

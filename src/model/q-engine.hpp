@@ -224,8 +224,17 @@ void Save_Element_Tree(const Element_Access& Root, const std::filesystem::path& 
 
 // The four header lines in WHITE at column 2 of Win: "Class : " and the kind, "Index : " and
 // the number, "Name : " and the name (the label alone without one), "Created : " and the date.
+// Every line the elements print (header, body, licence lines) is cut to what the window's
+// interior holds from its column: a text read from a file or typed at full length never stops
+// the printing.
 void Print_Element_Header(const Element_Data& Data, const Window_Type& Win,
                           const Ansi_Windows& Windows);
+
+// One line per attribute in use, as the class objects draw theirs (name in WHITE at column 1,
+// "=" in RED behind it, the image in WHITE behind that), each line cut to Win's interior.
+// METRIC_ERROR when Win has fewer interior lines than attributes.
+void Draw_Element_Attributes(const Q::Attribute_Tables::Attribute_Table& Table,
+                             const Window_Type& Win, const Ansi_Windows& Windows);
 
 // The label a text kind's body line starts with ("Project : " for PROGRAM, ...); empty for
 // NONE and LICENSE.

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <limits>
+#include <string>
 
 #include "platform/text.hpp"
 
@@ -56,6 +58,48 @@ std::int64_t Parse_Fixed(std::string_view text, std::int64_t smalls_per_unit) {
   return static_cast<std::int64_t>(negative ? -count : count);
 }
 
+// The exponent moves the point within the digits; what it leaves is read as Value reads it.
+std::int64_t Parse_Fixed_Field(std::string_view text, std::int64_t smalls_per_unit) {
+  text = Trim_Blanks(text);
+  if (!Is_Decimal_Literal(text)) throw Constraint_Error();
+  const std::size_t e = text.find_first_of("eE");
+  if (e == std::string_view::npos) return Parse_Fixed(text, smalls_per_unit);
+  std::string_view mantissa = text.substr(0, e);
+  std::string_view exponent_text = text.substr(e + 1);
+  std::string sign;
+  if (mantissa.front() == '-' || mantissa.front() == '+') {
+    sign = mantissa.front();
+    mantissa.remove_prefix(1);
+  }
+  bool exponent_negative = false;
+  if (exponent_text.front() == '-' || exponent_text.front() == '+') {
+    exponent_negative = exponent_text.front() == '-';
+    exponent_text.remove_prefix(1);
+  }
+  // Past a few hundred places every nonzero value is out of range or truncated to nothing;
+  // the bound keeps the shifted text small.
+  constexpr long Exponent_Bound = 400;
+  long exponent = 0;
+  for (char c : exponent_text) exponent = std::min(Exponent_Bound, exponent * 10 + (c - '0'));
+  if (exponent_negative) exponent = -exponent;
+
+  const std::size_t point = mantissa.find('.');
+  std::string digits(mantissa.substr(0, point));
+  if (point != std::string_view::npos) digits += mantissa.substr(point + 1);
+  const long shifted = static_cast<long>(point == std::string_view::npos ? mantissa.size() : point) +
+                       exponent;
+  std::string plain = sign;
+  if (shifted <= 0) {
+    plain += "0." + std::string(static_cast<std::size_t>(-shifted), '0') + digits;
+  } else if (static_cast<std::size_t>(shifted) >= digits.size()) {
+    plain += digits + std::string(static_cast<std::size_t>(shifted) - digits.size(), '0');
+  } else {
+    plain += digits.substr(0, static_cast<std::size_t>(shifted)) + "." +
+             digits.substr(static_cast<std::size_t>(shifted));
+  }
+  return Parse_Fixed(plain, smalls_per_unit);
+}
+
 std::string Fixed_Image(std::int64_t count, std::int64_t smalls_per_unit, int decimals) {
   unsigned __int128 magnitude =
       count < 0 ? static_cast<unsigned __int128>(-static_cast<Int128>(count))
@@ -86,3 +130,31 @@ std::int64_t Round_Real(long double value, std::int64_t smalls_per_unit) {
 }
 
 }  // namespace platform::detail
+
+namespace platform {
+
+bool Is_Decimal_Literal(std::string_view text) {
+  std::size_t i = 0;
+  auto sign = [&] {
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  };
+  auto digits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > start;
+  };
+  sign();
+  if (!digits()) return false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    sign();
+    if (!digits()) return false;
+  }
+  return i == text.size();
+}
+
+}  // namespace platform

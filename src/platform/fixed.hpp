@@ -47,6 +47,12 @@ class Fixed {
   // Anything else ("12.", ".5", "1,5", "1e2"), or a value out of range, raises Constraint_Error.
   static Fixed Value(std::string_view text);
 
+  // What a decimal field of a form takes: the text Value reads, or that text followed by an
+  // exponent ("1e3", "2.5E-1", "1E+2"), as Is_Decimal_Literal says. Exact, with the digits
+  // beyond the smalls truncated toward zero as Value does; Constraint_Error for any other
+  // text or a value out of range.
+  static Fixed Field_Value(std::string_view text);
+
   // Nearest count of smalls to a real (halves away from zero); Constraint_Error out of range.
   static Fixed From_Real(long double value);
 
@@ -108,9 +114,15 @@ class Fixed {
   Int count_ = 0;
 };
 
+// The one form of a decimal number typed into a field (a price, a rate, a period): an optional
+// sign, digits, then optionally a point with digits, then optionally "e" or "E", an optional
+// sign and digits. No blanks inside; the caller trims those around it.
+bool Is_Decimal_Literal(std::string_view text);
+
 namespace detail {
 // Shared by every instance: parse decimal text into a count of smalls.
 std::int64_t Parse_Fixed(std::string_view text, std::int64_t smalls_per_unit);
+std::int64_t Parse_Fixed_Field(std::string_view text, std::int64_t smalls_per_unit);
 std::string Fixed_Image(std::int64_t count, std::int64_t smalls_per_unit, int decimals);
 std::int64_t Round_Real(long double value, std::int64_t smalls_per_unit);
 }  // namespace detail
@@ -118,6 +130,11 @@ std::int64_t Round_Real(long double value, std::int64_t smalls_per_unit);
 template <class Int, std::int64_t S, int D, std::int64_t F, std::int64_t L>
 Fixed<Int, S, D, F, L> Fixed<Int, S, D, F, L>::Value(std::string_view text) {
   return From_Count(detail::Parse_Fixed(text, S));
+}
+
+template <class Int, std::int64_t S, int D, std::int64_t F, std::int64_t L>
+Fixed<Int, S, D, F, L> Fixed<Int, S, D, F, L>::Field_Value(std::string_view text) {
+  return From_Count(detail::Parse_Fixed_Field(text, S));
 }
 
 template <class Int, std::int64_t S, int D, std::int64_t F, std::int64_t L>

@@ -143,6 +143,24 @@ std::int64_t Integer_Value(std::string_view text) {
   return static_cast<std::int64_t>(magnitude);
 }
 
+std::optional<std::int64_t> Typed_Number(std::string_view text) {
+  text = Trim_Blanks(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  constexpr auto max = std::numeric_limits<std::int64_t>::max();
+  std::int64_t magnitude = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const int digit = c - '0';
+    magnitude = magnitude > (max - digit) / 10 ? max : magnitude * 10 + digit;
+  }
+  return negative ? -magnitude : magnitude;
+}
+
 long double Real_Value(std::string_view text) {
   text = Trim_Blanks(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);

@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -32,6 +34,12 @@ std::string Image_Duration(std::chrono::nanoseconds value);
 // with an optional exponent without minus sign ("1E2" is 100). Constraint_Error on anything
 // else or out of range.
 std::int64_t Integer_Value(std::string_view text);
+
+// Reads a number typed as a command's argument (a child's number, say): blanks around it, an
+// optional sign, then decimal digits only. A number past the 64-bit range reads as the range's
+// end on its side, so that however many digits are typed it stays a number beyond every count
+// and never wraps onto a small one. Nothing for any other text ("", "1e2", "16#A#", "1_0").
+std::optional<std::int64_t> Typed_Number(std::string_view text);
 
 // Reads a real image (" 1.50000E+02", "3.5", "2", "-4.5e1"): blanks around it, an optional
 // sign, digits, an optional point with digits after it, an optional exponent. Constraint_Error

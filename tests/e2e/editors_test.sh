@@ -6,7 +6,11 @@
 #   stand where the layout puts them; three MAKE SYSTEM, LIST, REMOVE 2 lists two children
 #   numbered 1 and 2; LOAD of a malformed file rings and changes nothing; LOAD nofile names the
 #   next save; a form left open is dropped by a switch away and back.
-#   Shift+F1: MASTER loads the tree and PRINTs its current element.
+#   A DESCRIPTION of 45 characters typed in the form prints cut to W6 with its attribute in
+#   W7; attribute names "k=v" and "my size" ring and are not kept; LOAD of another file into
+#   the tree reads its element and the next save leaves that file as it was.
+#   Shift+F1: MAKE PROGRAM named "qod-account" beside "qod-account.txt" rings and leaves the
+#   file byte for byte; MASTER loads the tree and PRINTs its current element.
 # Usage: editors_test.sh path/to/main
 set -u
 program=$(realpath "$1")
@@ -29,6 +33,10 @@ prompt_is() { [[ $(row 25 | cut -c3-) =~ ^"$1"\ *\| ]]; }
 
 : > "$work/main_game.txt"
 printf 'SYSTEM\n 0\n2024-05-02 08:30:00\nbad\n 0\nt\n 0\n' > "$work/bad.txt"
+printf 'SYSTEM\n 1\n2024-05-02 08:30:00\nOther\n 0\nother text\n 0\n' > "$work/other.txt"
+cp "$work/other.txt" "$work/other.orig"
+printf 'alice:0123456789abcdef\n' > "$work/qod-account.txt"
+cp "$work/qod-account.txt" "$work/qod-account.orig"
 open_main
 started_or_ended() { said_has "Console ok!" || ended; }
 wait_until "Console ok!" started_or_ended
@@ -100,9 +108,61 @@ line "LIST"
 wait_rows "43~^.. 1 SYSTEM s1 " "44~^.. 2 SYSTEM s3 " "45~^.. 3 AXIOM ax " "46~^.. 4 AXIOM ax2 "
 file_has nofile.txt zz && fail "the dropped form made an element"
 
-# MASTER: its own tree, loaded from the file, and PRINT of its current element.
+# A 45-character text typed in the form prints cut to W6 (57 columns inside), the attributes
+# drawn after it in W7.
+desc=abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHI
+line "MAKE DESCRIPTION"
+line "d"
+line "$desc"
+wait_until "the description saved" file_has nofile.txt "$desc"
+line "SWITCH 5"
+wait_until "d current" prompt_is "d# "
+line "ATTRIBUTE"
+line "size"
+line "12"
+wait_until "the attribute saved" file_has nofile.txt "size= 12"
+before=$(bells)
+line "PRINT 0"
+wait_rows "9~^.{60}\|Description : ${desc:0:43}\|" "13~^.{60}\|size= 12 " "3~^.{60}\| Class : DESCRIPTION"
+bells_are "$before" || fail "PRINT of the description rang"
+
+# Attribute names that would read back otherwise are refused at the form.
+line "ATTRIBUTE"
+line "k=v"
+wait_until "k=v refused" bells_are $((before + 1))
+keys 01  # Ctrl-A: the name field again, empty
+line "my size"
+wait_until "my size refused" bells_are $((before + 2))
+keys 01
+line "ok"
+line "1"
+wait_until "the plain name saved" file_has nofile.txt "ok= 1"
+grep -qE '^(k=v|my size)' "$work/nofile.txt" && fail "a refused name was saved"
+line "PARENT"
+wait_until "the root current" prompt_is "Demo# "
+
+# LOAD into the tree reads the other file's element; the editor keeps saving to its own file.
+line "LOAD other"
+wait_until "the loaded element in the document" screen_has 'other text'
+line "MAKE AXIOM"
+line "a3"
+line "third"
+wait_until "the save after LOAD" file_has nofile.txt "third"
+file_has nofile.txt "Other" || fail "the loaded element was not saved with the tree"
+cmp -s "$work/other.txt" "$work/other.orig" || fail "other.txt was written over: $(cat "$work/other.txt")"
+
+# MASTER: a PROGRAM may not take the name of an existing file.
 keys 1b 5b 32 35 7e  # Shift+F1: MASTER
 wait_until "the MASTER screen" prompt_is "# "
+before=$(bells)
+line "MAKE PROGRAM"
+line "Acc"
+line "qod-account"
+wait_until "the refused PROGRAM" bells_are $((before + 1))
+cmp -s "$work/qod-account.txt" "$work/qod-account.orig" || fail "qod-account.txt changed"
+prompt_is "# " || fail "a tree was made: $(row 25)"
+
+# MASTER: its own tree, loaded from the file, and PRINT of its current element.
 line "LOAD plant"
 wait_until "the MASTER prompt" prompt_is "Demo# "
 line "SWITCH 1"

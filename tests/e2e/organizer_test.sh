@@ -7,6 +7,9 @@
 #              clock shows the UTC time on row 3 and stops after a switch; the 111th character
 #              after "Home# " rings.
 #   paging     41 x 240: 25 listed lines page by 10, the bell past each end.
+#   numbers    67 x 240: "remove 4294967297" and "switch 99999999999" change nothing; with
+#              ".q-organizer.txt.tmp" a directory the save fails: "remove 2" rings, the file
+#              and the listing keep the child.
 #   person     67 x 240: the balance line; TAB then Ctrl-T settles "q.balance.main_balance";
 #              the 112th date character rings; the person tree survives a restart; the halt
 #              line once.
@@ -114,6 +117,36 @@ case $scenario in
     mark=$(size)
     keys 1b 5b 35 7e
     [[ $(settle "$mark") == 1 ]] || fail "no bell before the start"
+    quit
+    ;;
+  numbers)
+    start_main
+    organizer
+    for name in Home A B; do type_line "make universe"; type_line "$name"; done
+    wait_until "two children saved" file_has q-organizer.txt B
+    type_line "list"
+    wait_until "the list" screen_has '^\|\| 2 UNIVERSE B '
+    saved=$(cat "$work/q-organizer.txt")
+    mark=$(size)
+    type_line "remove 4294967297"
+    type_line "switch 99999999999"
+    settle "$mark" >/dev/null
+    [[ $(cat "$work/q-organizer.txt") == "$saved" ]] || fail "a number past the children changed the file"
+    [[ $(cells 28 3 8) == "Home# " ]] || fail "prompt after switch: [$(cells 28 3 8)]"
+    screen_has '^\|\| 1 UNIVERSE A ' || fail "child 1 gone from the list"
+    type_line "list"
+    wait_until "the list again" screen_has '^\|\| 2 UNIVERSE B '
+    # The save cannot make its temporary file: the removal is taken back with the bell.
+    mkdir -p "$work/.q-organizer.txt.tmp/keep"
+    mark=$(size)
+    type_line "remove 2"
+    [[ $(settle "$mark") == 1 ]] || fail "no bell for the failed save"
+    [[ $(cat "$work/q-organizer.txt") == "$saved" ]] || fail "the file changed"
+    type_line "list"
+    wait_until "the child still listed" screen_has '^\|\| 2 UNIVERSE B '
+    rm -r "$work/.q-organizer.txt.tmp"
+    type_line "remove 2"
+    wait_until "the child removed" file_lacks q-organizer.txt B
     quit
     ;;
   person)

@@ -3,7 +3,7 @@
 if(NOT DEFINED PELORA_MAIN_PROGRAM)
   set(PELORA_MAIN_PROGRAM $<TARGET_FILE:main>)
 endif()
-foreach(scenario planning contacts library person)
+foreach(scenario planning contacts library library_empty person)
   add_test(NAME e2e.planning_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/planning_test.sh ${scenario}
                    ${PELORA_MAIN_PROGRAM})

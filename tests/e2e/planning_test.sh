@@ -9,6 +9,8 @@
 #   contacts  F11: contacts b, a, ab shown as a, ab, b.
 #   library   F12: RENT Dune to bob rewrites q-organizer.txt; LIST shows bob; after a restart
 #             LIST still shows Dune; BACK by bob puts it back on the shelf in the file.
+#   library_empty  F12 with no contacts: RENT, Enter on Dune, Enter rings once and the menu
+#             moves again (Down, Up, Enter opens the shelf).
 #   person    Shift+F7: the date panel lists the voice of main_billed.txt dated today and
 #             leaves out the one of last week.
 # Usage: planning_test.sh SCENARIO path/to/main
@@ -100,6 +102,29 @@ case $scenario in
     row_has 10 '^\|\|Name : ab *\|' || fail "second contact: [$(row 10)]"
     row_has 17 '^\|\|Name : b *\|' || fail "third contact: [$(row 17)]"
     row_has 7 '^\|\|Email : a@mail' || fail "email: [$(row 7)]"
+    quit_main
+    ;;
+  library_empty)
+    {
+      head_lines UNIVERSE 1 Home 1
+      printf ' 0\n'
+      book 1 Dune 0
+    } > "$work/q-organizer.txt"
+    start_main LANG=C
+    keys 1b 5b 32 34 7e  # F12
+    wait_until "the library menu" screen_has 'Library menu'
+    keys 0d  # RENT
+    wait_until "the shelf" row_has 3 '^\|\|Title : Dune'
+    keys 0d  # Dune: no one to lend it to
+    wait_until "the empty contacts" row_has 3 '^\| {100,}\|'
+    mark=$(size)
+    keys 0d
+    wait_until "the menu back" screen_has 'Library menu'
+    rung() { [[ $(tail -c +$((mark + 1)) "$work/said.log" | tr -cd '\a' | wc -c) == 1 ]]; }
+    wait_until "one bell" rung
+    keys 1b 5b 42 1b 5b 41 0d  # Down, Up, Enter: RENT again
+    wait_until "the shelf again" row_has 3 '^\|\|Title : Dune'
+    lent_is Dune 0 || fail "Dune was lent"
     quit_main
     ;;
   library)

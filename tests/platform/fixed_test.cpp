@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -38,6 +39,28 @@ TEST(Fixed_Value, RefusesMalformedOrOutOfRangeText) {
   for (const char* b : bad) EXPECT_THROW(Amount::Value(b), platform::Constraint_Error) << b;
   EXPECT_THROW(Wide::Value("9223372036854.775808"), platform::Constraint_Error);
   EXPECT_EQ(Wide::Value("9223372036854.775807").Count(), INT64_MAX);
+}
+
+TEST(Fixed_Field_Value, ReadsWhatValueReadsAndAnExponent) {
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> count;  // nothing: Constraint_Error
+  };
+  const Case cases[] = {
+      {"12.5", 1250},     {" -3 ", -300},        {"1e3", 100000},     {"1E3", 100000},
+      {"1.5e2", 15000},   {"2.5E-1", 25},        {"-1e+2", -10000},   {"1e-2", 1},
+      {"1e-3", 0},        {"0.0125e1", 12},      {"125e-2", 125},     {"0e400", 0},
+      {"123456e-4", 1234}, {"1e999999999999", std::nullopt},          {"9.9999999e5", 99999999},
+      {"1e6", std::nullopt}, {"12.", std::nullopt}, {".5", std::nullopt}, {"1,5", std::nullopt},
+      {"1e", std::nullopt},  {"e3", std::nullopt},  {"1e2.5", std::nullopt}, {"1 e2", std::nullopt},
+      {"", std::nullopt},    {"0x10", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    if (c.count)
+      EXPECT_EQ(Amount::Field_Value(c.text).Count(), *c.count) << c.text;
+    else
+      EXPECT_THROW(Amount::Field_Value(c.text), platform::Constraint_Error) << c.text;
+  }
 }
 
 TEST(Fixed_Image, ShowsSignOrBlankAndExactlyTheDecimals) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cmath>
 #include <limits>
 
@@ -81,6 +83,25 @@ TEST(Integer_Value, ReadsSignedDigitsWithinRange) {
                        "-9223372036854775809", "--1", "\t1", "3__0", "_3", "3_", "1#1#",
                        "17#1#", "16#G#", "16#A", "#A#", "1E-2", "1E", "1E19", "16#8000_0000_0000_0000#"};
   for (const char* b : bad) EXPECT_THROW(platform::Integer_Value(b), platform::Constraint_Error) << b;
+}
+
+TEST(Typed_Number, DecimalDigitsOnlyAndNeverWrapped) {
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> value;  // nothing: not a number
+  };
+  const Case cases[] = {
+      {"2", 2}, {" 12 ", 12}, {"-1", -1}, {"+3", 3}, {"007", 7}, {"0", 0},
+      {"4294967297", 4294967297LL},  // 2^32 + 1: stays itself, never child 1
+      {"99999999999", 99999999999LL},
+      {"9223372036854775807", INT64_MAX},
+      {"99999999999999999999999999", INT64_MAX},  // past the range: held at its end
+      {"-99999999999999999999999999", -INT64_MAX},
+      {"", std::nullopt}, {"  ", std::nullopt}, {"-", std::nullopt}, {"1e2", std::nullopt},
+      {"16#A#", std::nullopt}, {"1_0", std::nullopt}, {"1 2", std::nullopt},
+      {"1.0", std::nullopt}, {"x", std::nullopt}, {"\t1", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::Typed_Number(c.text), c.value) << c.text;
 }
 
 TEST(Real_Value, ReadsNumericLiterals) {

@@ -11,6 +11,7 @@
 #include "model/q-tree_format.hpp"
 #include "platform/errors.hpp"
 #include "platform/images.hpp"
+#include "platform/names.hpp"
 #include "platform/text.hpp"
 #include "platform/wide.hpp"
 
@@ -30,15 +31,21 @@ using platform::Is_Control;
 
 std::string Narrow(std::wstring_view text) { return Q::Tree_Format::Narrow(text); }
 
-// A decimal integer with blanks around it allowed; nothing for any other text.
-std::optional<std::int32_t> Number_Argument(std::wstring_view argument) {
-  try {
-    const std::int64_t value = platform::Integer_Value(Narrow(argument));
-    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
-    return static_cast<std::int32_t>(value);
-  } catch (const platform::Constraint_Error&) {
-    return std::nullopt;
-  }
+// A decimal number with blanks around it allowed; one too large for any count stays beyond
+// every count. Nothing for any other text.
+std::optional<std::int64_t> Number_Argument(std::wstring_view argument) {
+  return platform::Typed_Number(Narrow(argument));
+}
+
+// Child n of `element` exists (n counted from 1).
+bool Has_Child(const Element_Access& element, std::int64_t n) {
+  return element && n >= 1 && n <= element->Data.Children.Length();
+}
+
+// An attribute's name must read back as it was typed: its line is the name, "=" and the
+// value, and a blank or a second "=" would move the split.
+bool Attribute_Name_Refused(std::wstring_view name) {
+  return name.find_first_of(L" =") != std::wstring_view::npos;
 }
 
 // The typed text of a field: its characters 1 .. Last.
@@ -349,7 +356,7 @@ void Element_Editor::Master_Wake_Extras(bool was_suspended) {
       element->Print(W(W4).Win, W(W6).Win, Agence->Drawing());
     }
   }
-  Q::Classes::Draw_Attributes(nav_.Current->Data.Table, W(W7).Win, Agence->Drawing());
+  Q::Engine::Draw_Element_Attributes(nav_.Current->Data.Table, W(W7).Win, Agence->Drawing());
 }
 
 void Element_Editor::On_Character(wchar_t key) {
@@ -405,7 +412,7 @@ void Element_Editor::After_Rendezvous() {
       Bold(W7);
       Reset();
       if (nav_.Current && nav_.Current->Data.Table.Attribute_Count > 0)
-        Q::Classes::Draw_Attributes(nav_.Current->Data.Table, W(W7).Win, Agence->Drawing());
+        Q::Engine::Draw_Element_Attributes(nav_.Current->Data.Table, W(W7).Win, Agence->Drawing());
       Prompt();
       if (last_command_ == Element_Cmd_Enum::ATTRIBUTE) {
         Text(W6, 2, 1, L"Image : Line : ");
@@ -503,8 +510,9 @@ void Element_Editor::Run_Command() {
       return;
     case Element_Cmd_Enum::SWITCH:
       if (!has_argument || !nav_.Current) return;
-      if (auto n = Number_Argument(argument); n && *n >= 1)
-        caught([&] { Q::Engine::Select_Child(nav_, *n); });
+      // A number past the last child, however large, changes nothing.
+      if (auto n = Number_Argument(argument); n && Has_Child(nav_.Current, *n))
+        caught([&] { Q::Engine::Select_Child(nav_, static_cast<std::int32_t>(*n)); });
       return;
     case Element_Cmd_Enum::ROOT:
       Q::Engine::Select_Root(nav_);
@@ -552,8 +560,13 @@ void Element_Editor::Make(const std::wstring& argument) {
       Element_Enum& Kind;
       ~Close() { Kind = Element_Enum::NONE; }
     } close{form_kind_};
+    const Element_Access parent = nav_.Current;
+    const std::int32_t before = parent ? parent->Data.Children.Length() : 0;
     Q::Engine::Add_License_Element(nav_, folder_ / "gpl.txt");
-    Save_Tree();
+    if (Save_Tree() == Saved::FAILED && parent && parent->Data.Children.Length() > before) {
+      parent->Data.Children.Delete(parent->Data.Children.Length());
+      parent->Data.Child_Count -= 1;
+    }
     return;
   }
   element_form_ = Element_Form_Layout();
@@ -565,7 +578,7 @@ void Element_Editor::Print(const std::wstring* argument) {
     if (!element) return;
     Bold(W7);
     Reset();
-    Q::Classes::Draw_Attributes(element->Data.Table, W(W7).Win, Agence->Drawing());
+    Q::Engine::Draw_Element_Attributes(element->Data.Table, W(W7).Win, Agence->Drawing());
     if (element->Kind != Element_Enum::NONE) {
       showing_ = true;
       Show_Element(element, false);
@@ -577,8 +590,8 @@ void Element_Editor::Print(const std::wstring* argument) {
   const auto number = Number_Argument(*argument);
   if (number && *number >= 0) shown_index_ = *number;
   Element_Access element;
-  if (number && *number >= 0 && *number <= nav_.Current->Data.Children.Length())
-    element = Q::Engine::Element_Child(nav_.Current, *number);
+  if (number && (*number == 0 || Has_Child(nav_.Current, *number)))
+    element = Q::Engine::Element_Child(nav_.Current, static_cast<std::int32_t>(*number));
   if (!element) element = Q::Engine::Element_Child_By_Name(nav_.Current, *argument);
   shown_ = element;
   if (!element) return;
@@ -588,7 +601,7 @@ void Element_Editor::Print(const std::wstring* argument) {
   }
   Bold(W7);
   Reset();
-  Q::Classes::Draw_Attributes(element->Data.Table, W(W7).Win, Agence->Drawing());
+  Q::Engine::Draw_Element_Attributes(element->Data.Table, W(W7).Win, Agence->Drawing());
 }
 
 void Element_Editor::Search(const std::wstring& argument) {
@@ -604,7 +617,7 @@ void Element_Editor::Search(const std::wstring& argument) {
     found->Print(W(W4).Win, W(W6).Win, Agence->Drawing());
   Bold(W7);
   Reset();
-  Q::Classes::Draw_Attributes(found->Data.Table, W(W7).Win, Agence->Drawing());
+  Q::Engine::Draw_Element_Attributes(found->Data.Table, W(W7).Win, Agence->Drawing());
   showing_ = true;
 }
 
@@ -612,14 +625,15 @@ void Element_Editor::Remove(const std::wstring& argument) {
   if (argument.find_first_not_of(L' ') != std::wstring::npos) {
     const auto n = Number_Argument(argument);
     if (!n || *n < 1) return;
-    if (nav_.Current && *n <= nav_.Current->Data.Children.Length()) {
+    if (Has_Child(nav_.Current, *n)) {
+      const auto index = static_cast<std::int32_t>(*n);
       // A removed element is no longer shown; its handle stays valid meanwhile.
-      if (Within(nav_.Current->Data.Children.Element(*n), shown_)) {
+      if (Within(nav_.Current->Data.Children.Element(index), shown_)) {
         shown_.reset();
         showing_ = false;
       }
+      Q::Engine::Remove_Child(nav_, index);
     }
-    Q::Engine::Remove_Child(nav_, *n);
   }
   if (list_shown_) Fill_List();
   else if (tree_shown_) Fill_Tree();
@@ -639,30 +653,33 @@ void Element_Editor::Load(const std::wstring& argument) {
     file_name_ = name;  // the next save creates it
     return;
   }
+  const bool had_tree = nav_.Root != nullptr;
   try {
     Q::Engine::Load_Element_File(nav_, path);
   } catch (const std::exception&) {
     Bell();  // the tree and the file name as they were
     return;
   }
-  file_name_ = name;
+  // Read into a tree it already holds, the editor goes on saving to its own file: the file
+  // read from is only a source, never written over by a later save.
+  if (!had_tree) file_name_ = name;
   document_lines_.Set_Free();
   document_count_ = 0;
   if (nav_.Root && !nav_.Root->Data.Children.Is_Empty())
     document_count_ = Q::Engine::Collect_Element_Texts(nav_.Root, document_lines_, 0);
 }
 
-bool Element_Editor::Save_Tree() {
+Element_Editor::Saved Element_Editor::Save_Tree() {
   if (!file_name_ || !nav_.Root) {
     Bell();
-    return false;
+    return Saved::NO_FILE;
   }
   try {
     Q::Engine::Save_Element_Tree(nav_.Root, folder_ / platform::Latin1_To_UTF8(*file_name_));
-    return true;
+    return Saved::WRITTEN;
   } catch (const std::exception&) {
     Bell();
-    return false;
+    return Saved::FAILED;
   }
 }
 
@@ -705,6 +722,10 @@ void Element_Editor::Form_Key(wchar_t key) {
         return;
     }
   } else if (key == DEL) {
+    if (field.Last == 0) {
+      redraw_ = Redraw::NOTHING;  // nothing to erase: the screen stays as it is
+      return;
+    }
     Erase_Last(field);
     Bold(W6);
     Reset();
@@ -719,8 +740,10 @@ void Element_Editor::Form_Key(wchar_t key) {
   }
 }
 
-// A root PROGRAM names the file. An element that cannot be saved stays in the tree, with the
-// bell; the form closes whatever happens.
+// A PROGRAM's text is a file name: it must be a safe one. A PROGRAM that becomes the root names
+// the editor's file, which must not exist yet (LOAD opens an existing tree); below a root the
+// editor keeps the file it has. An element whose save fails is taken out again, with the bell.
+// The form closes whatever happens.
 void Element_Editor::Complete_Element() {
   struct Close {
     Element_Editor& Editor;
@@ -729,23 +752,43 @@ void Element_Editor::Complete_Element() {
       Editor.form_kind_ = Element_Enum::NONE;
     }
   } close{*this};
-  Element_Access element = Q::Engine::New_Element_From_Form(
-      Field_Text(element_form_.Fields[1]), Field_Text(element_form_.Fields[2]), 1, form_kind_);
+  const std::wstring text = Field_Text(element_form_.Fields[2]);
+  Element_Access element =
+      Q::Engine::New_Element_From_Form(Field_Text(element_form_.Fields[1]), text, 1, form_kind_);
+  const bool becomes_root = !nav_.Root;
   std::optional<std::string> program_file;
   if (form_kind_ == Element_Enum::PROGRAM) {
-    const Element_Access& root = nav_.Root ? nav_.Root : element;
-    if (root->Kind == Element_Enum::PROGRAM && root->Data.Text) {
-      const std::string word = Narrow(*root->Data.Text);
-      if (!Safe_File_Word(word)) {
-        Bell();  // no file can be named after that text: nothing added, nothing written
+    if (!platform::Is_Safe_Name(std::wstring_view(text))) {
+      Bell();  // no file can be named after that text: nothing added, nothing written
+      return;
+    }
+    if (becomes_root) {
+      program_file = Narrow(text) + ".txt";
+      std::error_code error;
+      const auto status =
+          std::filesystem::symlink_status(folder_ / platform::Latin1_To_UTF8(*program_file), error);
+      // Not found is the one answer that lets the name be taken (an error says nothing).
+      if (status.type() != std::filesystem::file_type::not_found) {
+        Bell();  // another file of that name stays as it is
         return;
       }
-      program_file = word + ".txt";
     }
   }
+  const Element_Access parent = nav_.Current;
+  const std::optional<std::string> previous_file = file_name_;
   Q::Engine::Add_Element(nav_, element);
   if (program_file) file_name_ = program_file;
-  Save_Tree();
+  if (Save_Tree() == Saved::FAILED) {
+    file_name_ = previous_file;
+    if (becomes_root) {
+      nav_.Root.reset();
+      nav_.Current.reset();
+      nav_.Path.Clear();
+    } else {
+      parent->Data.Children.Delete(parent->Data.Children.Length());
+      parent->Data.Child_Count -= 1;
+    }
+  }
   Bold(W6);
   Reset();
 }
@@ -760,19 +803,30 @@ void Element_Editor::Attribute_Form_Key(wchar_t key) {
     switch (form.Current) {
       case 0:
         return;
-      case 1:
-        pending_name_ = Narrow(Field_Text(field));
+      case 1: {
+        std::string name = Narrow(Field_Text(field));
+        if (Attribute_Name_Refused(platform::From_Latin1(name))) {
+          Bell();  // the name field stays open for another name
+          return;
+        }
+        pending_name_ = std::move(name);
         form.Current = 2;
         return;
+      }
       default:
         break;
     }
-    if (nav_.Current) {
-      auto& table = nav_.Current->Data.Table;
+    const Element_Access owner = nav_.Current;
+    bool stored = false;
+    Q::Attributes::ATTRIBUT_RECORD previous;
+    if (owner) {
+      auto& table = owner->Data.Table;
       if (table.Attribute_Count < table.Attribute_Max) {
+        previous = table.Slot(table.Attribute_Count + 1);
         table.Slot(table.Attribute_Count + 1) = Q::Attributes::Make(
             pending_name_.value_or(std::string()), Narrow(Field_Text(form.Fields[2])));
         table.Attribute_Count += 1;
+        stored = true;
       } else {
         Bell();  // an eleventh attribute is dropped
       }
@@ -783,8 +837,16 @@ void Element_Editor::Attribute_Form_Key(wchar_t key) {
     pending_name_.reset();
     attribute_form_.Current = 0;
     last_command_ = Element_Cmd_Enum::NULL_CMD;
-    if (file_name_ && nav_.Root) Save_Tree();
+    if (file_name_ && nav_.Root && Save_Tree() == Saved::FAILED && stored) {
+      auto& table = owner->Data.Table;
+      table.Slot(table.Attribute_Count) = previous;
+      table.Attribute_Count -= 1;
+    }
   } else if (key == DEL) {
+    if (field.Last == 0) {
+      redraw_ = Redraw::NOTHING;  // nothing to erase: the screen stays as it is
+      return;
+    }
     Erase_Last(field);
   } else if (key == CTRL_A) {
     attribute_form_ = Layouts::Name_Field_Layout();

@@ -126,8 +126,11 @@ class Element_Editor : public ALL_MODE {
   void Form_Key(wchar_t key);
   void Complete_Element();
   void Attribute_Form_Key(wchar_t key);
-  // Writes the tree to File_Name; false, with the bell, when there is no name or it fails.
-  bool Save_Tree();
+  // Writes the tree to File_Name. Without a name or a tree the bell rings and nothing is
+  // written (NO_FILE); a failed write rings and leaves the previous file whole (FAILED): the
+  // caller then takes its change out of the tree.
+  enum class Saved { WRITTEN, NO_FILE, FAILED };
+  Saved Save_Tree();
   void Master_Wake_Extras(bool was_suspended);
 
   const Twin_Enum twin_;

@@ -24,7 +24,7 @@ constexpr std::int64_t Amount_Limit = 999'999'999'999;
 std::string Narrow(const FORM_FIELD_RECORD& field) { return platform::To_Latin1(Typed(field)); }
 
 std::int64_t Hundredths(const FORM_FIELD_RECORD& field, std::int64_t first, std::int64_t last) {
-  std::int64_t count = Amount::Value(Narrow(field)).Count();
+  std::int64_t count = Amount::Field_Value(Narrow(field)).Count();
   if (count < first || count > last) throw platform::Constraint_Error();
   return count;
 }

@@ -41,6 +41,15 @@ LIBRARY_RECORD::~LIBRARY_RECORD() { End_Thread(); }
 
 void LIBRARY_RECORD::Bell() { Agence->Put("\a"); }
 
+// A step whose list is empty cannot be completed: Enter rings and gives the menu back, so that
+// the arrow keys move it again.
+void LIBRARY_RECORD::Nothing_To_Choose() {
+  Bell();
+  mode_ = Library_Cmd_Enum::MENU;
+  step_ = 0;
+  Clear_And_Menu();
+}
+
 void LIBRARY_RECORD::Clear_And_Menu() {
   Agence->Put("\x1b[;H\x1b[2J");
   Library_Menu(*Agence, menu_window_, platform::Pos(menu_item_));
@@ -150,10 +159,7 @@ void LIBRARY_RECORD::Menu_Key_Of(wchar_t character) {
 
 void LIBRARY_RECORD::Library_Lending_Step(wchar_t character) {
   if (character != Line_Feed) return;
-  if (media_.Is_Empty()) {
-    Bell();
-    return;
-  }
+  if (media_.Is_Empty()) return Nothing_To_Choose();
   Agence->Selected_Medium = media_.Element(medium_index_);
   const std::int32_t lent_to = Agence->Organizer_Navigator.With_Lock(
       [&](const auto&) { return Lent_To(Agence->Selected_Medium); });
@@ -219,7 +225,7 @@ void LIBRARY_RECORD::Media_Box() {
 void LIBRARY_RECORD::Rent_Person_Key(wchar_t character) {
   if (character == Line_Feed) {
     if (contacts_.Is_Empty() || !Agence->Selected_Medium) {
-      Bell();
+      return Nothing_To_Choose();
     } else {
       Agence->Selected_Profile = contacts_.Element(contact_index_);
       const auto& medium = Agence->Selected_Medium;
@@ -242,10 +248,7 @@ void LIBRARY_RECORD::Rent_Person_Key(wchar_t character) {
 
 void LIBRARY_RECORD::Back_Person_Key(wchar_t character) {
   if (character == Line_Feed) {
-    if (contacts_.Is_Empty()) {
-      Bell();
-      return;
-    }
+    if (contacts_.Is_Empty()) return Nothing_To_Choose();
     Agence->Selected_Profile = contacts_.Element(contact_index_);
     step_ = 2;
   }
@@ -259,7 +262,7 @@ void LIBRARY_RECORD::Back_Person_Key(wchar_t character) {
 void LIBRARY_RECORD::Back_Medium_Key(wchar_t character) {
   if (character == Line_Feed) {
     if (media_.Is_Empty()) {
-      Bell();
+      return Nothing_To_Choose();
     } else {
       Agence->Selected_Medium = media_.Element(medium_index_);
       const auto& medium = Agence->Selected_Medium;
@@ -285,10 +288,7 @@ void LIBRARY_RECORD::Back_Medium_Key(wchar_t character) {
 
 void LIBRARY_RECORD::List_Key(wchar_t character) {
   if (character != Line_Feed) return;
-  if (media_.Is_Empty()) {
-    Bell();
-    return;
-  }
+  if (media_.Is_Empty()) return Nothing_To_Choose();
   Agence->Selected_Medium = media_.Element(medium_index_);
   const std::int32_t lent_to = Agence->Organizer_Navigator.With_Lock(
       [&](const auto&) { return Lent_To(Agence->Selected_Medium); });

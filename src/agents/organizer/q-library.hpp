@@ -53,6 +53,7 @@ class LIBRARY_RECORD final : public Q::Agence::ALL_MODE {
  private:
   void Bell();
   void Clear_And_Menu();
+  void Nothing_To_Choose();
   void Draw_List_Window();
   void Draw_Media();
   void Draw_Contacts(int first);

@@ -35,17 +35,15 @@ std::size_t Form_Slot(Class_Enum kind) {
   return static_cast<std::size_t>(platform::Pos(kind));
 }
 
-// A signed decimal integer, blanks around it allowed; nothing for any other text.
-std::optional<long long> Number_Of(const std::wstring& text) {
-  const std::string narrow = platform::To_Latin1(text);
-  const std::size_t first = narrow.find_first_not_of(' ');
-  if (first == std::string::npos) return std::nullopt;
-  const std::string word = narrow.substr(first, narrow.find_last_not_of(' ') - first + 1);
-  std::size_t i = (word[0] == '+' || word[0] == '-') ? 1 : 0;
-  if (i == word.size() || word.size() - i > 10) return std::nullopt;
-  for (std::size_t j = i; j < word.size(); ++j)
-    if (word[j] < '0' || word[j] > '9') return std::nullopt;
-  return std::stoll(word);
+// A typed number: decimal digits, blanks around them; one too large for any count stays
+// beyond every count. Nothing for any other text.
+std::optional<std::int64_t> Number_Of(const std::wstring& text) {
+  return platform::Typed_Number(platform::To_Latin1(text));
+}
+
+// Child n of `object` exists (n counted from 1).
+bool Has_Child(const Class_Access& object, std::int64_t n) {
+  return object && n >= 1 && n <= object->Data.Children.Length();
 }
 
 bool Blank(const std::wstring& text) { return text.find_first_not_of(L' ') == std::wstring::npos; }
@@ -286,7 +284,8 @@ void Organizer_View_Agent::Execute(Object_Cmd_Enum command, const std::wstring& 
       const auto n = Number_Of(argument);
       if (!n || *n <= 0) return;
       tree_.With_Lock([&](OBJECT_TREE_RECORD& tree) {
-        if (tree.Current) Q::Object_Trees::Select_Object_Child(tree, static_cast<std::int32_t>(*n));
+        if (Has_Child(tree.Current, *n))
+          Q::Object_Trees::Select_Object_Child(tree, static_cast<std::int32_t>(*n));
       });
       return;
     }
@@ -349,13 +348,12 @@ void Organizer_View_Agent::Execute(Object_Cmd_Enum command, const std::wstring& 
       if (!Blank(argument)) {
         const auto n = Number_Of(argument);
         if (!n || *n <= 0) return;
-        const bool removed = tree_.With_Lock([&](OBJECT_TREE_RECORD& tree) {
-          if (!tree.Current || tree.Current->Data.Children.Is_Empty()) return false;
-          Q::Object_Trees::Remove_Object(tree, static_cast<std::int32_t>(*n));
-          return true;
+        // A number past the last child, however large, removes nothing and saves nothing.
+        const bool changed = tree_.With_Lock([&](OBJECT_TREE_RECORD& tree) {
+          return Has_Child(tree.Current, *n) &&
+                 Remove_And_Save(tree, static_cast<std::int32_t>(*n));
         });
-        if (!removed) return;
-        Save_Tree();
+        if (!changed) return;
       }
       if (list_shown_) Fill_List();
       else if (tree_shown_) Fill_Tree();
@@ -442,7 +440,56 @@ void Organizer_View_Agent::Page(bool down) {
   Show_Lines();
 }
 
-void Organizer_View_Agent::Save_Tree() { tree_.Save(file_); }
+// The file is written first, from the tree as it will be without child N; only once it is on
+// disk is the child taken out. A failed save puts the children back as they were and rings, so
+// that nothing is shown that the file does not hold. Runs under the tree's lock.
+bool Organizer_View_Agent::Remove_And_Save(OBJECT_TREE_RECORD& tree, std::int32_t n) {
+  auto& data = tree.Current->Data;
+  const Q::Classes::ABSTRACT_VECTORS before = data.Children;
+  std::vector<std::int32_t> numbers;
+  Q::Classes::ABSTRACT_VECTORS after;
+  for (std::int32_t i = 1; i <= before.Length(); ++i) {
+    numbers.push_back(before.Element(i)->Data.Number);
+    if (i != n) after.Append(before.Element(i));
+  }
+  auto restore = [&] {
+    data.Children = before;
+    data.Child_Count += 1;
+    for (std::int32_t i = 1; i <= before.Length(); ++i)
+      before.Element(i)->Data.Number = numbers[static_cast<std::size_t>(i - 1)];
+  };
+  data.Children = after;
+  data.Child_Count -= 1;
+  for (std::int32_t i = n; i <= after.Length(); ++i) {
+    auto& number = after.Element(i)->Data.Number;
+    if (number > 1) number -= 1;  // as Remove_Object renumbers them
+  }
+  try {
+    Q::Classes::Save_Class_Tree(tree.Root, file_);
+  } catch (const std::exception&) {
+    restore();
+    Agence->Put("\a");
+    return false;
+  }
+  restore();
+  Q::Object_Trees::Remove_Object(tree, n);
+  return true;
+}
+
+// Runs Change on the tree and saves it, under one hold of the lock; when the save fails, Undo
+// puts the tree back as the file still has it, and the bell says so.
+void Organizer_View_Agent::Change_And_Save(const std::function<void(OBJECT_TREE_RECORD&)>& Change,
+                                           const std::function<void(OBJECT_TREE_RECORD&)>& Undo) {
+  tree_.With_Lock([&](OBJECT_TREE_RECORD& tree) {
+    Change(tree);
+    try {
+      Q::Classes::Save_Class_Tree(tree.Root, file_);
+    } catch (const std::exception&) {
+      Undo(tree);
+      Agence->Put("\a");
+    }
+  });
+}
 
 // ---- The forms.
 
@@ -508,25 +555,33 @@ void Organizer_View_Agent::Form_Character(wchar_t c) {
   }
 }
 
-// The object is built, added and saved; a save that fails leaves the previous file whole and
-// the object in the tree (the next save writes it), and rings.
+// The object is built, added and saved; a save that fails leaves the previous file whole,
+// takes the object out again and rings.
 void Organizer_View_Agent::End_Form() {
   const Class_Enum kind = make_kind_;
   FORM_RECORD& form = Form(kind);
   Class_Access object = Build_Object(kind, form, next_number_);
   const bool numbered = !Person() && kind == Class_Enum::PROFILE;
-  tree_.With_Lock([&](OBJECT_TREE_RECORD& tree) {
-    if (numbered) object->Data.Extra_Number = Highest_Profile(tree.Root) + 1;
-    Q::Object_Trees::Add_Object(tree, object);
-    if (numbered) ++tree.Profile_Count;
-  });
+  Change_And_Save(
+      [&](OBJECT_TREE_RECORD& tree) {
+        if (numbered) object->Data.Extra_Number = Highest_Profile(tree.Root) + 1;
+        Q::Object_Trees::Add_Object(tree, object);
+        if (numbered) ++tree.Profile_Count;
+      },
+      [&](OBJECT_TREE_RECORD& tree) {
+        if (numbered) --tree.Profile_Count;
+        if (tree.Root == object) {
+          tree.Root.reset();
+          tree.Current.reset();
+          tree.Path.Clear();
+          return;
+        }
+        auto& data = tree.Current->Data;
+        data.Children.Delete(data.Children.Length());
+        data.Child_Count -= 1;
+      });
   form = Form_Layout(kind);
   make_kind_ = Class_Enum::NONE;
-  try {
-    Save_Tree();
-  } catch (const std::exception&) {
-    Agence->Put("\a");
-  }
   Redraw(Form_Window);
 }
 
@@ -548,27 +603,40 @@ void Organizer_View_Agent::Attribute_Accept(wchar_t c) {
     if (field.Last == 0) {
       Agence->Put("\a");
     } else if (current == 1) {
-      attribute_name_ = platform::To_Latin1(Field_Text(form, 1));
-      form.Current = 2;
+      // The attribute's line is the name, "=" and the value: a blank or a second "=" in the
+      // name would read back as another attribute.
+      const std::string name = platform::To_Latin1(Field_Text(form, 1));
+      if (name.find_first_of(" =") != std::string::npos) {
+        Agence->Put("\a");
+      } else {
+        attribute_name_ = name;
+        form.Current = 2;
+      }
     } else {
       const std::string value = platform::To_Latin1(Field_Text(form, 2));
-      tree_.With_Lock([&](OBJECT_TREE_RECORD& tree) {
-        if (!tree.Current) return;
-        auto& table = tree.Current->Data.Table;
-        if (table.Attribute_Count >= 10) return;
-        table.Slot(table.Attribute_Count + 1) = Q::Attributes::Make(attribute_name_, value);
-        ++table.Attribute_Count;
-      });
+      bool stored = false;
+      Q::Attributes::ATTRIBUT_RECORD previous;
+      Change_And_Save(
+          [&](OBJECT_TREE_RECORD& tree) {
+            if (!tree.Current) return;
+            auto& table = tree.Current->Data.Table;
+            if (table.Attribute_Count >= 10) return;
+            previous = table.Slot(table.Attribute_Count + 1);
+            table.Slot(table.Attribute_Count + 1) = Q::Attributes::Make(attribute_name_, value);
+            ++table.Attribute_Count;
+            stored = true;
+          },
+          [&](OBJECT_TREE_RECORD& tree) {
+            if (!stored) return;
+            auto& table = tree.Current->Data.Table;
+            table.Slot(table.Attribute_Count) = previous;
+            --table.Attribute_Count;
+          });
       form = Q::Agence::Layouts::Name_Field_Layout();
       form.Current = 0;
       attribute_name_.clear();
       last_command_ = Object_Cmd_Enum::NULL_CMD;
       ended = true;
-      try {
-        Save_Tree();
-      } catch (const std::exception&) {
-        Agence->Put("\a");
-      }
     }
   } else if (c == DEL) {
     if (field.Last > 0) {

@@ -91,7 +91,9 @@ class Organizer_View_Agent : public Q::Agence::ALL_MODE {
   void Attribute_Accept(wchar_t c);
   void Draw_Attribute_Entry();
   void Page(bool down);
-  void Save_Tree();
+  bool Remove_And_Save(Q::Object_Trees::OBJECT_TREE_RECORD& tree, std::int32_t n);
+  void Change_And_Save(const std::function<void(Q::Object_Trees::OBJECT_TREE_RECORD&)>& Change,
+                       const std::function<void(Q::Object_Trees::OBJECT_TREE_RECORD&)>& Undo);
   FORM_RECORD& Form(Q::Class_Enum kind);
 
   View_Windows windows_;

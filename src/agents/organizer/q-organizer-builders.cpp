@@ -1,6 +1,5 @@
 #include "agents/organizer/q-organizer-builders.hpp"
 
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +7,7 @@
 
 #include "lib/q/q-errors.hpp"
 #include "platform/errors.hpp"
+#include "platform/fixed.hpp"
 #include "platform/wide.hpp"
 
 namespace Q::Organizer {
@@ -18,30 +18,6 @@ using Q::Class_Enum;
 using Q::Classes::Class_Access;
 
 [[noreturn]] void Refuse() { PLATFORM_RAISE(Q::Errors::SPEC_ERROR); }
-
-// Digits, at least one.
-bool Digits(std::string_view text, std::size_t& i) {
-  const std::size_t start = i;
-  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-  return i > start;
-}
-
-// [+-] digits [. digits] [(e|E) [+-] digits]
-bool Real_Literal(std::string_view text) {
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  if (!Digits(text, i)) return false;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    if (!Digits(text, i)) return false;
-  }
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (!Digits(text, i)) return false;
-  }
-  return i == text.size();
-}
 
 std::wstring Checked_Text(const FORM_RECORD& Form, std::size_t k) {
   if (k >= Form.Fields.size() || Form.Fields[k].Last > 45) Refuse();
@@ -77,7 +53,7 @@ std::optional<platform::Duration> Period_Of(std::wstring_view Text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return std::nullopt;
   text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-  if (!Real_Literal(text)) return std::nullopt;
+  if (!platform::Is_Decimal_Literal(text)) return std::nullopt;
   errno = 0;
   const float minutes = std::strtof(text.c_str(), nullptr);
   if (errno == ERANGE || !std::isfinite(minutes)) return std::nullopt;
@@ -91,7 +67,7 @@ std::optional<platform::Duration> Period_Of(std::wstring_view Text) {
 
 std::optional<Q::Classes::Price_Type> Price_Of(std::wstring_view Text) {
   try {
-    return Q::Classes::Price_Type::Value(platform::To_Latin1(Text));
+    return Q::Classes::Price_Type::Field_Value(platform::To_Latin1(Text));
   } catch (const platform::Error&) {
     return std::nullopt;
   }

@@ -23,7 +23,8 @@ std::optional<platform::Time> Date_Of(std::wstring_view Text);
 // a period in minutes, a real literal (sign, digits, fraction and exponent optional; blanks
 // around it allowed), times 60 in single precision, kept in seconds to the nanosecond;
 std::optional<platform::Duration> Period_Of(std::wstring_view Text);
-// a price, a decimal brought to two decimals (more are cut), at most 999999999.99 either way.
+// a price, a decimal as the period is written ("12.5", "1e3") brought to two decimals (more
+// are cut), at most 999999999.99 either way.
 std::optional<Q::Classes::Price_Type> Price_Of(std::wstring_view Text);
 
 // Whether field k of a form of Kind would be refused by the builder (a date, a period or a

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -420,7 +421,7 @@ TEST_F(Editor, MasterPrintsAndListsTheCurrentElement) {
   EXPECT_TRUE(View().Showing);
 }
 
-TEST_F(Editor, TooWideTextRingsAndTheEditorGoesOn) {
+TEST_F(Editor, TooWideTextIsCutAndTheEditorGoesOn) {
   {
     Q::Engine::Element_Navigator build;
     auto root = Q::Engine::New_Element_From_Form(L"Demo", L"plant", 1, Element_Enum::PROGRAM);
@@ -433,9 +434,208 @@ TEST_F(Editor, TooWideTextRingsAndTheEditorGoesOn) {
   Make(Twin_Enum::MASTER);
   editor->Wake.Call(0);
   Type(L"LOAD wide\nPRINT 1\n");
-  EXPECT_GE(Bells(), 1);
+  EXPECT_EQ(Bells(), 0);
+  // W6 holds 57 columns inside its frame: the label and the first 49 characters.
+  EXPECT_EQ(Screen().Row(9).substr(61, 58), L"Axiom : " + std::wstring(49, L'w') + L"|");
   Type(L"LIST\n");
   EXPECT_EQ(View().Output_Count, 1u);
+}
+
+// Texts typed at full length into the form print cut to W6, and the attributes follow in W7.
+TEST_F(Editor, FullLengthFormTextsPrintCutWithTheirAttributes) {
+  struct Case {
+    Element_Enum Kind;
+    std::wstring Label;
+    std::size_t Length;
+  };
+  const std::vector<Case> cases{
+      {Element_Enum::DESCRIPTION, L"Description : ", 44},
+      {Element_Enum::DESCRIPTION, L"Description : ", 45},
+      {Element_Enum::PRECONDITION, L"Precondition : ", 43},
+      {Element_Enum::PRECONDITION, L"Precondition : ", 45},
+      {Element_Enum::SYSTEM, L"System : ", 45},
+  };
+  for (Twin_Enum twin : {Twin_Enum::ENGINE, Twin_Enum::MASTER}) {
+    editor.reset();
+    std::filesystem::remove(folder / "plant.txt");
+    Make(twin);
+    editor->Wake.Call(0);
+    Make_Program();
+    int child = 0;
+    for (const Case& c : cases) {
+      const std::wstring kind = platform::From_Latin1(platform::Image(c.Kind));
+      SCOPED_TRACE(platform::To_UTF8(kind) + " of " + std::to_string(c.Length));
+      std::wstring text;
+      for (std::size_t i = 0; i < c.Length; ++i) text += static_cast<wchar_t>(L'a' + i % 26);
+      const std::wstring name(45, L'n');
+      Type(L"MAKE " + kind + L"\nd\n" + text + L"\nSWITCH " + std::to_wstring(++child) +
+           L"\nATTRIBUTE\nsize\n12\nATTRIBUTE\n" + name + L"\n" + std::wstring(45, L'v') +
+           L"\n");
+      agency.out.Take();
+      Type(L"PRINT 0\n");
+      const auto screen = Screen();
+      EXPECT_EQ(screen.Bells(), 0);
+      const std::wstring shown = (c.Label + text).substr(0, 57);
+      EXPECT_EQ(screen.Row(9).substr(61, 58), shown + std::wstring(57 - shown.size(), L' ') + L"|");
+      EXPECT_EQ(screen.Row(13).substr(61, 8), L"size= 12");
+      EXPECT_EQ(screen.Row(14).substr(61, 58), name + L"=" + std::wstring(11, L'v') + L"|");
+      Type(L"PARENT\n");
+    }
+    EXPECT_EQ(Nav().Root->Data.Children.Length(), static_cast<std::int32_t>(cases.size()));
+  }
+}
+
+// A number past the last child, however large, changes nothing.
+TEST_F(Editor, NumbersBeyondTheChildrenChangeNothing) {
+  Make(Twin_Enum::ENGINE);
+  editor->Wake.Call(0);
+  Make_Program();
+  Type(L"MAKE SYSTEM\ns1\none\nMAKE SYSTEM\ns2\ntwo\n");
+  for (const wchar_t* line : {L"SWITCH 3", L"SWITCH 4294967297", L"SWITCH 99999999999",
+                              L"SWITCH 99999999999999999999999", L"REMOVE 3",
+                              L"REMOVE 4294967297", L"REMOVE 99999999999", L"PRINT 4294967297"}) {
+    agency.out.Take();
+    Type(std::wstring(line) + L"\n");
+    EXPECT_EQ(Nav().Current, Nav().Root) << platform::To_UTF8(line);
+    EXPECT_EQ(Nav().Root->Data.Children.Length(), 2) << platform::To_UTF8(line);
+    EXPECT_FALSE(Screen().Shows(L"System : one")) << platform::To_UTF8(line);
+  }
+  Type(L"SWITCH 2\n");
+  EXPECT_EQ(*Nav().Current->Data.Name, L"s2");
+}
+
+// A change whose save fails rings and is taken out again: the tree stays as its file has it.
+TEST_F(Editor, AFailedSaveRingsAndTakesTheChangeBack) {
+  {
+    std::ofstream gpl(folder / "gpl.txt");
+    for (int i = 1; i <= 310; ++i) gpl << "line " << i << "\n";
+  }
+  Make(Twin_Enum::ENGINE);
+  editor->Wake.Call(0);
+  Make_Program();
+  const std::string file = platform::Read_File(folder / "plant.txt");
+  {
+    platform::Failing_File_System failing(0);
+    platform::Scoped_File_System scope(failing);
+    for (const wchar_t* keys : {L"MAKE SYSTEM\ns\nt\n", L"MAKE LICENSE\n", L"ATTRIBUTE\nk\nv\n"}) {
+      const int bells = Bells();
+      Type(keys);
+      EXPECT_EQ(Bells(), bells + 1) << platform::To_UTF8(keys);
+      EXPECT_EQ(Nav().Root->Data.Children.Length(), 0) << platform::To_UTF8(keys);
+      EXPECT_EQ(Nav().Root->Data.Child_Count, 0) << platform::To_UTF8(keys);
+      EXPECT_EQ(Nav().Root->Data.Table.Attribute_Count, 0) << platform::To_UTF8(keys);
+      EXPECT_EQ(platform::Read_File(folder / "plant.txt"), file) << platform::To_UTF8(keys);
+    }
+    Type(L"SWITCH 1\nLIST\n");
+    EXPECT_EQ(View().Output_Count, 0u);
+  }
+  Type(L"MAKE SYSTEM\ns\nt\n");  // writes again once the file system works
+  EXPECT_EQ(File_Lines("plant.txt")[4], " 1");
+}
+
+TEST_F(Editor, AFailedFirstSaveLeavesTheEditorEmpty) {
+  Make(Twin_Enum::MASTER);
+  editor->Wake.Call(0);
+  {
+    platform::Failing_File_System failing(0);
+    platform::Scoped_File_System scope(failing);
+    Make_Program();
+  }
+  EXPECT_EQ(Bells(), 1);
+  EXPECT_EQ(Nav().Root, nullptr);
+  EXPECT_EQ(Nav().Current, nullptr);
+  EXPECT_TRUE(Nav().Path.Is_Empty());
+  EXPECT_EQ(View().File_Name, std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(folder / "plant.txt"));
+  Make_Program();  // the same name can be taken now
+  EXPECT_EQ(File_Lines("plant.txt")[3], "Demo");
+}
+
+// A PROGRAM's text becomes a file name: an unsafe name or one whose file exists makes nothing
+// and leaves every file as it was.
+TEST_F(Editor, ProgramTextMustNameANewSafeFile) {
+  std::ofstream(folder / "qod-account.txt") << "login:digest\n";
+  Make(Twin_Enum::ENGINE);
+  editor->Wake.Call(0);
+  int bells = 0;
+  for (const wchar_t* text : {L"qod-account", L"my plant", L"../plant", L".plant", L"-plant",
+                              L"a/b", L"\x263A"}) {
+    Type(std::wstring(L"MAKE PROGRAM\nDemo\n") + text + L"\n");
+    EXPECT_EQ(Bells(), ++bells) << platform::To_UTF8(text);
+    EXPECT_EQ(Nav().Root, nullptr) << platform::To_UTF8(text);
+    EXPECT_EQ(View().File_Name, std::nullopt) << platform::To_UTF8(text);
+    EXPECT_EQ(View().Form_Kind, Element_Enum::NONE) << platform::To_UTF8(text);
+  }
+  EXPECT_EQ(platform::Read_File(folder / "qod-account.txt"), "login:digest\n");
+  EXPECT_EQ(folder.Entries().size(), 1u);
+
+  Make_Program();
+  Type(L"MAKE PROGRAM\nsub\nqod-account\n");  // below the root it names no file
+  EXPECT_EQ(Nav().Root->Data.Children.Length(), 1);
+  EXPECT_EQ(View().File_Name, std::optional<std::string>("plant.txt"));
+  EXPECT_EQ(platform::Read_File(folder / "qod-account.txt"), "login:digest\n");
+}
+
+// LOAD into a tree reads the file's elements under the current element; the editor keeps its
+// own file, so the file read from is never written over.
+TEST_F(Editor, LoadIntoATreeKeepsTheEditorsFile) {
+  {
+    Q::Engine::Element_Navigator build;
+    auto root = Q::Engine::New_Element_From_Form(L"Other", L"other", 1, Element_Enum::SYSTEM);
+    Q::Engine::Add_Element(build, root);
+    Q::Engine::Save_Element_Tree(root, folder / "other.txt");
+  }
+  const std::string other = platform::Read_File(folder / "other.txt");
+  Make(Twin_Enum::ENGINE);
+  editor->Wake.Call(0);
+  Make_Program();
+  Type(L"MAKE MACHINE\nm\nt\n");  // the root now announces one child to read
+  Type(L"LOAD other\n");
+  EXPECT_EQ(Bells(), 0);
+  EXPECT_EQ(View().File_Name, std::optional<std::string>("plant.txt"));
+  ASSERT_EQ(Nav().Root->Data.Children.Length(), 2);
+  EXPECT_EQ(*Nav().Root->Data.Children.Element(2)->Data.Name, L"Other");
+  Type(L"ATTRIBUTE\nk\nv\nMAKE AXIOM\na\nt\n");
+  EXPECT_EQ(platform::Read_File(folder / "other.txt"), other);
+  const auto lines = File_Lines("plant.txt");
+  EXPECT_EQ(lines[3], "Demo");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Other"), lines.end());
+}
+
+// An attribute name with a blank or "=" would read back as another one: the form refuses it.
+TEST_F(Editor, AttributeNamesThatWouldChangeOnReloadAreRefused) {
+  Make(Twin_Enum::ENGINE);
+  editor->Wake.Call(0);
+  Make_Program();
+  int bells = 0;
+  for (const wchar_t* name : {L"k=v", L"my size", L"=", L"a ", L" a"}) {
+    Type(std::wstring(L"ATTRIBUTE\n") + name + L"\n");
+    EXPECT_EQ(Bells(), ++bells) << platform::To_UTF8(name);
+    EXPECT_EQ(View().Last_Command, Element_Cmd_Enum::ATTRIBUTE);  // still on the name field
+    Type(std::wstring(1, L'\x01') + L"\x01");
+    Type(L"x\n");  // Ctrl-A left the form open: a plain name goes through
+    Type(L"1\n");
+  }
+  EXPECT_EQ(Nav().Root->Data.Table.Attribute_Count, 5);
+  for (const auto& line : File_Lines("plant.txt"))
+    EXPECT_TRUE(line.find('=') == std::string::npos || line == "x= 1") << line;
+}
+
+// DEL on an empty field of either form changes nothing on the screen.
+TEST_F(Editor, DelOnAnEmptyFieldDrawsNothing) {
+  Make(Twin_Enum::ENGINE);
+  editor->Wake.Call(0);
+  Make_Program();
+  for (const wchar_t* open : {L"MAKE SYSTEM\n", L"ATTRIBUTE\n", L"MAKE SYSTEM\nname\n"}) {
+    Type(open);
+    View();
+    agency.out.Take();
+    Type(L"\x7f");
+    View();
+    EXPECT_EQ(agency.out.Peek(), "") << platform::To_UTF8(open);
+    Type(std::wstring(1, L'\x01'));
+    if (View().Last_Command == Element_Cmd_Enum::ATTRIBUTE) Type(L"a\nb\n");
+  }
 }
 
 class Small_Terminal : public Editor {

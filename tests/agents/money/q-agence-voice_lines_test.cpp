@@ -46,6 +46,12 @@ TEST(Value_Amount, Cases) {
       {L"100000", L"1", L"0", nullptr, nullptr, nullptr},
       {L"1", L"abc", L"0", nullptr, nullptr, nullptr},
       {L"1", L"1e2", L"0", " 100.00", " 0.00", " 100.00"},
+      // Price and rate read what the quantity and the organizer's period read.
+      {L"1e3", L"1", L"0", " 1000.00", " 0.00", " 1000.00"},
+      {L"1.05E1", L"2", L"2e1", " 21.00", " 4.20", " 25.20"},
+      {L"1e5", L"1", L"0", nullptr, nullptr, nullptr},
+      {L"1", L"1", L"1.00001e3", nullptr, nullptr, nullptr},
+      {L"1e", L"1", L"0", nullptr, nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "unit " << platform::To_UTF8(c.unit) << " quantity "

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -293,13 +294,48 @@ TEST_F(Library, MediaKeysScrollThePage) {
   EXPECT_EQ(library->Media_First(), 1);
 }
 
-TEST_F(Library, EnterWithNothingToChooseRings) {
-  Switch(Mode_Enum::LIBRARY);
-  Type(L"\n");  // RENT with no media
-  agency.out.Take();
-  Type(L"\n");
-  EXPECT_EQ(agency.out.Take(), "\a");
-  EXPECT_EQ(library->Library_Mode(), Library_Cmd_Enum::RENT);
+// A step whose list is empty: Enter rings and gives the menu back, which the arrows move again.
+TEST_F(Library, EnterWithNothingToChooseRingsAndReturnsToTheMenu) {
+  struct Case {
+    const char* what;
+    bool books, lent_book, contacts;
+    int downs;              // from RENT to the item chosen
+    std::wstring keys;      // Enter on the item, then the steps up to the empty one
+  };
+  const Case cases[] = {
+      {"RENT, no media on the shelf", false, false, true, 0, L"\n"},
+      {"RENT, a book but no contacts", true, false, false, 0, L"\n\n"},
+      {"BACK, no contacts", true, true, false, 1, L"\n"},
+      {"BACK, a contact but no lent media", true, false, true, 1, L"\n\n"},
+      {"LIST, no lent media", true, false, true, 2, L"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    agency.app.Organizer_Navigator.With_Lock(
+        [](Q::Object_Trees::OBJECT_TREE_RECORD& tree) { tree = {}; });
+    auto& tree = agency.app.Organizer_Navigator;
+    Universe(tree);
+    if (c.books) Add(tree, Book(L"Dune"));
+    if (c.lent_book) Add(tree, Book(L"Lent", 7));
+    if (c.contacts) Add(tree, Contact(L"amy", 5));
+    Switch(Mode_Enum::NONE);
+    Switch(Mode_Enum::LIBRARY);  // the wake collects the contacts again
+    Up(3);
+    Down(1 + c.downs);
+    Type(c.keys);
+    agency.out.Take();
+    Type(L"\n");
+    const std::string bytes = agency.out.Peek();
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\a'), 1);
+    EXPECT_EQ(library->Library_Mode(), Library_Cmd_Enum::MENU);
+    EXPECT_EQ(library->Library_Step(), 0);
+    EXPECT_TRUE(Screen_Now().Shows(L"Library menu"));
+    const int item = platform::Pos(library->Menu_Item());
+    Up();
+    EXPECT_EQ(platform::Pos(library->Menu_Item()), item - 1);
+    Down();
+    EXPECT_EQ(platform::Pos(library->Menu_Item()), item);
+  }
 }
 
 }  // namespace

@@ -138,6 +138,26 @@ TEST_F(Organizer, AttributeEntry) {
   EXPECT_EQ(Read(File()), ten);
 }
 
+// An attribute name with a blank or "=" would read back from the file as another attribute.
+TEST_F(Organizer, AttributeNamesThatWouldChangeOnReloadAreRefused) {
+  Switch(Mode_Enum::ORGANIZER);
+  Type(L"make universe\nHome\n");
+  for (const wchar_t* name : {L"k=v", L"my size", L" a"}) {
+    Type(L"attribute\n" + std::wstring(name));
+    agency.out.Take();
+    Type(L"\n");
+    EXPECT_EQ(Bells(agency.out.Take()), 1) << platform::To_UTF8(name);
+    EXPECT_EQ(organizer->Attribute_Form().Current, 1) << platform::To_UTF8(name);
+    Type(L"\x01x\n1\n");  // Ctrl-A: a plain name goes through
+  }
+  const std::string saved = Read(File());
+  EXPECT_EQ(saved.find("k=v"), std::string::npos);
+  EXPECT_EQ(saved.find("my size"), std::string::npos);
+  EXPECT_EQ(agency.app.Organizer_Navigator.With_Lock([](const auto& tree) {
+    return tree.Current->Data.Table.Attribute_Count;
+  }), 3);
+}
+
 TEST_F(Organizer, ProfileNumbersContinueTheHighestAfterRemovalAndReload) {
   Switch(Mode_Enum::ORGANIZER);
   Type(L"make universe\nHome\n");
@@ -277,6 +297,70 @@ TEST_F(Organizer, NavigationCommands) {
   EXPECT_EQ(organizer->Line_Count(), 6u);
   Type(L"\x0c");  // Ctrl+L forgets the listing
   EXPECT_EQ(organizer->Line_Count(), 0u);
+}
+
+// A number past the last child, however large, changes nothing: 2^32 + 1 is not child 1.
+TEST_F(Organizer, NumbersBeyondTheChildrenChangeNothing) {
+  Switch(Mode_Enum::ORGANIZER);
+  Type(L"make universe\nHome\nmake universe\nA\nmake universe\nB\n");
+  const std::string file = Read(File());
+  auto names = [&] {
+    return agency.app.Organizer_Navigator.With_Lock(
+        [](const Q::Object_Trees::OBJECT_TREE_RECORD& tree) {
+          std::wstring text = *tree.Current->Data.Name + L":";
+          for (const auto& child : tree.Current->Data.Children) text += L" " + *child->Data.Name;
+          return text;
+        });
+  };
+  for (const wchar_t* line : {L"switch 3", L"switch 4294967297", L"switch 99999999999",
+                              L"switch 99999999999999999999999", L"remove 3",
+                              L"remove 4294967297", L"remove 99999999999",
+                              L"remove 4294967298"}) {
+    Type(std::wstring(line) + L"\n");
+    EXPECT_EQ(names(), L"Home: A B") << platform::To_UTF8(line);
+    EXPECT_EQ(Read(File()), file) << platform::To_UTF8(line);
+  }
+  agency.out.Take();
+  Type(L"print 4294967297\n");  // no such child, and nothing of that name
+  EXPECT_FALSE(Screen_Now().Shows(L"Name : A"));
+  Type(L"remove 2\n");
+  EXPECT_EQ(names(), L"Home: A");
+}
+
+// A change whose save fails rings and is taken back: the tree stays as its file has it.
+TEST_F(Organizer, AFailedSaveRingsAndLeavesTheTreeAsItsFileHasIt) {
+  Switch(Mode_Enum::ORGANIZER);
+  Type(L"make universe\nHome\nmake universe\nA\nmake universe\nB\nlist\n");
+  const std::string file = Read(File());
+  auto state = [&] {
+    return agency.app.Organizer_Navigator.With_Lock(
+        [](const Q::Object_Trees::OBJECT_TREE_RECORD& tree) {
+          std::wstring text;
+          for (const auto& child : tree.Current->Data.Children)
+            text += std::to_wstring(child->Data.Number) + *child->Data.Name + L" ";
+          return text + std::to_wstring(tree.Current->Data.Child_Count) + L" attributes " +
+                 std::to_wstring(tree.Current->Data.Table.Attribute_Count);
+        });
+  };
+  const std::wstring before = state();
+  EXPECT_EQ(before, L"1A 2B 2 attributes 0");
+  {
+    platform::Failing_File_System failing(0);
+    platform::Scoped_File_System scope(failing);
+    for (const wchar_t* keys : {L"remove 1\n", L"remove 2\n", L"make universe\nC\n",
+                                L"attribute\nk\nv\n"}) {
+      agency.out.Take();
+      Type(keys);
+      EXPECT_EQ(Bells(agency.out.Peek()), 1) << platform::To_UTF8(keys);
+      EXPECT_EQ(state(), before) << platform::To_UTF8(keys);
+      EXPECT_EQ(Read(File()), file) << platform::To_UTF8(keys);
+    }
+    Type(L"list\n");
+    EXPECT_TRUE(Screen_Now().Shows(L" 2 UNIVERSE B"));
+  }
+  Type(L"remove 1\n");  // the file system works again
+  EXPECT_EQ(state(), L"1B 1 attributes 0");
+  EXPECT_EQ(Read(File()).find("\nA\n"), std::string::npos);
 }
 
 struct Tiny_Organizer : Organizer {

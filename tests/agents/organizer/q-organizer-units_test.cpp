@@ -200,6 +200,9 @@ TEST(Builders, PeriodsDatesAndPrices) {
   EXPECT_EQ(Price_Of(L"12.129")->Image(), " 12.12");  // more decimals are cut
   EXPECT_FALSE(Price_Of(L"1000000000"));
   EXPECT_FALSE(Price_Of(L"abc"));
+  EXPECT_EQ(Price_Of(L"1e3")->Image(), " 1000.00");  // written as a period may be
+  EXPECT_EQ(Price_Of(L" 1.25E-1 ")->Image(), " 0.12");
+  EXPECT_FALSE(Price_Of(L"1e9"));
 
   auto form = Filled(Class_Enum::JOB, {L"Job", L"2024-02-30 10:00:00", L"45", L"x", L"y"});
   EXPECT_TRUE(Field_Refused(Class_Enum::JOB, form, 2));
