@@ -181,6 +181,12 @@ class Agency {
 
     Make_Archives();
 
+    {
+      // A booking cut short by a crash is finished or undone before any file is read.
+      Q::Balance::Money_Guard money;
+      Q::Accountant::Recover_Books(folder_);
+    }
+
     Put_Line("Going to restore Organizer...");
     const fs::path organizer = folder_ / Q::Organizer_Filename;
     if (Is_Regular(organizer)) {
@@ -307,9 +313,13 @@ class Agency {
     keep("Archives/Projects.lst", [&] {
       Q::Projects_Manager::Save_Archives(app_.Archived_Projects, folder_ / "Archives/Projects.lst");
     });
-    keep("the stocks", [&] {
+    keep(Nimb::Stocks_Manager::Hard_File, [&] {
       Q::Balance::Money_Guard money;
-      Nimb::Stocks_Manager::Save_Stocks(folder_);
+      Nimb::Stocks_Manager::Save_Hard_Stocks(folder_);
+    });
+    keep(Nimb::Stocks_Manager::Soft_File, [&] {
+      Q::Balance::Money_Guard money;
+      Nimb::Stocks_Manager::Save_Soft_Stocks(folder_);
     });
     keep(Q::Logs::log_filename,
          [&] { Q::Logs::Save(app_.Log_Table, folder_ / Q::Logs::log_filename); });

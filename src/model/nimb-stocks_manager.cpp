@@ -1,6 +1,7 @@
 #include "model/nimb-stocks_manager.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <system_error>
 #include <utility>
 
@@ -168,11 +169,15 @@ std::int32_t Load_Table(STOCK_TABLE& Table, const std::filesystem::path& File) {
   return Table.Stock_Count();
 }
 
-void Save_Table(const STOCK_TABLE& Table, const std::filesystem::path& File) {
+std::string Table_Image(const STOCK_TABLE& Table) {
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(Table.Stock_Count()) * Record_Size);
   for (std::int32_t i = 1; i <= Table.Stock_Count(); ++i) bytes += Stock_Image(Table.Stocks(i));
-  platform::Save_File(File, bytes);
+  return bytes;
+}
+
+void Save_Table(const STOCK_TABLE& Table, const std::filesystem::path& File) {
+  platform::Save_File(File, Table_Image(Table));
 }
 
 namespace {
@@ -195,10 +200,10 @@ void Load_Stocks(const std::filesystem::path& Folder) {
   // Both files are read before either table changes, so a bad file changes nothing.
   STOCK_TABLE hard(Hard_Stocks().Max_Stocks());
   STOCK_TABLE soft(Soft_Stocks().Max_Stocks());
-  bool has_hard = Is_Regular(Folder / "hardstock.txt");
-  bool has_soft = Is_Regular(Folder / "softstock.txt");
-  if (has_hard) Load_Table(hard, Folder / "hardstock.txt");
-  if (has_soft) Load_Table(soft, Folder / "softstock.txt");
+  bool has_hard = Is_Regular(Folder / Hard_File);
+  bool has_soft = Is_Regular(Folder / Soft_File);
+  if (has_hard) Load_Table(hard, Folder / Hard_File);
+  if (has_soft) Load_Table(soft, Folder / Soft_File);
   if (has_hard) {
     Hard_Stocks() = std::move(hard);
     Hard_Number = std::max(Hard_Number, Highest_Number(Hard_Stocks()));
@@ -209,13 +214,33 @@ void Load_Stocks(const std::filesystem::path& Folder) {
   }
 }
 
+namespace {
+
+void Save_One(const STOCK_TABLE& table, const std::filesystem::path& file) {
+  if (table.Stock_Count() > 0 || Is_Regular(file)) Save_Table(table, file);
+}
+
+}  // namespace
+
+void Save_Hard_Stocks(const std::filesystem::path& Folder) {
+  Save_One(Hard_Stocks(), Folder / Hard_File);
+}
+
+void Save_Soft_Stocks(const std::filesystem::path& Folder) {
+  Save_One(Soft_Stocks(), Folder / Soft_File);
+}
+
 void Save_Stocks(const std::filesystem::path& Folder) {
-  auto save = [&](const STOCK_TABLE& table, const char* name) {
-    std::filesystem::path file = Folder / name;
-    if (table.Stock_Count() > 0 || Is_Regular(file)) Save_Table(table, file);
-  };
-  save(Hard_Stocks(), "hardstock.txt");
-  save(Soft_Stocks(), "softstock.txt");
+  // A failed hardware save must not keep the software table from its file.
+  std::exception_ptr first;
+  for (auto save : {&Save_Hard_Stocks, &Save_Soft_Stocks}) {
+    try {
+      save(Folder);
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
 }
 
 void Reset() {

@@ -91,16 +91,25 @@ STOCK_RECORD Stock_Value(std::string_view Record);  // Record holds 88 bytes
 // are ignored) and returns how many. Constraint_Error when the file holds more records than
 // the table; platform::Io_Error when it cannot be read. On failure the table is unchanged.
 std::int32_t Load_Table(STOCK_TABLE& Table, const std::filesystem::path& File);
+// The table's stocks as records, in table order: the content of its stock file.
+std::string Table_Image(const STOCK_TABLE& Table);
 // Writes the table's stocks as records, through a temporary file and a rename (Io_Error on
 // failure, the previous file kept).
 void Save_Table(const STOCK_TABLE& Table, const std::filesystem::path& File);
+
+inline constexpr const char* Hard_File = "hardstock.txt";
+inline constexpr const char* Soft_File = "softstock.txt";
 
 // Loads "hardstock.txt" and "softstock.txt" of Folder, each when it is a regular file, and
 // raises Hard_Number and Soft_Number to their highest numbers. A failure reaches the caller
 // with the tables as they were.
 void Load_Stocks(const std::filesystem::path& Folder);
-// Saves both tables into Folder. A table that is empty is saved as an empty file when its file
-// exists (so a deletion stays deleted) and creates no file otherwise.
+// Saves one table into its file of Folder. A table that is empty is saved as an empty file
+// when its file exists (so a deletion stays deleted) and creates no file otherwise. Io_Error
+// on failure, the previous file kept. Every change of a table is saved so, at once.
+void Save_Hard_Stocks(const std::filesystem::path& Folder);
+void Save_Soft_Stocks(const std::filesystem::path& Folder);
+// Both, each tried on its own; the first failure is raised after both were tried.
 void Save_Stocks(const std::filesystem::path& Folder);
 
 // Empties both tables and zeroes both counters (tests).

@@ -1,11 +1,14 @@
 #include "model/q-accountant.hpp"
 
+#include <algorithm>
+#include <exception>
 #include <optional>
 #include <system_error>
 #include <type_traits>
 
 #include "lib/q/q-errors.hpp"
 #include "model/nimb-stocks_manager.hpp"
+#include "model/q-books_journal.hpp"
 #include "platform/files.hpp"
 #include "platform/images.hpp"
 #include "platform/terminal.hpp"
@@ -304,11 +307,14 @@ void Write_Voice(const ABSTRACTED_VOICE& Voice, const std::filesystem::path& Fil
     platform::Append_File(File_Name, text);
   } catch (...) {
     // Cut back what went down, so the file holds whole voices only.
-    std::error_code ignored;
-    if (existed)
-      std::filesystem::resize_file(File_Name, size, ignored);
-    else
-      platform::Current_File_System().Remove(File_Name);
+    try {
+      if (existed)
+        platform::Current_File_System().Truncate(File_Name, size);
+      else
+        platform::Current_File_System().Remove(File_Name);
+    } catch (const platform::Error&) {
+      // The append's own failure is the one to report.
+    }
     throw;
   }
 }
@@ -438,27 +444,61 @@ std::optional<Stock_Plan> Plan_Moves(const ABSTRACTED_VOICE& voice, Stock_Move m
   return plan;
 }
 
-// Steps 3 and 4 for both kinds: date, account, number, append; then commit.
+// Steps 3 and 4 for both kinds: date, account, number; then the voice, the counter, the
+// balance and the moved stock tables reach their files in one commit, and only after it the
+// memory follows.
 template <class Voice>
-void File_Voice(Voice& voice, const std::filesystem::path& file,
-                bool invoice,
-                std::optional<Stock_Plan>& plan, ACCOUNTANT_RECORD& accountant) {
+void File_Voice(Voice& voice, const std::filesystem::path& file, bool invoice,
+                std::optional<Stock_Plan>& plan, ACCOUNTANT_RECORD& accountant,
+                std::optional<std::int32_t> account) {
   Voice filed = voice;
   filed.Date = platform::Time::Clock();
-  filed.Account_Num = filed.Voice_Lines(1).Account_Num;
+  filed.Account_Num = account ? *account : filed.Voice_Lines(1).Account_Num;
   filed.Voice_Num = invoice ? Q::Balance::Next_Invoice_Num() : Q::Balance::Next_Outvoice_Num();
-  Write_Voice(filed, file);
+
+  Q::Books_Journal::Commit commit;
+  commit.Voice_File = file.filename().string();
+  commit.Voice_Text = Voice_Text(filed);
+  commit.Files.push_back({invoice ? Q::Balance::Invoice_Num_File : Q::Balance::Outvoice_Num_File,
+                          std::nullopt, Q::Balance::Counter_Image(filed.Voice_Num)});
+  commit.Files.push_back(
+      {Q::Balance::Balance_File, std::nullopt, Q::Balance::Balance_Image(Q::Balance::Balance)});
+  if (plan) {
+    if (!(plan->Hard == Stocks::Hard_Stocks()))
+      commit.Files.push_back({Stocks::Hard_File, std::nullopt, Stocks::Table_Image(plan->Hard)});
+    if (!(plan->Soft == Stocks::Soft_Stocks()))
+      commit.Files.push_back({Stocks::Soft_File, std::nullopt, Stocks::Table_Image(plan->Soft)});
+  }
+  Q::Books_Journal::Apply(Q::Balance::Folder(), std::move(commit));
+
   if (invoice)
-    Q::Balance::Commit_Invoice_Num(filed.Voice_Num);
+    Q::Balance::Invoice_Num = filed.Voice_Num;
   else
-    Q::Balance::Commit_Outvoice_Num(filed.Voice_Num);
-  Q::Balance::Write_Balance();
+    Q::Balance::Outvoice_Num = filed.Voice_Num;
   if constexpr (std::is_same_v<Voice, INVOICE_RECORD>)
     filed.Add_Invoice(accountant);
   else
     filed.Add_Outvoice(accountant);
   if (plan) plan->Commit();
   voice = std::move(filed);
+}
+
+void Book_Outvoice_With(OUTVOICE_RECORD& outvoice, const std::filesystem::path& file,
+                        ACCOUNTANT_RECORD& accountant, std::optional<Stock_Plan>& plan,
+                        bool settle, std::optional<std::int32_t> account) {
+  if (accountant.Outvoice_Count >= accountant.Max_Voices)
+    throw Q::Errors::SPEC_ERROR(PLATFORM_UNIT_LINE());
+  Q::Books_Journal::Recover_Pending(Q::Balance::Folder());
+  Q::Balance::Read_Balance();
+  const BALANCE_RECORD before = Q::Balance::Balance;
+  try {
+    outvoice.Book_Outvoice(Q::Balance::Balance);
+    if (settle) Settle_Balance(Q::Balance::Balance, accountant);
+    File_Voice(outvoice, file, false, plan, accountant, account);
+  } catch (...) {
+    Q::Balance::Balance = before;  // the files were not changed: memory follows them
+    throw;
+  }
 }
 
 }  // namespace
@@ -468,13 +508,14 @@ bool Pay_And_File_Invoice(INVOICE_RECORD& Invoice, const std::filesystem::path& 
   if (Accountant.Invoice_Count >= Accountant.Max_Voices)
     throw Q::Errors::SPEC_ERROR(PLATFORM_UNIT_LINE());
   std::optional<Stock_Plan> plan = Plan_Moves(Invoice, Moves);
+  Q::Books_Journal::Recover_Pending(Q::Balance::Folder());
   Q::Balance::Read_Balance();
   const BALANCE_RECORD before = Q::Balance::Balance;
   try {
     if (!Invoice.Pay_Invoice(Q::Balance::Balance)) return false;
-    File_Voice(Invoice, File_Name, true, plan, Accountant);
+    File_Voice(Invoice, File_Name, true, plan, Accountant, std::nullopt);
   } catch (...) {
-    Q::Balance::Balance = before;  // the file was not written: memory follows it
+    Q::Balance::Balance = before;  // the files were not changed: memory follows them
     throw;
   }
   return true;
@@ -482,19 +523,62 @@ bool Pay_And_File_Invoice(INVOICE_RECORD& Invoice, const std::filesystem::path& 
 
 void Book_And_File_Outvoice(OUTVOICE_RECORD& Outvoice, const std::filesystem::path& File_Name,
                             ACCOUNTANT_RECORD& Accountant, Stock_Move Moves, bool Settle) {
-  if (Accountant.Outvoice_Count >= Accountant.Max_Voices)
-    throw Q::Errors::SPEC_ERROR(PLATFORM_UNIT_LINE());
   std::optional<Stock_Plan> plan = Plan_Moves(Outvoice, Moves);
-  Q::Balance::Read_Balance();
-  const BALANCE_RECORD before = Q::Balance::Balance;
-  try {
-    Outvoice.Book_Outvoice(Q::Balance::Balance);
-    if (Settle) Settle_Balance(Q::Balance::Balance, Accountant);
-    File_Voice(Outvoice, File_Name, false, plan, Accountant);
-  } catch (...) {
-    Q::Balance::Balance = before;  // the file was not written: memory follows it
-    throw;
+  Book_Outvoice_With(Outvoice, File_Name, Accountant, plan, Settle, std::nullopt);
+}
+
+void Book_And_File_Payment(OUTVOICE_RECORD& Outvoice, const std::filesystem::path& File_Name,
+                           ACCOUNTANT_RECORD& Accountant, const std::vector<std::wstring>& Items) {
+  std::optional<Stock_Plan> plan;
+  std::exception_ptr stopped;
+  if (!Items.empty()) {
+    plan.emplace();
+    for (const std::wstring& item : Items) {
+      try {
+        Stocks::Stock_Out(plan->Hard, Nimb::Stock::Name_Field(item), 1.0f);
+      } catch (...) {
+        stopped = std::current_exception();  // the moves before it stand
+        break;
+      }
+    }
   }
+  Book_Outvoice_With(Outvoice, File_Name, Accountant, plan, false, Account_Sales);
+  if (stopped) std::rethrow_exception(stopped);
+}
+
+namespace {
+
+// The highest number of the voices of a file; a malformed voice ends the scan (the restore
+// then reports it), keeping what was read before it.
+std::int32_t Highest_Voice_Num(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return 0;
+  std::int32_t high = 0;
+  try {
+    Voice_Reader reader(file);
+    ABSTRACTED_VOICE voice;
+    while (!reader.End_Of_File()) {
+      Read_Voice(voice, reader);
+      high = std::max(high, voice.Voice_Num);
+    }
+  } catch (const platform::Error&) {
+  }
+  return high;
+}
+
+}  // namespace
+
+Q::Books_Journal::Outcome Recover_Books(const std::filesystem::path& Folder) {
+  Q::Balance::Set_Folder(Folder);
+  Q::Books_Journal::Outcome outcome = Q::Books_Journal::Recover(Folder);
+  // A counter below a number on file would give that number again.
+  const std::int32_t invoices = Highest_Voice_Num(Folder / "billed.txt");
+  Q::Balance::Read_Invoice_Num();
+  if (Q::Balance::Invoice_Num < invoices) Q::Balance::Commit_Invoice_Num(invoices);
+  const std::int32_t outvoices = Highest_Voice_Num(Folder / "charged.txt");
+  Q::Balance::Read_Outvoice_Num();
+  if (Q::Balance::Outvoice_Num < outvoices) Q::Balance::Commit_Outvoice_Num(outvoices);
+  return outcome;
 }
 
 }  // namespace Q::Accountant

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/q-balance.hpp"
+#include "model/q-books_journal.hpp"
 #include "platform/fixed.hpp"
 #include "platform/time.hpp"
 
@@ -227,7 +228,8 @@ void Assign_Voice(ABSTRACTED_VOICE& Target, const ABSTRACTED_VOICE& Source);
 
 // ---- Whole booking sequences: what the MONEYBOX agent, the order server and the publishing
 // dialog run to pay or book a voice. The caller holds Q::Balance::Money_Lock() across the call
-// (and draws nothing while it holds it). Each is all or nothing up to the voice's append:
+// (and draws nothing while it holds it). File_Name is a voice file of the money folder
+// (Q::Balance::Folder()). Each is all or nothing:
 //   1. checks, before anything changes: room in the accountant's table, and every stock move
 //      of `Moves` tried on copies of the tables (the name present for a sale, every quantity
 //      within -100_000 .. 100_000, room in the table, Hard_Number / Soft_Number at most 2048).
@@ -235,12 +237,14 @@ void Assign_Voice(ABSTRACTED_VOICE& Target, const ABSTRACTED_VOICE& Source);
 //      platform::Constraint_Error) and nothing is paid, numbered, written or moved;
 //   2. Read_Balance and Pay_Invoice / Book_Outvoice in memory;
 //   3. the voice is dated now, takes the account of its first line (10 with no line) and the
-//      number counter + 1, and is appended to its file in one write. A failed append raises
-//      platform::Io_Error and changes no file and no table (the balance in memory is read
-//      back), so the voice can be tried again and is paid once;
-//   4. only then the counter and the balance are written, the voice is filed in the
-//      accountant and the stock moves are applied. The voice argument then holds the voice
-//      as filed (number, date, account); the caller resets its working copy.
+//      number counter + 1;
+//   4. the voice's append, the counter, the balance and the stock tables it moves reach their
+//      files in one commit (q-books_journal.hpp) that a crash cannot split. A failed write
+//      undoes the commit and raises platform::Io_Error: no file and no table changed (the
+//      balance in memory is put back), so the voice can be tried again and is booked once;
+//   5. only then the memory follows: the counter, the voice filed in the accountant, the stock
+//      tables. The voice argument then holds the voice as filed (number, date, account); the
+//      caller resets its working copy.
 // Stock moves of a voice's lines, each line's Name, Quantity, Unit_HT and TVA_Rate:
 enum class Stock_Move {
   NONE,      // no stock changes
@@ -257,6 +261,20 @@ bool Pay_And_File_Invoice(INVOICE_RECORD& Invoice, const std::filesystem::path& 
 // (Settle_Balance) before it is written, so the booked amount becomes money at hand.
 void Book_And_File_Outvoice(OUTVOICE_RECORD& Outvoice, const std::filesystem::path& File_Name,
                             ACCOUNTANT_RECORD& Accountant, Stock_Move Moves, bool Settle);
+// The order server's booking of a paid order: the outvoice (totals set, no line) is filed under
+// account 707, and one unit of each stock named by Items (a name blank-padded to 32) is taken
+// out of Hard_Stocks in the same commit. A name that no stock has, or a quantity out of range,
+// stops the moves there: the booking and the moves before it are committed, then that failure
+// (NOT_AN_STOCK, SPEC_ERROR, Constraint_Error) is raised. Io_Error as above.
+void Book_And_File_Payment(OUTVOICE_RECORD& Outvoice, const std::filesystem::path& File_Name,
+                           ACCOUNTANT_RECORD& Accountant, const std::vector<std::wstring>& Items);
+
+// Start-up, before any money file is restored (caller holds the money lock): sets the money
+// folder, finishes or rolls back a booking that a crash cut short (q-books_journal.hpp), and
+// raises each voice counter to the highest number of its voice file ("billed.txt",
+// "charged.txt"), so that no number can be given twice. platform::Io_Error when a file cannot
+// be read or written.
+Q::Books_Journal::Outcome Recover_Books(const std::filesystem::path& Folder);
 
 // A growable vector of voices (copies of the header and lines), indexed from 1.
 class VOICE_VECTORS {

@@ -34,6 +34,10 @@ class Operation_Vectors {
   std::int32_t Length() const { return static_cast<std::int32_t>(items_.size()); }
   bool Is_Empty() const { return items_.empty(); }
   void Append(const OPERATION_RECORD& Item) { items_.push_back(Item); }
+  // Drops the last operation (an append whose save failed); nothing when empty.
+  void Remove_Last() {
+    if (!items_.empty()) items_.pop_back();
+  }
   // Element Index, 1 .. Length; platform::Constraint_Error outside.
   const OPERATION_RECORD& Element(std::int32_t Index) const;
   void Clear() { items_.clear(); }

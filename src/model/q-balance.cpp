@@ -48,12 +48,7 @@ void Read_Balance_File(const char* name, BALANCE_RECORD& value) {
 }
 
 void Write_Balance_File(const char* name, const BALANCE_RECORD& value) {
-  platform::Binary_Writer w;
-  w.Put_I64(value.Available.Count());
-  w.Put_I64(value.Receivable.Count());
-  w.Put_I64(value.TVA_Collected.Count());
-  w.Put_I64(value.TVA_Deductible.Count());
-  platform::Save_File(File(name), w.Bytes());
+  platform::Save_File(File(name), Balance_Image(value));
 }
 
 void Read_Counter(const char* name, std::int32_t& value) {
@@ -65,9 +60,7 @@ void Read_Counter(const char* name, std::int32_t& value) {
 }
 
 void Write_Counter(const char* name, std::int32_t value) {
-  platform::Binary_Writer w;
-  w.Put_I32(value);
-  platform::Save_File(File(name), w.Bytes());
+  platform::Save_File(File(name), Counter_Image(value));
 }
 
 void Read_Flag(const char* name, bool& value) {
@@ -82,6 +75,21 @@ void Write_Flag(const char* name, bool value) {
 
 }  // namespace
 
+std::string Balance_Image(const BALANCE_RECORD& Value) {
+  platform::Binary_Writer w;
+  w.Put_I64(Value.Available.Count());
+  w.Put_I64(Value.Receivable.Count());
+  w.Put_I64(Value.TVA_Collected.Count());
+  w.Put_I64(Value.TVA_Deductible.Count());
+  return std::string(w.Bytes());
+}
+
+std::string Counter_Image(std::int32_t Value) {
+  platform::Binary_Writer w;
+  w.Put_I32(Value);
+  return std::string(w.Bytes());
+}
+
 std::mutex& Money_Lock() {
   static std::mutex lock;
   return lock;
@@ -95,14 +103,14 @@ const std::filesystem::path& Folder() {
   return *folder;
 }
 
-void Read_Balance() { Read_Balance_File("q.balance.balance", Balance); }
-void Write_Balance() { Write_Balance_File("q.balance.balance", Balance); }
+void Read_Balance() { Read_Balance_File(Balance_File, Balance); }
+void Write_Balance() { Write_Balance_File(Balance_File, Balance); }
 void Read_Main_Balance() { Read_Balance_File("q.balance.main_balance", Main_Balance); }
 void Write_Main_Balance() { Write_Balance_File("q.balance.main_balance", Main_Balance); }
-void Read_Invoice_Num() { Read_Counter("q.balance.invoice_num", Invoice_Num); }
-void Write_Invoice_Num() { Write_Counter("q.balance.invoice_num", Invoice_Num); }
-void Read_Outvoice_Num() { Read_Counter("q.balance.outvoice_num", Outvoice_Num); }
-void Write_Outvoice_Num() { Write_Counter("q.balance.outvoice_num", Outvoice_Num); }
+void Read_Invoice_Num() { Read_Counter(Invoice_Num_File, Invoice_Num); }
+void Write_Invoice_Num() { Write_Counter(Invoice_Num_File, Invoice_Num); }
+void Read_Outvoice_Num() { Read_Counter(Outvoice_Num_File, Outvoice_Num); }
+void Write_Outvoice_Num() { Write_Counter(Outvoice_Num_File, Outvoice_Num); }
 void Read_Main_Invoice_Num() { Read_Counter("q.balance.main_invoice_num", Main_Invoice_Num); }
 void Write_Main_Invoice_Num() { Write_Counter("q.balance.main_invoice_num", Main_Invoice_Num); }
 void Read_Main_Outvoice_Num() { Read_Counter("q.balance.main_outvoice_num", Main_Outvoice_Num); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <string>
 
 #include "platform/fixed.hpp"
 
@@ -93,6 +94,14 @@ std::int32_t Next_Outvoice_Num();
 // Invoice_Num := Number; Write_Invoice_Num (and the twin).
 void Commit_Invoice_Num(std::int32_t Number);
 void Commit_Outvoice_Num(std::int32_t Number);
+
+// The files of the values that a booking changes, in Folder(), and the images Write_X puts in
+// them: for a caller that writes them as part of one larger commit.
+inline constexpr const char* Balance_File = "q.balance.balance";
+inline constexpr const char* Invoice_Num_File = "q.balance.invoice_num";
+inline constexpr const char* Outvoice_Num_File = "q.balance.outvoice_num";
+std::string Balance_Image(const BALANCE_RECORD& Value);  // 32 bytes
+std::string Counter_Image(std::int32_t Value);           // 4 bytes
 
 // Puts every value in memory back to its initial state (tests).
 void Reset();

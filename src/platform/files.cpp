@@ -63,6 +63,11 @@ class Posix_Output_File : public Output_File {
     if (::close(fd) != 0 && errno != EINTR) Raise_Io("cannot close", path_, errno);
   }
 
+  void Sync() override {
+    if (fd_ < 0) Raise_Io("sync after close of", path_, EBADF);
+    if (::fsync(fd_) != 0) Raise_Io("cannot sync", path_, errno);
+  }
+
  private:
   std::filesystem::path path_;
   bool append_;
@@ -107,6 +112,7 @@ class Failing_Output_File : public Output_File {
     throw Io_Error("injected write failure");
   }
   void Close() override { file_->Close(); }
+  void Sync() override { file_->Sync(); }
 
  private:
   std::unique_ptr<Output_File> file_;
@@ -130,6 +136,33 @@ std::mutex& Save_Lock(const std::filesystem::path& target) {
 }
 
 }  // namespace
+
+void File_System::Truncate(const std::filesystem::path& path, std::uintmax_t size) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) Raise_Io("cannot open", path, errno);
+  int error = 0;
+  if (::ftruncate(fd, static_cast<off_t>(size)) != 0)
+    error = errno;
+  else if (::fsync(fd) != 0)
+    error = errno;
+  ::close(fd);
+  if (error != 0) Raise_Io("cannot cut", path, error);
+}
+
+void File_System::Sync_Directory(const std::filesystem::path& folder) {
+  const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
+  int fd;
+  do {
+    fd = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) Raise_Io("cannot open", where, errno);
+  int error = ::fsync(fd) != 0 ? errno : 0;
+  ::close(fd);
+  if (error != 0) Raise_Io("cannot sync", where, error);
+}
 
 File_System& Current_File_System() {
   File_System* fs = current.load();

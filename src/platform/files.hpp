@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -21,6 +22,9 @@ class Output_File {
   virtual void Write(std::string_view bytes) = 0;
   // Flushes to the file system; raises on failure. The destructor closes without raising.
   virtual void Close() = 0;
+  // Puts what was written so far on disk (fsync); raises on failure. Files that are not on a
+  // disk have nothing to do.
+  virtual void Sync() {}
 };
 
 PLATFORM_DECLARE_ERROR(Io_Error, "IO_ERROR");
@@ -35,6 +39,11 @@ class File_System {
   virtual void Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // Removing a file that is not there is no failure.
   virtual void Remove(const std::filesystem::path& path) = 0;
+  // Cuts a file to `size` bytes and puts the change on disk. The default is the real one.
+  virtual void Truncate(const std::filesystem::path& path, std::uintmax_t size);
+  // Puts a folder's entries (files made, renamed or removed in it) on disk. The default is the
+  // real one.
+  virtual void Sync_Directory(const std::filesystem::path& folder);
 };
 
 // The file system in force: the real one unless a test replaced it.

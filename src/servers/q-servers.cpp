@@ -114,25 +114,22 @@ std::wstring Transaction_Line(std::int32_t Id) {
   return L"Transaction No" + platform::From_Latin1(platform::Image(static_cast<std::int64_t>(Id)));
 }
 
-// The outvoice of a paid invoice, booked, numbered and filed under the money lock; then one
-// unit of each ordered item out of the hardware stocks (a missing stock ends the session).
+// The outvoice of a paid invoice and one unit of each ordered item out of the hardware stocks,
+// booked in one commit under the money lock (a missing stock ends the session after it).
 void Book_Payment(const Qod::FACTURE_RECORD& Facture) {
   Q::Balance::Money_Guard guard;
   Q::Accountant::OUTVOICE_RECORD outvoice = Q::Accountant::Null_Outvoice();
-  outvoice.Account_Num = 707;
   outvoice.Total_HT = Q::Balance::Amount::From_Count(Facture.Total_HT.Hundredths());
   outvoice.Total_TVA = Q::Balance::Amount::From_Count(Facture.Total_TVA.Hundredths());
   outvoice.Total_TTC = Q::Balance::Amount::From_Count(Facture.Total_TTC.Hundredths());
-  Q::Accountant::Book_And_File_Outvoice(outvoice, Q::Balance::Folder() / "charged.txt",
-                                        Q::Accountant::Accountant(),
-                                        Q::Accountant::Stock_Move::NONE, false);
+  std::vector<std::wstring> items;
   for (std::size_t s = 0; s < Facture.Prices.size(); ++s) {
     if (Facture.Prices[s].Count() == 0) continue;
     const auto item = platform::Val<Qod::Id_Range>(static_cast<long long>(Qod::First_Product + s));
-    Nimb::Stocks_Manager::Stock_Out(Nimb::Stocks_Manager::Hard_Stocks(),
-                                    Qod::Fixed(platform::From_Latin1(platform::Image(item)), 32),
-                                    1.0f);
+    items.push_back(Qod::Fixed(platform::From_Latin1(platform::Image(item)), 32));
   }
+  Q::Accountant::Book_And_File_Payment(outvoice, Q::Balance::Folder() / "charged.txt",
+                                       Q::Accountant::Accountant(), items);
 }
 
 void Cmd(Session_Stream& S, platform::Binary_Reader& In, Orders::Order_Book_Task& Book) {

@@ -4,6 +4,7 @@
 
 #include "lib/q/q-errors.hpp"
 #include "money_test_support.hpp"
+#include "platform/files.hpp"
 
 namespace {
 
@@ -162,6 +163,35 @@ TEST_F(Stock_Files, AnEmptiedTableIsSavedEmpty) {
   EXPECT_EQ(Read("softstock.txt").size(), 0u);
   Load_Stocks(folder_path);
   EXPECT_EQ(Soft_Stocks().Stock_Count(), 0);
+}
+
+// Renames onto hardstock.txt fail; everything else is real.
+class Hard_File_Fails : public platform::File_System {
+ public:
+  std::unique_ptr<platform::Output_File> Open(const std::filesystem::path& path,
+                                              bool append) override {
+    return real_.Open(path, append);
+  }
+  void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (to.filename() == "hardstock.txt") throw platform::Io_Error("injected");
+    real_.Rename(from, to);
+  }
+  void Remove(const std::filesystem::path& path) override { real_.Remove(path); }
+
+ private:
+  platform::Failing_File_System real_{static_cast<std::size_t>(-1)};
+};
+
+TEST_F(Stock_Files, AFailedHardwareSaveStillSavesTheSoftwareTable) {
+  Add_Stock(Hard_Stocks(), Stock(1, L"Disk", 1.0f));
+  Add_Stock(Soft_Stocks(), Stock(1, L"Capital", 1.0f));
+  Hard_File_Fails failing;
+  {
+    platform::Scoped_File_System scope(failing);
+    EXPECT_THROW(Save_Stocks(folder_path), platform::Io_Error);
+  }
+  EXPECT_FALSE(Exists("hardstock.txt"));
+  EXPECT_EQ(Read("softstock.txt").size(), 88u);
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 #include "agency/q-agence.hpp"
 #include "lib/q/ansi_control.hpp"
+#include "lib/q/q.hpp"
+#include "model/q-balance.hpp"
+#include "model/q-bank_lines.hpp"
+#include "platform/files.hpp"
 #include "platform/images.hpp"
 #include "platform/text.hpp"
 #include "platform/wide.hpp"
@@ -162,8 +167,23 @@ void BANK_RECORD::Enter_Operation() {
     Agence->Put("\a");  // refused: the line stays for correction
     return;
   }
+  // The line reaches "q-bank.txt" at once; when it cannot, it is not taken.
+  const float total = Agence->Bank_Total;
   Agence->Bank_Lines.Append(*operation);
   Agence->Bank_Total += operation->SUM;
+  try {
+    std::filesystem::path folder;
+    {
+      Q::Balance::Money_Guard money;
+      folder = Q::Balance::Folder();
+    }
+    Q::Bank_Lines::Write_Bank_Lines(folder / Q::Bank_Filename, Agence->Bank_Lines);
+  } catch (const platform::Error&) {
+    Agence->Bank_Lines.Remove_Last();
+    Agence->Bank_Total = total;
+    Agence->Put("\a");  // the line stays for another try
+    return;
+  }
   Input_Line.clear();
   if (Fits_Terminal(*Agence, Offset)) {
     Draw_Window_Part();

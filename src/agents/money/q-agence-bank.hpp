@@ -2,7 +2,8 @@
 // framed window, with the running total (Bank_Total) and an input line. A line typed as
 // "label, days:sum" and Enter appends an operation dated now, valued `days` later; Ctrl-L
 // redraws; page down / up move the page by half its rows. Only this agent's thread touches
-// Bank_Lines and Bank_Total while the agency runs.
+// Bank_Lines and Bank_Total while the agency runs. Every accepted line is saved to "q-bank.txt"
+// of the money folder at once; when that save fails the line is not taken and BEL rings.
 #pragma once
 
 #include <optional>

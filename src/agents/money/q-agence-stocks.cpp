@@ -68,6 +68,23 @@ Manager::STOCK_TABLE STOCKS_RECORD::Table_Copy() {
 
 void STOCKS_RECORD::Bell() { Agence->Put("\a"); }
 
+bool STOCKS_RECORD::Change_And_Save(
+    const std::function<void(Manager::STOCK_TABLE&)>& change) {
+  Q::Balance::Money_Guard money;
+  Manager::STOCK_TABLE before = Table();
+  change(Table());
+  try {
+    if (Hardware)
+      Manager::Save_Hard_Stocks(Q::Balance::Folder());
+    else
+      Manager::Save_Soft_Stocks(Q::Balance::Folder());
+  } catch (const platform::Error&) {
+    Table() = std::move(before);
+    return false;
+  }
+  return true;
+}
+
 // Steps 1 .. 4 of a page redraw (the columns only when asked).
 void STOCKS_RECORD::Page_Redraw(Title title, bool draw_columns) {
   const int rows = Agence->Term_Lines - 19;
@@ -192,8 +209,11 @@ void STOCKS_RECORD::Update() {
   try {
     long double x = platform::Real_Value(platform::To_Latin1(Quantity_Field));
     if (!(x >= -100'000.0L && x <= 100'000.0L)) throw platform::Constraint_Error();
-    Q::Balance::Money_Guard money;
-    Manager::Stock_In(Table(), Nimb::Stock::Name_Field(Name_Field), static_cast<float>(x));
+    const float quantity = static_cast<float>(x);
+    if (!Change_And_Save([&](Manager::STOCK_TABLE& table) {
+          Manager::Stock_In(table, Nimb::Stock::Name_Field(Name_Field), quantity);
+        }))
+      Bell();
   } catch (const platform::Error&) {
     Agence->Put("\x1b[;H\x1b[2J");
     Agence->Put_Line("Stocks Error");
@@ -230,10 +250,11 @@ void STOCKS_RECORD::Prompt_Key(wchar_t c) {
       if (!Line_Input.empty()) {
         try {
           std::int64_t n = platform::Integer_Value(platform::To_Latin1(Line_Input));
-          if (n >= 1 && n <= Manager::Stocks_Limit) {
-            Q::Balance::Money_Guard money;
-            Manager::Remove_Stock(Table(), static_cast<std::int32_t>(n));
-          }
+          if (n >= 1 && n <= Manager::Stocks_Limit &&
+              !Change_And_Save([&](Manager::STOCK_TABLE& table) {
+                Manager::Remove_Stock(table, static_cast<std::int32_t>(n));
+              }))
+            Bell();
         } catch (const platform::Error&) {
           // Silent as designed: not a number, or no stock with it.
         }

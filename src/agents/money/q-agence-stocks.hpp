@@ -5,7 +5,8 @@
 // rows of a page; entry 4 redraws.
 //
 // Every change of a table and every copy of it for drawing is made under the money lock; the
-// drawing follows outside it.
+// drawing follows outside it. A changed table is saved to its file at once; when that save
+// fails the table is put back as the file has it and BEL rings.
 #pragma once
 
 #include <functional>
@@ -43,6 +44,10 @@ class STOCKS_RECORD final : public ALL_MODE {
   void Form_Key(wchar_t c);
   void Prompt_Key(wchar_t c);
   void Update();
+  // Runs `change` on the shown table and saves that table to its file at once, under the
+  // money lock. A failure of the change reaches the caller (the table unchanged); a failed
+  // save puts the table back as its file has it and returns false.
+  bool Change_And_Save(const std::function<void(Nimb::Stocks_Manager::STOCK_TABLE&)>& change);
   void Bell();
 
   std::function<wchar_t()> read_key_;

@@ -6,7 +6,9 @@
 
 #include "agency/q-agence.hpp"
 #include "lib/q/ansi_control.hpp"
+#include "model/q-bank_lines.hpp"
 #include "money_agents_fixture.hpp"
+#include "platform/files.hpp"
 #include "platform/wide.hpp"
 
 namespace {
@@ -82,6 +84,38 @@ TEST_F(Bank_Agent, AnEmptyLedgerAndAnEnteredOperation) {
   EXPECT_EQ(Screen().Bells(), 1);
   EXPECT_EQ(agency.app.Bank_Lines.Length(), 1);
   EXPECT_EQ(At(66, 1, 15), L"Line : bad line");
+}
+
+TEST_F(Bank_Agent, AnAcceptedLineIsSavedAtOnceAndAFailedSaveTakesNothing) {
+  agent->Wake.Call(0);
+  Type(L"Rent, 2:-450\n");
+  Q::Accounts_Manager::Operation_Vectors on_file;
+  float total = 0.0f;
+  Q::Bank_Lines::Read_Bank_Lines(folder / "q-bank.txt", on_file, total);
+  ASSERT_EQ(on_file.Length(), 1);
+  EXPECT_EQ(on_file.Element(1).LABEL, std::wstring(L"Rent"));
+  EXPECT_EQ(on_file.Element(1).SUM, -450.0f);
+
+  const std::string file = Read("q-bank.txt");
+  agency.out.Take();
+  {
+    platform::Failing_File_System failing(5);
+    platform::Scoped_File_System scope(failing);
+    Type(L"Salary, 0:1200\n");
+  }
+  EXPECT_EQ(Screen().Bells(), 1);
+  EXPECT_EQ(agency.app.Bank_Lines.Length(), 1);
+  EXPECT_EQ(agency.app.Bank_Total, -450.0f);
+  EXPECT_EQ(Read("q-bank.txt"), file);
+  EXPECT_EQ(At(66, 1, 21), L"Line : Salary, 0:1200");  // kept for another try
+
+  Type(L"\n");
+  Q::Accounts_Manager::Operation_Vectors again;
+  total = 0.0f;
+  Q::Bank_Lines::Read_Bank_Lines(folder / "q-bank.txt", again, total);
+  EXPECT_EQ(again.Length(), 2);
+  EXPECT_EQ(total, 750.0f);
+  EXPECT_EQ(agency.app.Bank_Total, 750.0f);
 }
 
 TEST_F(Bank_Agent, RowsStayInsideTheWindow) {

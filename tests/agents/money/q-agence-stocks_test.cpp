@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "money_agents_fixture.hpp"
+#include "platform/files.hpp"
 
 namespace {
 
@@ -89,6 +90,40 @@ TEST_F(Stocks_Agent, TheLinePromptRemovesByNumber) {
   }
   Type(std::wstring{Ctrl_E, L'1', L'2'});
   EXPECT_EQ(At(66, 2, 13), L"Line num : 12");
+}
+
+// Every change reaches its stock file at once; a save that fails rings and leaves the table
+// as its file has it.
+TEST_F(Stocks_Agent, ChangesAreSavedAtOnceAndAFailedSaveChangesNothing) {
+  Fill(Manager::Hard_Stocks(), 3);
+  agent->Wake.Call(0);
+  Type(std::wstring(1, Tab));
+  Type(L"S2\n4\n");
+  Manager::STOCK_TABLE on_file(128);
+  Manager::Load_Table(on_file, folder / "hardstock.txt");
+  EXPECT_EQ(on_file, Manager::Hard_Stocks());
+  EXPECT_EQ(on_file.Stocks(2).Quantity, 6.0f);
+  EXPECT_FALSE(Exists("softstock.txt"));
+
+  Type(std::wstring{Ctrl_E, L'1', Enter});
+  Manager::Load_Table(on_file, folder / "hardstock.txt");
+  EXPECT_EQ(on_file.Stock_Count(), 2);
+  EXPECT_EQ(on_file, Manager::Hard_Stocks());
+
+  const std::string file = Read("hardstock.txt");
+  const Manager::STOCK_TABLE before = Manager::Hard_Stocks();
+  for (const std::wstring& keys : {std::wstring(L"S3\n1\n"), std::wstring{Ctrl_E, L'2', Enter}}) {
+    agency.out.Take();
+    {
+      platform::Failing_File_System failing(0);
+      platform::Scoped_File_System scope(failing);
+      Type(keys);
+    }
+    EXPECT_EQ(Screen().Bells(), 1);
+    EXPECT_EQ(Manager::Hard_Stocks(), before);
+    EXPECT_EQ(Read("hardstock.txt"), file);
+  }
+  EXPECT_EQ(keys_read, 0);  // a failed save is no "Stocks Error"
 }
 
 class Stocks_Paging : public Stocks_Agent {

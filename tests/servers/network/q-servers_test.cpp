@@ -269,6 +269,7 @@ TEST_F(Servers_Test, ThirtyTwoClientsAtOnceOrderThenPay) {
   for (std::size_t v = 0; v < 32; ++v) voice_numbers.insert(lines[v * 7]);
   EXPECT_EQ(voice_numbers.size(), 32u);
   EXPECT_EQ(lines[0], L" 1");
+  EXPECT_EQ(lines[1], L" 707");  // a paid order is a sale
   EXPECT_EQ(lines[2], L" 389.77");  // 49_891 smalls: (49_891 x 25) div 32 hundredths
   {
     Q::Balance::Money_Guard guard;

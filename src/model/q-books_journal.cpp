@@ -1,0 +1,260 @@
+#include "model/q-books_journal.hpp"
+
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "platform/binary.hpp"
+#include "platform/errors.hpp"
+#include "platform/files.hpp"
+#include "platform/names.hpp"
+
+namespace Q::Books_Journal {
+
+namespace {
+
+constexpr std::string_view Mark = "QBOOKS01";
+
+std::uint64_t Checksum(std::string_view bytes) {
+  std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+void Put_Text(platform::Binary_Writer& w, std::string_view text) {
+  w.Put_U64(text.size());
+  w.Put_Bytes(text);
+}
+
+// Reads the body field by field; every announced length is checked against what is left
+// before anything is taken, so damaged bytes cannot ask for a huge allocation.
+class Body_Reader {
+ public:
+  explicit Body_Reader(std::string_view bytes) : rest_(bytes) {}
+  std::uint64_t U64() {
+    std::string_view raw = Take(8);
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(raw[i]);
+    return v;
+  }
+  std::uint8_t U8() { return static_cast<std::uint8_t>(Take(1)[0]); }
+  std::string Text() {
+    std::uint64_t n = U64();
+    return std::string(Take(n));
+  }
+  bool Done() const { return rest_.empty(); }
+
+ private:
+  std::string_view Take(std::uint64_t n) {
+    if (n > rest_.size()) throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
+    std::string_view part = rest_.substr(0, static_cast<std::size_t>(n));
+    rest_.remove_prefix(static_cast<std::size_t>(n));
+    return part;
+  }
+  std::string_view rest_;
+};
+
+std::string Plain_Name(std::string name) {
+  if (!platform::Is_Safe_Name(std::string_view(name)))
+    throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
+  return name;
+}
+
+// Set when a failed booking could not be undone: its journal is then rolled back, whatever
+// the voice file holds, before the next booking (the booking was reported as failed).
+bool undo_pending = false;
+
+bool Voice_Whole(const std::filesystem::path& folder, const Commit& c) {
+  std::optional<std::string> content = platform::Read_File_If_Exists(folder / c.Voice_File);
+  if (!content) return false;
+  const std::uint64_t base = c.Voice_Size.value_or(0);
+  return content->size() >= base + c.Voice_Text.size() &&
+         std::string_view(*content).substr(static_cast<std::size_t>(base),
+                                           c.Voice_Text.size()) == c.Voice_Text;
+}
+
+// Each file still holding its image before gets its image after; one that holds anything else
+// was already written (or changed since) and is left.
+void Finish(const std::filesystem::path& folder, const Commit& c) {
+  for (const File_Change& f : c.Files)
+    if (platform::Read_File_If_Exists(folder / f.Name) == f.Before)
+      platform::Save_File(folder / f.Name, f.After);
+}
+
+// The voice cut off (the file removed when the booking made it); each file holding its image
+// after put back, in the reverse order.
+void Roll_Back(const std::filesystem::path& folder, const Commit& c) {
+  platform::File_System& fs = platform::Current_File_System();
+  const std::filesystem::path voice = folder / c.Voice_File;
+  std::error_code ec;
+  if (std::filesystem::exists(voice, ec)) {
+    if (!c.Voice_Size)
+      fs.Remove(voice);
+    else if (std::filesystem::file_size(voice, ec) > *c.Voice_Size || ec)
+      fs.Truncate(voice, *c.Voice_Size);
+  }
+  for (auto f = c.Files.rbegin(); f != c.Files.rend(); ++f) {
+    std::optional<std::string> now = platform::Read_File_If_Exists(folder / f->Name);
+    if (!now || *now != f->After) continue;
+    if (f->Before)
+      platform::Save_File(folder / f->Name, *f->Before);
+    else
+      fs.Remove(folder / f->Name);
+  }
+}
+
+Outcome Recover_Journal(const std::filesystem::path& folder, bool roll_back) {
+  platform::File_System& fs = platform::Current_File_System();
+  const std::filesystem::path journal = folder / Journal_File;
+  std::optional<std::string> bytes;
+  try {
+    bytes = platform::Read_File_If_Exists(journal);
+  } catch (const platform::Io_Error&) {
+    fs.Remove(journal);  // unreadable: it was never whole, so nothing had changed
+    return Outcome::DISCARDED;
+  }
+  if (!bytes || bytes->empty()) return Outcome::NOTHING;
+  Commit c;
+  try {
+    c = Decode(*bytes);
+  } catch (const platform::Constraint_Error&) {
+    fs.Truncate(journal, 0);  // torn while written: nothing had changed yet
+    return Outcome::DISCARDED;
+  }
+  Outcome outcome;
+  if (!roll_back && Voice_Whole(folder, c)) {
+    Finish(folder, c);
+    outcome = Outcome::FINISHED;
+  } else {
+    Roll_Back(folder, c);
+    outcome = Outcome::ROLLED_BACK;
+  }
+  fs.Truncate(journal, 0);
+  return outcome;
+}
+
+bool Pending(const std::filesystem::path& journal) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(journal, ec);
+  return !ec && size > 0;
+}
+
+}  // namespace
+
+std::string Encode(const Commit& C) {
+  platform::Binary_Writer body;
+  Put_Text(body, C.Voice_File);
+  body.Put_U8(C.Voice_Size ? 1 : 0);
+  body.Put_U64(C.Voice_Size.value_or(0));
+  Put_Text(body, C.Voice_Text);
+  body.Put_U64(C.Files.size());
+  for (const File_Change& f : C.Files) {
+    Put_Text(body, f.Name);
+    body.Put_U8(f.Before ? 1 : 0);
+    Put_Text(body, f.Before.value_or(""));
+    Put_Text(body, f.After);
+  }
+  platform::Binary_Writer all;
+  all.Put_Bytes(Mark);
+  all.Put_U64(body.Bytes().size());
+  all.Put_Bytes(body.Bytes());
+  all.Put_U64(Checksum(body.Bytes()));
+  return all.Bytes();
+}
+
+Commit Decode(std::string_view Bytes) {
+  if (Bytes.substr(0, Mark.size()) != Mark) throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
+  Body_Reader frame(Bytes.substr(Mark.size()));
+  std::string body = frame.Text();
+  if (frame.U64() != Checksum(body) || !frame.Done())
+    throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
+  Body_Reader r(body);
+  Commit c;
+  c.Voice_File = Plain_Name(r.Text());
+  bool has_size = r.U8() != 0;
+  std::uint64_t size = r.U64();
+  if (has_size) c.Voice_Size = size;
+  c.Voice_Text = r.Text();
+  std::uint64_t files = r.U64();
+  for (std::uint64_t i = 0; i < files; ++i) {
+    File_Change f;
+    f.Name = Plain_Name(r.Text());
+    bool has_before = r.U8() != 0;
+    std::string before = r.Text();
+    if (has_before) f.Before = std::move(before);
+    f.After = r.Text();
+    c.Files.push_back(std::move(f));
+  }
+  if (!r.Done()) throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
+  return c;
+}
+
+void Apply(const std::filesystem::path& Folder, Commit C) {
+  platform::File_System& fs = platform::Current_File_System();
+  const std::filesystem::path journal = Folder / Journal_File;
+  Recover_Pending(Folder);
+
+  std::error_code ec;
+  const std::filesystem::path voice = Folder / C.Voice_File;
+  C.Voice_Size.reset();
+  if (std::filesystem::is_regular_file(voice, ec)) {
+    C.Voice_Size = std::filesystem::file_size(voice, ec);
+    if (ec) throw platform::Io_Error("cannot read the size of " + voice.string());
+  }
+  for (File_Change& f : C.Files) f.Before = platform::Read_File_If_Exists(Folder / f.Name);
+
+  // The journal first, whole and on disk (and its name too, the first time), before any change.
+  const bool made = !std::filesystem::exists(journal, ec);
+  try {
+    std::unique_ptr<platform::Output_File> out = fs.Open(journal, false);
+    out->Write(Encode(C));
+    out->Close();  // syncs
+    if (made) fs.Sync_Directory(Folder);
+  } catch (...) {
+    try {
+      fs.Truncate(journal, 0);
+    } catch (const platform::Error&) {
+      // A torn journal is discarded by the next recovery; a whole one rolls nothing back.
+    }
+    throw;
+  }
+
+  try {
+    std::unique_ptr<platform::Output_File> out = fs.Open(voice, true);
+    out->Write(C.Voice_Text);
+    out->Sync();
+    out->Close();
+    for (const File_Change& f : C.Files) platform::Save_File(Folder / f.Name, f.After);
+  } catch (...) {
+    try {
+      Roll_Back(Folder, C);
+      fs.Truncate(journal, 0);
+    } catch (...) {
+      undo_pending = true;
+    }
+    throw;
+  }
+
+  try {
+    fs.Truncate(journal, 0);
+  } catch (const platform::Error&) {
+    // Every change is on disk: a recovery of this journal finds each file done and does nothing.
+  }
+}
+
+void Recover_Pending(const std::filesystem::path& Folder) {
+  if (!Pending(Folder / Journal_File)) return;
+  Recover_Journal(Folder, undo_pending);
+  undo_pending = false;
+}
+
+Outcome Recover(const std::filesystem::path& Folder) {
+  Outcome outcome = Recover_Journal(Folder, undo_pending);
+  undo_pending = false;
+  return outcome;
+}
+
+}  // namespace Q::Books_Journal

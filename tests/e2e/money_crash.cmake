@@ -1,0 +1,15 @@
+# `main` killed with SIGKILL while it keeps the books, and started again: a MONEYBOX invoice, a
+# BANK line and a STOCKS change survive; 32 paying order clients over port 1970 with `main`
+# killed among them, ten times, leave books that agree. The order clients are a small program.
+if(NOT DEFINED PELORA_MAIN_PROGRAM)
+  set(PELORA_MAIN_PROGRAM $<TARGET_FILE:main>)
+endif()
+add_executable(money_clients ${CMAKE_CURRENT_SOURCE_DIR}/money_clients.cpp)
+target_link_libraries(money_clients PRIVATE platform)
+foreach(scenario kill payments)
+  add_test(NAME e2e.money_crash_${scenario}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/money_crash_test.sh ${scenario}
+                   ${PELORA_MAIN_PROGRAM} $<TARGET_FILE:money_clients>)
+  set_tests_properties(e2e.money_crash_${scenario} PROPERTIES LABELS e2e TIMEOUT 600
+                       RESOURCE_LOCK ports)
+endforeach()

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# `main` killed with SIGKILL while it keeps the books, then started again in the same folder.
+# Scenarios:
+#   kill      a BANK line and a STOCKS change, then a MONEYBOX invoice: `main` is killed as
+#             soon as the invoice is in "billed.txt" (before the page is redrawn); the restart
+#             shows the voice, the bank line and the stock, and the files agree.
+#   payments  ten times: 32 order clients order and pay over port 1970 while `main` is killed
+#             among them; after each restart every outvoice number on file is distinct, the
+#             counter is the highest, the balance holds the sums of the voices and the stock
+#             lost one unit per voice.
+# Run it in a network namespace of its own (ports 1970 and 1988).
+# Usage: money_crash_test.sh SCENARIO path/to/main path/to/money_clients
+set -u
+scenario=$1
+program=$(realpath "$2")
+clients=$(realpath "$3")
+socket="pelora-money-crash-$$-$RANDOM"
+work=$(mktemp -d)
+source "$(dirname "$0")/tmux_lib.sh"
+export TZ=UTC
+report() {
+  echo "--- files"; ls -l "$work"
+  echo "--- output"; said | tail -n 10 | cut -c1-300 | cat -v
+  echo "--- errors"; cat "$work/stderr.log" 2>/dev/null
+}
+
+ports_free() { ! ss -ltn 2>/dev/null | grep -qE ':(1970|1988) '; }
+# The pid of the `main` that the pane's shell started.
+main_pid() {
+  local shell
+  shell=$(on_tmux display -p '#{pane_pid}') || return 1
+  cat "/proc/$shell/task/$shell/children" 2>/dev/null | awk '{print $1}'
+}
+# SIGKILL to the `main` this test started, by its pid; then its pane records the status.
+kill_main() {
+  local pid
+  pid=$(main_pid)
+  [[ -n $pid ]] || { fail "no main to kill"; return; }
+  kill -KILL "$pid"
+  limit=30 wait_until "the end of the killed main" ended
+  [[ $(cat "$work/status") == 137 ]] || fail "killed main ended with $(cat "$work/status")"
+}
+restart() {
+  limit=60 wait_until "ports 1970 and 1988 to be free" ports_free
+  start_main
+}
+
+# Values of the money files: 64-bit fields of the balance, the counters, stock quantities.
+balance_field() { od -An -t d8 -j $((8 * $1)) -N 8 "$work/q.balance.balance" | tr -d ' '; }
+counter() {
+  if [[ -f $work/q.balance.$1 ]]; then od -An -t d4 -N 4 "$work/q.balance.$1" | tr -d ' '; else echo 0; fi
+}
+quantity() { od -An -t f4 -j $((88 * ($1 - 1) + 76)) -N 4 "$work/hardstock.txt" | tr -d ' '; }
+cents() { awk '{ s = $1; sub(/\./, "", s); printf "%d\n", s }' <<<"$1"; }
+# Field N (1 .. 7) of every voice of a voice file.
+voice_field() { [[ -f $work/$1 ]] && awk -v n="$2" 'NR % 7 == n % 7' "$work/$1"; }
+voices() { voice_field "$1" 1 | grep -c .; }
+# Conditions for wait_until, read again at each try.
+voices_at_least() { (($(voices "$1") >= $2)); }
+quantity_is() { [[ -f $work/hardstock.txt && $(quantity "$1") == "$2" ]]; }
+
+# One 88-byte stock record: number (< 256), name (ASCII), quantity 1.0, no prices.
+stock_record() {
+  local name=$2 i c
+  printf 'NIMBSTCK'
+  printf "\\x$(printf %02x "$1")\\x00\\x00\\x00"
+  for ((i = 0; i < 32; i++)); do
+    c=${name:i:1}
+    if [[ -n $c ]]; then printf '%s\x00' "$c"; else printf ' \x00'; fi
+  done
+  printf '\x00\x00\x80\x3f\x00\x00\x00\x00\x00\x00\x00\x00'
+}
+funded() {  # 1000.00 at hand
+  printf '\xa0\x86\x01\x00\x00\x00\x00\x00' > "$work/q.balance.balance"
+  head -c 24 /dev/zero >> "$work/q.balance.balance"
+}
+: > "$work/main_game.txt"
+
+# The books on file agree: outvoice numbers distinct and the counter at the highest; the
+# receivable and collected VAT the sums of the outvoices; one unit of stock per outvoice.
+check_outvoices() {
+  local round=$1 numbers count highest ttc tva
+  numbers=$(voice_field charged.txt 1 | tr -d ' ')
+  count=$(voices charged.txt)
+  [[ $(sort -n <<<"$numbers" | uniq -d) == "" ]] || fail "round $round: a number twice"
+  highest=$(sort -n <<<"$numbers" | tail -1)
+  [[ $(counter outvoice_num) == "${highest:-0}" ]] ||
+    fail "round $round: counter $(counter outvoice_num), highest ${highest:-0}"
+  ttc=0 tva=0
+  while read -r v; do ttc=$((ttc + $(cents "$v"))); done < <(voice_field charged.txt 5)
+  while read -r v; do tva=$((tva + $(cents "$v"))); done < <(voice_field charged.txt 4)
+  [[ $(balance_field 1) == "$ttc" ]] || fail "round $round: receivable $(balance_field 1), voices $ttc"
+  [[ $(balance_field 2) == "$tva" ]] || fail "round $round: collected $(balance_field 2), voices $tva"
+  [[ $(balance_field 0) == 100000 ]] || fail "round $round: money at hand $(balance_field 0)"
+  [[ $(quantity 1) == "$((1000 - count))" ]] ||
+    fail "round $round: stock $(quantity 1) after $count outvoices"
+  [[ $(grep -c -v '^ 707$' < <(voice_field charged.txt 2)) == 0 ]] ||
+    fail "round $round: an outvoice not on account 707"
+  echo "round $round: $count outvoices agree"
+}
+
+case $scenario in
+  kill)
+    funded
+    stock_record 1 Disk > "$work/hardstock.txt"
+    start_main
+    keys 1b 5b 31 39 7e  # F8
+    wait_until "the BANK page" screen_has 'Num op, Label,'
+    type_text "Rent, 2:-450"
+    keys 0a
+    wait_until "the bank line on file" grep -q '^Rent' "$work/q-bank.txt"
+    keys 1b 5b 31 38 7e  # F7
+    wait_until "the STOCKS page" screen_has 'Stocks : Update stock'
+    keys 09  # the hardware page
+    wait_until "the hardware page" screen_has 'Hardware Stocks : Update stock'
+    type_text Disk; keys 0a; type_text 5; keys 0a
+    wait_until "the stock on file" quantity_is 1 6
+    keys 1b 5b 5b 45  # F5
+    wait_until "the DEAL_IN page" screen_has 'Moneybox DealIn'
+    for field in Disk 10.50 3 20; do type_text "$field"; keys 0a; done
+    wait_rows '60~Total TTC :  37\.70'
+    keys 14  # Ctrl-T
+    limit=30 wait_until "the invoice in billed.txt" voices_at_least billed.txt 1
+    kill_main
+
+    restart
+    [[ $(counter invoice_num) == 1 ]] || fail "invoice counter $(counter invoice_num)"
+    [[ $(balance_field 0) == 96230 && $(balance_field 3) == 620 ]] ||
+      fail "balance $(balance_field 0) $(balance_field 3)"
+    [[ $(quantity 1) == 9 ]] || fail "stock $(quantity 1) on file"
+    keys 1b 5b 31 37 7e  # F6: the voice
+    wait_rows '16~^\|\| 1 +\|\| 607 +\|\| 31\.50'
+    keys 1b 5b 31 38 7e  # F7: the stock, bought 3 and added 5
+    wait_until "the STOCKS page" screen_has 'Stocks : Update stock'
+    keys 09
+    wait_rows '15~^\|\| 1 +\|\|Disk .*\| 9\.00000E\+00'
+    keys 1b 5b 31 39 7e  # F8: the bank line
+    wait_rows '4~^ 1 +Rent ' '64~Total : -4\.50000E\+02'
+    quit_main
+    ;;
+  payments)
+    funded
+    stock_record 1 NIMBTRADE > "$work/hardstock.txt"
+    printf '\x00\x00\x7a\x44' | dd of="$work/hardstock.txt" bs=1 seek=76 conv=notrunc 2>/dev/null  # 1000.0
+    printf 'qodweb\n%s\n' "$(printf secret | sha1sum | cut -d' ' -f1)" > "$work/qod-account.txt"
+    chmod 600 "$work/qod-account.txt"
+    : > "$work/cmd.txt"
+    for round in $(seq 1 10); do
+      restart
+      check_outvoices "$round"
+      before=$(voices charged.txt)
+      "$clients" 32 50 60 > "$work/clients.out" &
+      client=$!
+      # Killed among the payments: once a few more outvoices are on file.
+      limit=60 wait_until "payments in round $round" \
+        voices_at_least charged.txt $((before + 5 + round))
+      kill_main
+      wait "$client"
+    done
+    restart
+    check_outvoices final
+    quit_main
+    ;;
+  *)
+    echo "unknown scenario $scenario"
+    exit 2
+    ;;
+esac
+
+if ((failures)); then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "money crash $scenario: ok"

@@ -1,0 +1,396 @@
+#include "model/q-books_journal.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/q-accountant.hpp"
+#include "money_test_support.hpp"
+#include "platform/files.hpp"
+#include "step_file_system.hpp"
+
+namespace {
+
+using namespace Q::Accountant;
+using money_test::A;
+using money_test::Line;
+using money_test::Step_File_System;
+namespace Stocks = Nimb::Stocks_Manager;
+namespace Journal = Q::Books_Journal;
+
+// What a fresh start knows of the books: every value that must agree with the voices on file.
+struct Books_State {
+  BALANCE_RECORD Balance;
+  std::int32_t Invoice_Num = 0;
+  std::int32_t Outvoice_Num = 0;
+  std::vector<std::int32_t> Invoices;   // voice numbers, file order
+  std::vector<std::int32_t> Outvoices;
+  Stocks::STOCK_TABLE Hard{128};
+  Stocks::STOCK_TABLE Soft{256};
+  friend bool operator==(const Books_State&, const Books_State&) = default;
+};
+
+std::string Describe(const Books_State& s) {
+  std::string text = "available" + s.Balance.Available.Image() + " receivable" +
+                     s.Balance.Receivable.Image() + " counters " +
+                     std::to_string(s.Invoice_Num) + "/" + std::to_string(s.Outvoice_Num) +
+                     " voices";
+  for (auto n : s.Invoices) text += " i" + std::to_string(n);
+  for (auto n : s.Outvoices) text += " o" + std::to_string(n);
+  text += " stocks " + std::to_string(s.Hard.Stock_Count()) + "/" +
+          std::to_string(s.Soft.Stock_Count());
+  for (int i = 1; i <= s.Hard.Stock_Count(); ++i)
+    text += " " + std::to_string(s.Hard.Stocks(i).Quantity);
+  return text;
+}
+
+Books_State In_Memory() {
+  Books_State s;
+  s.Balance = Q::Balance::Balance;
+  s.Invoice_Num = Q::Balance::Invoice_Num;
+  s.Outvoice_Num = Q::Balance::Outvoice_Num;
+  for (int i = 1; i <= Accountant().Invoice_Count; ++i)
+    s.Invoices.push_back(Accountant().Invoices(i).Voice_Num);
+  for (int i = 1; i <= Accountant().Outvoice_Count; ++i)
+    s.Outvoices.push_back(Accountant().Outvoices(i).Voice_Num);
+  s.Hard = Stocks::Hard_Stocks();
+  s.Soft = Stocks::Soft_Stocks();
+  return s;
+}
+
+void Clear_Memory() {
+  Q::Balance::Reset();
+  Accountant().Clear();
+  Stocks::Reset();
+}
+
+// A fresh start on `folder`: memory dropped, the recovery, then every money file read back.
+Books_State Fresh_Start(const std::filesystem::path& folder) {
+  Clear_Memory();
+  Recover_Books(folder);
+  if (std::filesystem::exists(folder / "billed.txt"))
+    Accountant().Invoice_Count = Restore_Invoices(Accountant().Invoices, folder / "billed.txt");
+  if (std::filesystem::exists(folder / "charged.txt"))
+    Accountant().Outvoice_Count =
+        Restore_Outvoices(Accountant().Outvoices, folder / "charged.txt");
+  Q::Balance::Read_Balance();
+  Q::Balance::Read_Invoice_Num();
+  Q::Balance::Read_Outvoice_Num();
+  Stocks::Load_Stocks(folder);
+  return In_Memory();
+}
+
+Stocks::STOCK_RECORD Stock(std::int32_t number, const wchar_t* name, float quantity) {
+  Stocks::STOCK_RECORD s;
+  s.Number = number;
+  s.Name = Nimb::Stock::Name_Field(name);
+  s.Quantity = quantity;
+  return s;
+}
+
+// The books before each booking: money at hand, one voice of each kind on file with its
+// counter, two hardware stocks, no software stock file.
+void Make_World(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  Clear_Memory();
+  Q::Balance::Set_Folder(folder);
+  Q::Balance::Balance.Available = A("1000.00");
+  Q::Balance::Write_Balance();
+  Q::Balance::Commit_Invoice_Num(5);
+  Q::Balance::Commit_Outvoice_Num(7);
+  INVOICE_RECORD old_invoice = Null_Invoice();
+  old_invoice.Voice_Num = 5;
+  platform::Save_File(folder / "billed.txt", Voice_Text(old_invoice));
+  OUTVOICE_RECORD old_outvoice = Null_Outvoice();
+  old_outvoice.Voice_Num = 7;
+  platform::Save_File(folder / "charged.txt", Voice_Text(old_outvoice));
+  Stocks::Add_Stock(Stocks::Hard_Stocks(), Stock(1, L"Disk", 10));
+  Stocks::Add_Stock(Stocks::Hard_Stocks(), Stock(2, L"NIMBTRADE", 4));
+  Stocks::Save_Hard_Stocks(folder);
+  Fresh_Start(folder);
+}
+
+struct Booking {
+  const char* Name;
+  std::function<void(const std::filesystem::path&)> Run;
+};
+
+const std::vector<Booking>& Bookings() {
+  static const std::vector<Booking> bookings = {
+      {"invoice",
+       [](const std::filesystem::path& folder) {
+         INVOICE_RECORD v = Null_Invoice();
+         v.Add_Line(Line(1, L"Disk", "50.00", 2, "100.00", "20.00", "120.00"));
+         v.Add_Line(Line(2, L"Cable", "1.00", 1, "1.00", "0.20", "1.20"));
+         Q::Balance::Money_Guard money;
+         if (!Pay_And_File_Invoice(v, folder / "billed.txt", Accountant(), Stock_Move::HARD_IN))
+           throw std::runtime_error("refused");
+       }},
+      {"outvoice",
+       [](const std::filesystem::path& folder) {
+         OUTVOICE_RECORD v = Null_Outvoice();
+         v.Add_Line(Line(1, L"Disk", "60.00", 2, "120.00", "24.00", "144.00", 707));
+         Q::Balance::Money_Guard money;
+         Book_And_File_Outvoice(v, folder / "charged.txt", Accountant(), Stock_Move::HARD_OUT,
+                                false);
+       }},
+      {"set-up outvoice",
+       [](const std::filesystem::path& folder) {
+         OUTVOICE_RECORD v = Null_Outvoice();
+         v.Add_Line(Line(1, L"Capital", "300.00", 1, "300.00", "0.00", "300.00", 10));
+         Q::Balance::Money_Guard money;
+         Book_And_File_Outvoice(v, folder / "charged.txt", Accountant(), Stock_Move::SOFT_IN,
+                                true);
+       }},
+      {"server payment",
+       [](const std::filesystem::path& folder) {
+         OUTVOICE_RECORD v = Null_Outvoice();
+         v.Total_HT = A("78.69");
+         v.Total_TVA = A("7.81");
+         v.Total_TTC = A("86.50");
+         Q::Balance::Money_Guard money;
+         Book_And_File_Payment(v, folder / "charged.txt", Accountant(), {L"NIMBTRADE"});
+       }},
+  };
+  return bookings;
+}
+
+class Books_Journal_Test : public money_test::Money_Test {
+ protected:
+  // The states a clean run reaches: before, after one booking, after two.
+  std::vector<Books_State> References(const Booking& booking) {
+    std::vector<Books_State> states;
+    const auto where = folder / (std::string("reference ") + booking.Name);
+    Make_World(where);
+    states.push_back(Fresh_Start(where));
+    for (int i = 0; i < 2; ++i) {
+      booking.Run(where);
+      states.push_back(Fresh_Start(where));
+    }
+    // The oracle itself must hold: numbers distinct, counters at the highest.
+    const Books_State& last = states.back();
+    for (const auto* numbers : {&last.Invoices, &last.Outvoices}) {
+      std::set<std::int32_t> distinct(numbers->begin(), numbers->end());
+      EXPECT_EQ(distinct.size(), numbers->size());
+    }
+    EXPECT_EQ(last.Invoice_Num, last.Invoices.back());
+    EXPECT_EQ(last.Outvoice_Num, last.Outvoices.back());
+    EXPECT_NE(states[0], states[1]);
+    return states;
+  }
+
+  int Count_Steps(const Booking& booking) {
+    const auto where = folder / (std::string("count ") + booking.Name);
+    Make_World(where);
+    Step_File_System counting;
+    {
+      platform::Scoped_File_System scope(counting);
+      booking.Run(where);
+    }
+    last_log = counting.Log();
+    return counting.Steps();
+  }
+
+  // The state after a retry from `now`: one booking more, whichever of the first two it was.
+  void Expect_Retry_Books_Once(const Booking& booking, const std::filesystem::path& where,
+                               const std::vector<Books_State>& ref, const Books_State& now,
+                               const std::string& what) {
+    const Books_State& next = now == ref[0] ? ref[1] : ref[2];
+    booking.Run(where);
+    EXPECT_EQ(Fresh_Start(where), next) << what << ": after the retry "
+                                        << Describe(Fresh_Start(where));
+  }
+
+  std::vector<std::string> last_log;
+};
+
+TEST_F(Books_Journal_Test, EveryFailedStepLeavesTheBooksAsBeforeAndTheRetryBooksOnce) {
+  for (const Booking& booking : Bookings()) {
+    const std::vector<Books_State> ref = References(booking);
+    const int steps = Count_Steps(booking);
+    const std::vector<std::string> log = last_log;
+    ASSERT_GT(steps, 10) << booking.Name;
+    for (auto mode : {Step_File_System::Mode::FAIL_ONCE, Step_File_System::Mode::FAIL_FROM}) {
+      for (int step = 1; step <= steps; ++step) {
+        const std::string what = std::string(booking.Name) + " failing " +
+                                 (mode == Step_File_System::Mode::FAIL_ONCE ? "once" : "on") +
+                                 " at step " + std::to_string(step) + " (" + log[step - 1] +
+                                 ")";
+        const auto where = folder / "run";
+        std::filesystem::remove_all(where);
+        Make_World(where);
+        const Books_State before = In_Memory();
+        bool failed = false;
+        {
+          Step_File_System faulty(mode, step);
+          platform::Scoped_File_System scope(faulty);
+          try {
+            booking.Run(where);
+          } catch (const platform::Io_Error&) {
+            failed = true;
+          }
+        }
+        // Only the last step, emptying the journal once every file is written, may fail
+        // without failing the booking.
+        EXPECT_EQ(failed, step < steps) << what;
+        if (failed) {
+          EXPECT_EQ(In_Memory(), before) << what;
+        }
+        if (mode == Step_File_System::Mode::FAIL_FROM) {
+          // The disk refused the undo too: the next booking, on a sound disk, first puts the
+          // books back, then books once.
+          Expect_Retry_Books_Once(booking, where, ref, failed ? ref[0] : ref[1], what);
+          continue;
+        }
+        const Books_State restored = Fresh_Start(where);
+        EXPECT_EQ(restored, failed ? ref[0] : ref[1]) << what << ": " << Describe(restored);
+        Expect_Retry_Books_Once(booking, where, ref, restored, what);
+      }
+    }
+  }
+}
+
+TEST_F(Books_Journal_Test, ACrashAfterAnyStepIsFinishedOrUndoneAtTheNextStart) {
+  for (const Booking& booking : Bookings()) {
+    const std::vector<Books_State> ref = References(booking);
+    const int steps = Count_Steps(booking);
+    const std::vector<std::string> log = last_log;
+    for (int step = 1; step <= steps; ++step) {
+      const std::string what = std::string(booking.Name) + " killed at step " +
+                               std::to_string(step) + " (" + log[step - 1] + ")";
+      const auto where = folder / "run";
+      std::filesystem::remove_all(where);
+      Make_World(where);
+      ::fflush(nullptr);
+      pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        Step_File_System crashing(Step_File_System::Mode::CRASH, step);
+        platform::Scoped_File_System scope(crashing);
+        try {
+          booking.Run(where);
+        } catch (...) {
+          ::_exit(2);
+        }
+        ::_exit(1);  // the step was never reached
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << " status " << status;
+
+      const Books_State restored = Fresh_Start(where);
+      EXPECT_TRUE(restored == ref[0] || restored == ref[1]) << what << ": " << Describe(restored);
+      // A crash before the voice is whole on file undoes; from then on, the booking stands.
+      EXPECT_EQ(platform::Read_File_If_Exists(where / Journal::Journal_File).value_or(""), "")
+          << what;
+      Expect_Retry_Books_Once(booking, where, ref, restored, what);
+    }
+  }
+}
+
+TEST_F(Books_Journal_Test, ATornOrDamagedJournalIsDiscardedWithoutTouchingTheBooks) {
+  Journal::Commit c;
+  c.Voice_File = "charged.txt";
+  c.Voice_Size = 7;
+  c.Voice_Text = "voice";
+  c.Files = {{"q.balance.balance", std::string("old"), "new"}, {"softstock.txt", {}, "s"}};
+  const std::string bytes = Journal::Encode(c);
+  EXPECT_EQ(Journal::Decode(bytes), c);
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut)
+    EXPECT_THROW(Journal::Decode(bytes.substr(0, cut)), platform::Constraint_Error) << cut;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    std::string damaged = bytes;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
+    EXPECT_THROW(Journal::Decode(damaged), platform::Constraint_Error) << at;
+  }
+  // A journal naming a path outside the money folder is refused, however well formed.
+  Journal::Commit outside = c;
+  outside.Files[0].Name = "../q.balance.balance";
+  EXPECT_THROW(Journal::Decode(Journal::Encode(outside)), platform::Constraint_Error);
+
+  Write("charged.txt", "0123456voice");
+  Write("q.balance.balance", "new");
+  Write(Journal::Journal_File, bytes.substr(0, bytes.size() - 3));
+  EXPECT_EQ(Journal::Recover(folder_path), Journal::Outcome::DISCARDED);
+  EXPECT_EQ(Read("charged.txt"), "0123456voice");
+  EXPECT_EQ(Read("q.balance.balance"), "new");
+  EXPECT_FALSE(Exists("softstock.txt"));
+  EXPECT_EQ(Read(Journal::Journal_File), "");
+  EXPECT_EQ(Journal::Recover(folder_path), Journal::Outcome::NOTHING);
+}
+
+TEST_F(Books_Journal_Test, ARecoveredJournalWritesOnlyWhatItHasNotWritten) {
+  Journal::Commit c;
+  c.Voice_File = "charged.txt";
+  c.Voice_Size = 3;
+  c.Voice_Text = "voice";
+  c.Files = {{"q.balance.outvoice_num", std::string("c1"), "c2"},
+             {"q.balance.balance", std::string("b1"), "b2"},
+             {"hardstock.txt", std::string("h1"), "h2"}};
+  // Whole voice, counter written, balance not yet, stocks changed by someone else since.
+  Write("charged.txt", "oldvoice");
+  Write("q.balance.outvoice_num", "c2");
+  Write("q.balance.balance", "b1");
+  Write("hardstock.txt", "other");
+  Write(Journal::Journal_File, Journal::Encode(c));
+  EXPECT_EQ(Journal::Recover(folder_path), Journal::Outcome::FINISHED);
+  EXPECT_EQ(Read("charged.txt"), "oldvoice");
+  EXPECT_EQ(Read("q.balance.outvoice_num"), "c2");
+  EXPECT_EQ(Read("q.balance.balance"), "b2");
+  EXPECT_EQ(Read("hardstock.txt"), "other");
+
+  // Half a voice: it is cut off, and only files holding their image after are put back.
+  Write("charged.txt", "oldvo");
+  Write("q.balance.outvoice_num", "c2");
+  Write("q.balance.balance", "b1");
+  Write(Journal::Journal_File, Journal::Encode(c));
+  EXPECT_EQ(Journal::Recover(folder_path), Journal::Outcome::ROLLED_BACK);
+  EXPECT_EQ(Read("charged.txt"), "old");
+  EXPECT_EQ(Read("q.balance.outvoice_num"), "c1");
+  EXPECT_EQ(Read("q.balance.balance"), "b1");
+  EXPECT_EQ(Read("hardstock.txt"), "other");
+}
+
+TEST_F(Books_Journal_Test, CountersStartAtLeastAtTheHighestNumberOnFile) {
+  std::string charged;
+  for (int n : {3, 9, 4}) {
+    OUTVOICE_RECORD v = Null_Outvoice();
+    v.Voice_Num = n;
+    charged += Voice_Text(v);
+  }
+  Write("charged.txt", charged);
+  Q::Balance::Commit_Outvoice_Num(2);
+  Q::Balance::Commit_Invoice_Num(12);  // above every invoice on file (none): kept
+  Clear_Memory();
+  Recover_Books(folder_path);
+  EXPECT_EQ(Hex("q.balance.outvoice_num"), "09000000");
+  EXPECT_EQ(Hex("q.balance.invoice_num"), "0c000000");
+
+  OUTVOICE_RECORD next = Null_Outvoice();
+  Book_And_File_Outvoice(next, folder / "charged.txt", Accountant(), Stock_Move::NONE, false);
+  EXPECT_EQ(next.Voice_Num, 10);
+}
+
+TEST_F(Books_Journal_Test, APaymentIsFiledOnSalesAndAMissingStockStopsTheMovesAfterIt) {
+  Stocks::Add_Stock(Stocks::Hard_Stocks(), Stock(1, L"NIMBTRADE", 4));
+  Stocks::Add_Stock(Stocks::Hard_Stocks(), Stock(2, L"NIMBHOST", 4));
+  Stocks::Save_Hard_Stocks(folder_path);
+  OUTVOICE_RECORD v = Null_Outvoice();
+  v.Total_TTC = A("86.50");
+  EXPECT_THROW(Book_And_File_Payment(v, folder / "charged.txt", Accountant(),
+                                     {L"NIMBTRADE", L"NIMBRUNNER", L"NIMBHOST"}),
+               Stocks::NOT_AN_STOCK);
+  EXPECT_EQ(model_test::Split_Lines(Read("charged.txt"))[1], " 707");
+  const Books_State after = Fresh_Start(folder_path);
+  EXPECT_EQ(after.Outvoices, std::vector<std::int32_t>{1});
+  EXPECT_EQ(after.Balance.Receivable, A("86.50"));
+  EXPECT_EQ(after.Hard.Stocks(1).Quantity, 3.0f);
+  EXPECT_EQ(after.Hard.Stocks(2).Quantity, 4.0f);
+}
+
+}  // namespace
