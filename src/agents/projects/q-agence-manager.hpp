@@ -77,8 +77,9 @@ class MANAGER_RECORD final : public ALL_MODE {
   void End_Session();
   void Archive_Selected();
   void Restore_Selected();
-  void Save_Lists();
-  bool Move(const std::string& from, const std::string& to);
+  bool Move_And_Save(const std::string& from, const std::string& to,
+                     const Q::Projects_Manager::List_Snapshot& projects_before,
+                     const Q::Projects_Manager::List_Snapshot& archives_before);
   void Close_Log_Session();
 
   // The new-project form and the project commands.
