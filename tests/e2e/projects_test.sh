@@ -239,6 +239,8 @@ case $scenario in
     # UPGRADE on the console, twice from the same project: the second finds its tree made.
     for time in first second; do
       before=$(bells)
+      keys 1b 5b 31 7e  # Home: a new project leaves no line selected; the first one
+      wait_rows '2~Project name  : Ledger '
       keys 09  # Tab: the first project, Ledger-1.4.12c, on its console
       wait_until "the console" screen_has '^\|Command   :'
       type_text "upgrade"
