@@ -220,6 +220,9 @@ case $scenario in
     ;;
   template)
     bash "$repository/scripts/make-template.sh" "$work/.Ada/Torvane-6.4.0.tar.gz" || fail "make-template.sh"
+    printf 'mine' > "$work/kept.tar.gz"  # an existing DEST is never replaced
+    bash "$repository/scripts/make-template.sh" "$work/kept.tar.gz" 2>/dev/null
+    [[ $(cat "$work/kept.tar.gz") == mine ]] || fail "make-template.sh replaced an existing file"
     mkdir -p "$work/bin"
     printf '#!/bin/sh\nexit 0\n' > "$work/bin/emacs"  # the editor sessions end at once
     chmod +x "$work/bin/emacs"
