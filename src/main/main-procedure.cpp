@@ -241,6 +241,8 @@ class Agency {
                                        "between tabs)");
     }
 
+    // A change of the project lists that a crash cut short is finished or undone first.
+    Q::Projects_Manager::Finish_Interrupted_Change(folder_);
     if (Is_Regular(folder_ / "Projects.lst")) {
       Put_Line("Loading Projects.lst..");
       std::lock_guard lock(app_.Projects.Lock);

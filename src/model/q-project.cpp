@@ -30,17 +30,35 @@ std::vector<std::string> File_Lines(const std::filesystem::path& path) {
   return lines;
 }
 
-std::string First_Line(const std::filesystem::path& path) {
-  auto lines = File_Lines(path);
-  if (lines.empty()) throw platform::End_Error(path.string() + ": no line to read");
-  return std::move(lines.front());
-}
-
 // The directory text followed by "/" and the file name, in `folder` when relative; an empty
 // directory text names the file at the root, as the text itself does.
 std::filesystem::path File_Of(const std::filesystem::path& folder, const std::string& directory,
                               std::string_view file) {
   return folder / (directory + "/" + std::string(file));
+}
+
+// A file of the project's directory, named as the refusals name it: "Ledger-1.4.12c/Copyright".
+std::string Shown(const std::string& directory, std::string_view file) {
+  return directory + "/" + std::string(file);
+}
+
+// The lines of one of the project's files; a refusal names the file and says what is missing.
+std::vector<std::string> Project_File_Lines(const std::filesystem::path& folder,
+                                            const std::string& directory, std::string_view file) {
+  const auto path = File_Of(folder, directory, file);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder / directory, ec))
+    throw platform::Io_Error("no such project directory: " + directory);
+  if (!std::filesystem::is_regular_file(path, ec))
+    throw platform::Io_Error(Shown(directory, file) + ": no such file");
+  return File_Lines(path);
+}
+
+std::string First_Line(const std::filesystem::path& folder, const std::string& directory,
+                       std::string_view file, std::string_view what) {
+  auto lines = Project_File_Lines(folder, directory, file);
+  if (lines.empty()) throw platform::End_Error(Shown(directory, file) + ":1: no " + std::string(what));
+  return std::move(lines.front());
 }
 
 }  // namespace
@@ -100,13 +118,21 @@ std::shared_ptr<PROJECT_RECORD> Create_Project(const std::string& directory,
                                                const std::filesystem::path& folder) {
   auto project = std::make_shared<PROJECT_RECORD>(Created_Components);
   project->Version =
-      Q::Versions::Version_IO::Value(First_Line(File_Of(folder, directory, "Versions.lst")));
+      Q::Versions::Version_IO::Value(First_Line(folder, directory, "Versions.lst", "version line"));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const auto lines = File_Lines(File_Of(folder, directory, "Project.lst"));
-  if (lines.size() < 2) throw platform::End_Error(directory + "/Project.lst: fewer than two lines");
+  const auto lines = Project_File_Lines(folder, directory, "Project.lst");
+  if (lines.size() < 2)
+    throw platform::End_Error(Shown(directory, "Project.lst") + ":" + std::to_string(lines.size() + 1) +
+                              ": no " + (lines.empty() ? "name line" : "second line"));
   project->Name = lines[0];
-  for (std::size_t i = 2; i < lines.size(); ++i) project->Add_Component(lines[i]);
-  project->Copyright = First_Line(File_Of(folder, directory, "Copyright"));
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    if (project->Component_Count() >= project->Max_Components())
+      throw platform::Constraint_Error(Shown(directory, "Project.lst") + ":" + std::to_string(i + 1) +
+                                       ": more than " + std::to_string(project->Max_Components()) +
+                                       " components");
+    project->Add_Component(lines[i]);
+  }
+  project->Copyright = First_Line(folder, directory, "Copyright", "author line");
   return project;
 }
 

@@ -110,9 +110,11 @@ std::string Seconds_Image(long double seconds);
 // directory): "Versions.lst" line 1 is the version (an unreadable version gives 0.0.0a),
 // "Project.lst" line 1 the name, line 2 skipped, every further line a component, "Copyright"
 // line 1 the author line. Waits 0.1 second between the first two files. Work time, number and
-// session start keep their defaults. Fails with platform::Io_Error on a missing or unreadable
+// session start keep their defaults. Fails with platform::Io_Error on a missing directory or
 // file, End_Error on an empty "Versions.lst" or "Copyright" or a "Project.lst" of fewer than
-// two lines, Constraint_Error beyond 256 components; no project is made then.
+// two lines, Constraint_Error beyond 256 components; no project is made then. The message
+// names the file, and the line when one is wrong ("Ledger-1.4.12c/Project.lst:259: more than
+// 256 components").
 std::shared_ptr<PROJECT_RECORD> Create_Project(const std::string& directory,
                                                const std::filesystem::path& folder = {});
 

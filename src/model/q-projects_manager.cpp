@@ -1,5 +1,6 @@
 #include "model/q-projects_manager.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -28,7 +29,7 @@ template <class Real>
 Real Real_Value(std::string_view text) {
   const std::string digits(Trimmed(text));
   const bool plain = !digits.empty() && digits.find_first_not_of("0123456789+-.eE") == std::string::npos;
-  if (!plain) throw platform::Constraint_Error("bad seconds: " + std::string(text));
+  if (!plain) throw platform::Constraint_Error("bad seconds: " + std::string(Trimmed(text)));
   char* end = nullptr;
   errno = 0;
   Real value;
@@ -38,7 +39,7 @@ Real Real_Value(std::string_view text) {
     value = std::strtold(digits.c_str(), &end);
   }
   if (end != digits.c_str() + digits.size() || errno == ERANGE || !std::isfinite(value)) {
-    throw platform::Constraint_Error("bad seconds: " + std::string(text));
+    throw platform::Constraint_Error("bad seconds: " + digits);
   }
   return value;
 }
@@ -47,10 +48,10 @@ template <class Real>
 Work_Split Split(Real seconds) {
   const Real quotient = seconds / Real(86400);
   if (!(quotient >= Real(-0.5) && quotient <= Real(2147483647.5))) {
-    throw platform::Constraint_Error();
+    throw platform::Constraint_Error("seconds out of range");
   }
   Real days = std::round(quotient);  // halves away from zero
-  if (days > Real(2147483647)) throw platform::Constraint_Error();
+  if (days > Real(2147483647)) throw platform::Constraint_Error("seconds out of range");
   const Real nanoseconds = std::round((seconds - days * Real(86400)) * Real(1.0e9));
   if (!(nanoseconds >= Real(-9.2233720368547758e18) && nanoseconds < Real(9.2233720368547758e18))) {
     throw platform::Constraint_Error("overflow");
@@ -71,28 +72,70 @@ bool Is_Regular(const std::filesystem::path& path) {
   return std::filesystem::is_regular_file(path, error);
 }
 
-// One pass over the list file: `directory_prefix` goes before each directory name.
-template <class Real>
-void Load(PROJECTS_MANAGER_RECORD& List, const std::filesystem::path& file,
-          const std::filesystem::path& folder, const std::string& directory_prefix) {
-  const std::string text = platform::Read_File(file);
-  List.Project_Count = 0;
+// The lines of a list file: split at LF, a last line without LF kept.
+std::vector<std::string_view> Lines_Of(const std::string& text) {
+  std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    const std::string_view line(text.data() + start, end - start);
+    lines.emplace_back(text.data() + start, end - start);
     start = end + 1;
+  }
+  return lines;
+}
 
-    const std::size_t blank = line.find(' ');
-    const std::string_view directory = blank == std::string_view::npos ? std::string_view{} : line.substr(0, blank);
-    const std::string_view seconds_text = blank == std::string_view::npos ? line : line.substr(blank + 1);
-    const Work_Split split = Split(Real_Value<Real>(seconds_text));
-    Check_Room(List);
-    auto project = Q::Project::Create_Project(directory_prefix + std::string(directory), folder);
-    project->Work_Days = split.Work_Days;
-    project->Work_Time = split.Work_Time;
-    List.Append(std::move(project));
+// A refusal of the list file: the same failure, its message led by "file:line: ".
+[[noreturn]] void Refuse_At(const std::string& where) {
+  try {
+    throw;
+  } catch (const platform::Constraint_Error& error) {
+    throw platform::Constraint_Error(where + error.what());
+  } catch (const platform::End_Error& error) {
+    throw platform::End_Error(where + error.what());
+  } catch (const platform::Io_Error& error) {
+    throw platform::Io_Error(where + error.what());
+  }
+}
+
+// One pass over the list file: `directory_prefix` goes before each directory name.
+template <class Real>
+void Load(PROJECTS_MANAGER_RECORD& List, const std::filesystem::path& file, const std::string& shown,
+          const std::filesystem::path& folder, const std::string& directory_prefix) {
+  const std::string text = platform::Read_File(file);
+  const auto lines = Lines_Of(text);
+  // Each project read waits a tenth of a second: an over-long list is refused before any.
+  if (lines.size() > static_cast<std::size_t>(List.Max_Projects))
+    throw platform::Constraint_Error(shown + ":" + std::to_string(List.Max_Projects + 1) +
+                                     ": more than " + std::to_string(List.Max_Projects) +
+                                     " projects");
+  List.Project_Count = 0;
+  std::vector<std::string> seen;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    try {
+      const std::size_t blank = line.find(' ');
+      if (blank == std::string_view::npos)
+        throw platform::Constraint_Error("no blank between the directory and its seconds");
+      const std::string directory(line.substr(0, blank));
+      if (directory.empty() || directory.find('/') != std::string::npos ||
+          directory.front() == '.' || directory.front() == '-')
+        throw platform::Constraint_Error("not a project directory name: \"" + directory + "\"");
+      const Work_Split split = Split(Real_Value<Real>(line.substr(blank + 1)));
+      if (std::find(seen.begin(), seen.end(), directory) != seen.end())
+        throw platform::Constraint_Error("directory listed twice: " + directory);
+      Check_Room(List);
+      auto project = Q::Project::Create_Project(directory_prefix + directory, folder);
+      if (project->Directory_Name() != directory)
+        throw platform::Constraint_Error(directory + ": its files name the project " +
+                                         project->Directory_Name());
+      project->Work_Days = split.Work_Days;
+      project->Work_Time = split.Work_Time;
+      List.Append(std::move(project));
+      seen.push_back(directory);
+    } catch (const platform::Error&) {
+      Refuse_At(shown + ":" + std::to_string(i + 1) + ": ");
+    }
   }
 }
 
@@ -113,13 +156,25 @@ void PROJECTS_MANAGER_RECORD::Insert_Before_Last(Project_Access project) {
   Projects.insert(where, std::move(project));
 }
 
+List_Snapshot::List_Snapshot(const PROJECTS_MANAGER_RECORD& list)
+    : Projects(list.Projects), Project_Count(list.Project_Count) {
+  for (const auto& p : Projects) Numbers.push_back(p ? p->Project_Num : 0);
+}
+
+void List_Snapshot::Restore(PROJECTS_MANAGER_RECORD& list) const {
+  list.Projects = Projects;
+  list.Project_Count = Project_Count;
+  for (std::size_t i = 0; i < Projects.size(); ++i)
+    if (Projects[i]) Projects[i]->Project_Num = Numbers[i];
+}
+
 Work_Split Split_Seconds(long double seconds) { return Split(seconds); }
 
 void Load_Projects(PROJECTS_MANAGER_RECORD& List, const std::filesystem::path& File_Name,
                    const std::filesystem::path& folder, const Output_Function& Output) {
   const auto file = In_Folder(folder, File_Name);
   if (!Is_Regular(file)) return;
-  Load<long double>(List, file, folder, "");
+  Load<long double>(List, file, File_Name.string(), folder, "");
   if (Output) Output("\n");
 }
 
@@ -129,13 +184,27 @@ void Load_Archives(PROJECTS_MANAGER_RECORD& List, const std::filesystem::path& F
   if (!Is_Regular(file)) return;
   std::string prefix = File_Name.parent_path().string();
   if (!prefix.empty()) prefix += "/";
-  Load<double>(List, file, folder, prefix);
+  Load<double>(List, file, File_Name.string(), folder, prefix);
 }
 
 std::string List_Text(const PROJECTS_MANAGER_RECORD& List) {
   std::ostringstream text;
-  for (const auto& project : List.Projects) project->Put_Project_Line(text);
+  std::vector<std::string> seen;
+  for (const auto& project : List.Projects) {
+    if (project->Name.empty()) continue;  // writes no line
+    const std::string directory = project->Directory_Name();
+    if (std::find(seen.begin(), seen.end(), directory) != seen.end())
+      throw platform::Constraint_Error("directory listed twice: " + directory);
+    seen.push_back(directory);
+    project->Put_Project_Line(text);
+  }
   return text.str();
+}
+
+bool Names_Directory(const PROJECTS_MANAGER_RECORD& List, const std::string& Directory) {
+  return std::any_of(List.Projects.begin(), List.Projects.end(), [&](const Project_Access& p) {
+    return p && !p->Name.empty() && p->Directory_Name() == Directory;
+  });
 }
 
 void Save_Projects(const PROJECTS_MANAGER_RECORD& List, const std::filesystem::path& File_Name) {
@@ -144,6 +213,177 @@ void Save_Projects(const PROJECTS_MANAGER_RECORD& List, const std::filesystem::p
 
 void Save_Archives(const PROJECTS_MANAGER_RECORD& List, const std::filesystem::path& File_Name) {
   platform::Save_File(File_Name, List_Text(List));
+}
+
+// ---- Changes of the lists that a crash cannot split.
+
+namespace {
+
+const char* const Projects_File = "Projects.lst";
+const char* const Archives_File = "Archives/Projects.lst";
+
+// A path the journal may name: relative, and never above the folder.
+bool Inside(const std::string& path) {
+  if (path.empty() || path.front() == '/') return false;
+  for (const auto& part : std::filesystem::path(path))
+    if (part == "..") return false;
+  return true;
+}
+
+std::string Text_Field(const std::optional<std::string>& text) {
+  if (!text) return "-1\n";
+  return std::to_string(text->size()) + "\n" + *text;
+}
+
+std::string Journal_Text(const List_Change& Change, bool ready) {
+  return "made " + Change.Made + "\nfrom " + Change.Move_From + "\nto " + Change.Move_To +
+         "\nready " + (ready ? "1" : "0") + "\nprojects " + Text_Field(Change.Projects_Text) +
+         "archives " + Text_Field(Change.Archives_Text);
+}
+
+// Reads back what Journal_Text wrote; Constraint_Error for anything else.
+class Journal_Reader {
+ public:
+  explicit Journal_Reader(std::string text) : text_(std::move(text)) {}
+  std::string Field(std::string_view key) {
+    ++line_;
+    const std::size_t end = text_.find('\n', at_);
+    const std::string_view line(text_.data() + at_, (end == std::string::npos ? text_.size() : end) - at_);
+    if (end == std::string::npos || line.substr(0, key.size() + 1) != std::string(key) + " ")
+      Bad("\"" + std::string(key) + " \" expected");
+    at_ = end + 1;
+    return std::string(line.substr(key.size() + 1));
+  }
+  std::optional<std::string> Text(std::string_view key) {
+    const std::string size = Field(key);
+    if (size == "-1") return std::nullopt;
+    if (size.empty() || size.find_first_not_of("0123456789") != std::string::npos || size.size() > 12)
+      Bad("not a length: " + size);
+    const std::size_t length = std::stoull(size);
+    if (length > text_.size() - at_) Bad("shorter than its length");
+    std::string text = text_.substr(at_, length);
+    at_ += length;
+    for (char c : text) line_ += c == '\n';
+    return text;
+  }
+  bool At_End() const { return at_ == text_.size(); }
+  [[noreturn]] void Bad(const std::string& what) const {
+    throw platform::Constraint_Error(std::string(Journal_Name) + ":" + std::to_string(line_) + ": " + what);
+  }
+
+ private:
+  std::string text_;
+  std::size_t at_ = 0;
+  int line_ = 0;
+};
+
+List_Change Read_Journal(const std::string& text, bool& ready) {
+  Journal_Reader reader(text);
+  List_Change change;
+  change.Made = reader.Field("made");
+  change.Move_From = reader.Field("from");
+  change.Move_To = reader.Field("to");
+  const std::string flag = reader.Field("ready");
+  if (flag != "0" && flag != "1") reader.Bad("ready is 0 or 1");
+  ready = flag == "1";
+  change.Projects_Text = reader.Text("projects");
+  change.Archives_Text = reader.Text("archives");
+  if (!reader.At_End()) reader.Bad("more than one change");
+  if (!change.Made.empty() && (!Inside(change.Made) || change.Made.find('/') != std::string::npos))
+    reader.Bad("not a project directory: " + change.Made);
+  if (change.Move_From.empty() != change.Move_To.empty() ||
+      (!change.Move_From.empty() && (!Inside(change.Move_From) || !Inside(change.Move_To))))
+    reader.Bad("not a move inside the folder");
+  return change;
+}
+
+bool Exists(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+void Remove_Made(const std::filesystem::path& folder, const List_Change& Change) {
+  if (Change.Made.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(folder / Change.Made, ec);
+  if (ec) throw platform::Io_Error(Change.Made + ": cannot remove: " + ec.message());
+}
+
+// Puts a list file back as it was: its old text, or no file when it had none.
+void Put_Back(const std::filesystem::path& file, const std::optional<std::string>& old) {
+  if (old) {
+    platform::Save_File(file, *old);
+  } else {
+    platform::Current_File_System().Remove(file);
+  }
+}
+
+}  // namespace
+
+void Begin_Change(const std::filesystem::path& folder, const List_Change& Change) {
+  platform::Save_File(folder / Journal_Name, Journal_Text(Change, false));
+}
+
+void Abandon_Change(const std::filesystem::path& folder, const List_Change& Change) {
+  try {
+    Remove_Made(folder, Change);
+    platform::Current_File_System().Remove(folder / Journal_Name);
+  } catch (const std::exception&) {
+    // Left for the next start, which undoes a change that was not ready.
+  }
+}
+
+void Commit_Change(const std::filesystem::path& folder, const List_Change& Change) {
+  auto& fs = platform::Current_File_System();
+  const auto projects_file = folder / Projects_File, archives_file = folder / Archives_File;
+  const auto old_projects = platform::Read_File_If_Exists(projects_file);
+  const auto old_archives = platform::Read_File_If_Exists(archives_file);
+  try {
+    platform::Save_File(folder / Journal_Name, Journal_Text(Change, true));
+  } catch (const std::exception&) {
+    Abandon_Change(folder, Change);
+    throw;
+  }
+  const bool moving = !Change.Move_From.empty();
+  bool moved = false, archives_written = false;
+  try {
+    if (moving) {
+      fs.Rename(folder / Change.Move_From, folder / Change.Move_To);
+      moved = true;
+    }
+    if (Change.Archives_Text) {
+      archives_written = true;
+      platform::Save_File(archives_file, *Change.Archives_Text);
+    }
+    if (Change.Projects_Text) platform::Save_File(projects_file, *Change.Projects_Text);
+  } catch (const std::exception&) {
+    try {
+      if (archives_written) Put_Back(archives_file, old_archives);
+      if (moved) fs.Rename(folder / Change.Move_To, folder / Change.Move_From);
+      Remove_Made(folder, Change);
+      fs.Remove(folder / Journal_Name);
+    } catch (const std::exception&) {
+      // The journal stays: the next start finishes the change.
+    }
+    throw;
+  }
+  fs.Remove(folder / Journal_Name);
+}
+
+void Finish_Interrupted_Change(const std::filesystem::path& folder) {
+  const auto text = platform::Read_File_If_Exists(folder / Journal_Name);
+  if (!text) return;
+  bool ready = false;
+  const List_Change change = Read_Journal(*text, ready);
+  if (!ready) {
+    Remove_Made(folder, change);
+  } else {
+    if (!change.Move_From.empty() && Exists(folder / change.Move_From) && !Exists(folder / change.Move_To))
+      platform::Current_File_System().Rename(folder / change.Move_From, folder / change.Move_To);
+    if (change.Archives_Text) platform::Save_File(folder / Archives_File, *change.Archives_Text);
+    if (change.Projects_Text) platform::Save_File(folder / Projects_File, *change.Projects_Text);
+  }
+  platform::Current_File_System().Remove(folder / Journal_Name);
 }
 
 }  // namespace Q::Projects_Manager

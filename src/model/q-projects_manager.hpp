@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,15 +59,29 @@ struct PROJECTS_MANAGER_RECORD {
   void Insert_Before_Last(Project_Access project);
 };
 
+// A list as it was, to be put back (entries, count and numbers) when a change of it fails.
+struct List_Snapshot {
+  explicit List_Snapshot(const PROJECTS_MANAGER_RECORD& list);
+  void Restore(PROJECTS_MANAGER_RECORD& list) const;
+
+  Projects_DLL Projects;
+  std::int32_t Project_Count;
+  std::vector<std::int32_t> Numbers;
+};
+
 // Where the loaders write their status text (the main procedure: standard output).
 using Output_Function = std::function<void(std::string_view)>;
 
 // Reads the projects list from File_Name (relative names are taken in `folder`): nothing when
 // it is not a regular file; otherwise Project_Count := 0 and each line appends the project of
 // its directory (Create_Project) with its work time and the next number; then an empty line on
-// Output. The list is not emptied first. Stops at the first failing line, the projects before
-// it kept: Constraint_Error for seconds that are no number or out of range or a 4097th
-// project, any failure of Create_Project.
+// Output. The list is not emptied first. A file of more than Max_Projects lines is refused
+// before any project is read. Otherwise stops at the first failing line, the projects before
+// it kept: Constraint_Error for a line without a blank, seconds that are no number or out of
+// range, a directory named twice, or a project whose files name another directory (a name
+// with a blank in its "Project.lst", a "Versions.lst" that is no version); any failure of
+// Create_Project. Every refusal names the file and the line: "Projects.lst:3: no such project
+// directory: Ledger-1.3.0b".
 void Load_Projects(PROJECTS_MANAGER_RECORD& List, const std::filesystem::path& File_Name,
                    const std::filesystem::path& folder = {}, const Output_Function& Output = {});
 // The same for the archive list: the directories are taken in the file's own directory
@@ -77,11 +92,44 @@ void Load_Archives(PROJECTS_MANAGER_RECORD& List, const std::filesystem::path& F
 // Rewrite File_Name (through a temporary file and a rename) with one line a named project.
 // An empty list writes an empty file, so that the projects it lost stay gone.
 // platform::Io_Error when the file cannot be written; the old file is then whole.
+// Constraint_Error, nothing written, when two projects name one directory.
 void Save_Projects(const PROJECTS_MANAGER_RECORD& List, const std::filesystem::path& File_Name);
 void Save_Archives(const PROJECTS_MANAGER_RECORD& List, const std::filesystem::path& File_Name);
 
-// The text of the list's file: the lines Save_Projects writes.
+// The text of the list's file: the lines Save_Projects writes. Constraint_Error when two
+// projects name one directory.
 std::string List_Text(const PROJECTS_MANAGER_RECORD& List);
+
+// True when a named project of the list lives in `Directory` ("Ledger-1.4.12c").
+bool Names_Directory(const PROJECTS_MANAGER_RECORD& List, const std::string& Directory);
+
+// A change of the list files that may also make or move a project directory. It is written
+// first, whole, to the journal file Journal_Name in the working folder, so that a crash cannot
+// split it: the next start finishes or undoes it (Finish_Interrupted_Change). Paths are
+// relative to the folder.
+inline constexpr const char* Journal_Name = ".projects.journal";
+struct List_Change {
+  std::string Made;  // a directory the change makes (removed when it is undone), or empty
+  std::string Move_From, Move_To;  // a directory the change renames, or both empty
+  std::optional<std::string> Projects_Text;  // the new "Projects.lst"
+  std::optional<std::string> Archives_Text;  // the new "Archives/Projects.lst"
+};
+
+// Before making Made: writes the journal (the change not ready yet: undone after a crash).
+// platform::Io_Error, nothing written, when it cannot.
+void Begin_Change(const std::filesystem::path& folder, const List_Change& Change);
+// Gives up a begun change: removes Made with all it holds, then the journal. Never raises.
+void Abandon_Change(const std::filesystem::path& folder, const List_Change& Change);
+// Carries the change out: the journal (ready), the move, "Archives/Projects.lst", then
+// "Projects.lst" (each through Save_File), then the journal is removed. On a failure the
+// change is undone (old list texts back, the directory moved back, Made removed) and the
+// failure raised; only when the undo fails too does the journal stay, so that the next start
+// finishes the change.
+void Commit_Change(const std::filesystem::path& folder, const List_Change& Change);
+// At start, before the lists are loaded: a ready change is finished (moved when not yet, both
+// texts written), one not ready is undone (Made removed). Nothing without a journal.
+// Constraint_Error for a journal that is not one this unit wrote.
+void Finish_Interrupted_Change(const std::filesystem::path& folder);
 
 // Seconds and their split: Work_Days = seconds / 86400 rounded, halves away from zero;
 // Work_Time the rest in nanoseconds (negative when rounded up). Constraint_Error when the

@@ -12,10 +12,17 @@
 #   console   DEL on an empty console line returns to the projects page; on the project page
 #             it rings BEL.
 #   occupied  a non-empty "Archives/Ledger-1.4.12c": archiving changes neither list file.
+#   new_project  Ctrl-T on the form with the name "My Proj" rings and makes nothing; with a
+#             good name but no template, tar fails: it rings, leaves no directory and writes
+#             nothing on the screen.
+#   template  the template packed by scripts/make-template.sh into $HOME/.Ada: a project made
+#             from it is listed in "Projects.lst" at once; UPGRADE twice of the same project
+#             lists the new version once; quit and start again: main starts with both.
 # Usage: projects_test.sh SCENARIO path/to/main
 set -u
 scenario=$1
 program=$(realpath "$2")
+repository=$(cd "$(dirname "$0")/../.." && pwd)
 socket="pelora-projects-$$-$RANDOM"
 work=$(mktemp -d)
 limit=${PROJECTS_TEST_LIMIT:-60}
@@ -49,6 +56,21 @@ manager() {
   wait_until "the projects page" screen_has '^\|\|Project Name : '
 }
 
+
+bells() { said | tr -cd '\a' | wc -c; }
+# From the projects page: End (the blank project), then line feed: the new-project form.
+open_form() {
+  keys 1b 5b 34 7e 0a
+  wait_until "the new-project form" screen_has '^\|Abstract  : '
+}
+# Types the five fields of the form (Abstract, Name, Version, Author, one Library line).
+fill_form() {
+  local text
+  for text in "$@"; do
+    type_text "$text"
+    keys 0a
+  done
+}
 
 ledger_line='Ledger-1.4.12c  3.60000000000000000E+03'
 : > "$work/main_game.txt"
@@ -170,6 +192,81 @@ case $scenario in
     cmp -s "$work/Projects.lst" "$work/projects.before" || fail "Projects.lst changed"
     cmp -s "$work/Archives/Projects.lst" "$work/archives.before" || fail "Archives/Projects.lst changed"
     [[ -d $work/Ledger-1.4.12c ]] || fail "Ledger moved"
+    quit_main
+    ;;
+  new_project)
+    start_main -u USER -u LANG "LANG=en_US.UTF-8"
+    manager
+    open_form
+    fill_form "A ledger" "My Proj" "1.0.0a" "nobody"
+    before=$(bells)
+    keys 14  # Ctrl-T
+    wait_until "the bell of the refused name" eval '(( $(bells) == before + 1 ))'
+    screen_has '^\|Name      : My Proj' || fail "the form was left"
+    [[ -z $(find "$work" -maxdepth 1 -name '*1.0.0a*') ]] || fail "a tree was made: $(ls "$work")"
+    [[ -s $work/Projects.lst ]] && fail "Projects.lst written: $(cat "$work/Projects.lst")"
+    # A good name, but no template to unpack.
+    keys 1  # Ctrl-A: a fresh form
+    fill_form "A ledger" "Ledger" "1.4.12c" "nobody"
+    before=$(bells)
+    keys 14
+    wait_until "the bell of the failed tar" eval '(( $(bells) == before + 1 ))'
+    [[ -e $work/Ledger-1.4.12c ]] && fail "the tree of a failed tar was left"
+    said | grep -qiE 'tar:|cannot open' && fail "tar wrote over the screen"
+    grep -qi 'tar' "$work/nimb-spawn.stdout" || fail "tar's complaint is not in nimb-spawn.stdout"
+    keys 12  # Ctrl-R: leave the form
+    wait_rows '8~^\|\|Project Name :  +\|\|'
+    quit_main
+    ;;
+  template)
+    bash "$repository/scripts/make-template.sh" "$work/.Ada/Torvane-6.4.0.tar.gz" || fail "make-template.sh"
+    printf 'mine' > "$work/kept.tar.gz"  # an existing DEST is never replaced
+    bash "$repository/scripts/make-template.sh" "$work/kept.tar.gz" 2>/dev/null
+    [[ $(cat "$work/kept.tar.gz") == mine ]] || fail "make-template.sh replaced an existing file"
+    mkdir -p "$work/bin"
+    printf '#!/bin/sh\nexit 0\n' > "$work/bin/emacs"  # the editor sessions end at once
+    chmod +x "$work/bin/emacs"
+    env="LANG=en_US.UTF-8 PATH=$work/bin:$PATH"
+    start_main -u USER -u LANG "$env"
+    manager
+    open_form
+    fill_form "A ledger" "Ledger" "1.4.12c" "nobody" "Core"
+    keys 14  # Ctrl-T
+    wait_rows '8~^\|\|Project Name : Ledger ' '9~^\|\|Version      : 1\.4\.12c '
+    [[ $(cat "$work/Projects.lst") == 'Ledger-1.4.12c  0.00000000000000000E+00' ]] ||
+      fail "Projects.lst before quitting: $(cat "$work/Projects.lst")"
+    [[ -f $work/Ledger-1.4.12c/Ledger/Ledger/src/Ledger.adb && -f $work/Ledger-1.4.12c/doc/man/man1/Ledger.1.gz ]] ||
+      fail "the template's make did not prepare the tree: $(cd "$work/Ledger-1.4.12c" && find . | sort)"
+    said | grep -q 'ready' && fail "make wrote over the screen"
+    grep -q 'Ledger-1.4.12c: ready' "$work/nimb-spawn.stdout" || fail "make's output is not in nimb-spawn.stdout"
+    # UPGRADE on the console, twice from the same project: the second finds its tree made.
+    for time in first second; do
+      before=$(bells)
+      keys 1b 5b 31 7e  # Home: a new project leaves no line selected; the first one
+      wait_rows '2~Project name  : Ledger '
+      keys 09  # Tab: the first project, Ledger-1.4.12c, on its console
+      wait_until "the console" screen_has '^\|Command   :'
+      type_text "upgrade"
+      keys 0a
+      if [[ $time == first ]]; then
+        wait_rows '8~^\|\|Project Name : Ledger ' '13~^\|\|Project Name : Ledger '
+        listed=$(cat "$work/Projects.lst")
+        [[ $(wc -l < "$work/Projects.lst") == 2 && $(sed -n 2p "$work/Projects.lst") == Ledger-* ]] ||
+          fail "the first upgrade's list: $listed"
+        new=$(sed -n 2p "$work/Projects.lst" | cut -d' ' -f1)
+        [[ -f $work/$new/Versions.lst && $new != Ledger-1.4.12c ]] || fail "no tree $new"
+      else
+        wait_until "the bell of the second upgrade" eval '(( $(bells) > before ))'
+        keys 7f 7f 7f 7f 7f 7f 7f 7f  # the line, then DEL on the empty line: the projects page
+        wait_rows '8~^\|\|Project Name : Ledger '
+      fi
+    done
+    [[ $(cat "$work/Projects.lst") == "$listed" ]] || fail "the second upgrade changed the list: $(cat "$work/Projects.lst")"
+    [[ -e $work/$new/Ledger-1.4.12c ]] && fail "the second upgrade copied into $new"
+    quit_main
+    start_main -u USER -u LANG "$env"
+    manager
+    wait_rows '8~^\|\|Project Name : Ledger ' '9~^\|\|Version      : 1\.4\.12c ' '13~^\|\|Project Name : Ledger '
     quit_main
     ;;
   *)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "model/project_test_support.hpp"
@@ -161,6 +162,212 @@ TEST(Projects_Manager, NumbersGrowAndStopAtTheCapacity) {
                platform::Constraint_Error);
   EXPECT_EQ(list.Projects.size(), 2u);
   EXPECT_EQ(list.Project_Count, 2);
+}
+
+// Every refusal of a list file names the file, the line and what is wrong, with the failure
+// of its kind; the projects of the lines before it stay loaded.
+TEST(Projects_Manager, ARefusedLineNamesTheFileTheLineAndTheFault) {
+  enum Kind { CONSTRAINT, IO, END };
+  struct Case {
+    std::string list;
+    std::function<void(const Folder&)> setup;
+    Kind kind;
+    std::string message;
+  };
+  auto none = [](const Folder&) {};
+  const Case cases[] = {
+      {"Gone-1.0.0a 1\n", none, IO, "Projects.lst:2: no such project directory: Gone-1.0.0a"},
+      {"Ledger-1.4.12c\n", none, CONSTRAINT, "Projects.lst:2: no blank between the directory and its seconds"},
+      {"\n", none, CONSTRAINT, "Projects.lst:2: no blank between the directory and its seconds"},
+      {"Ledger-1.4.12c abc\n", none, CONSTRAINT, "Projects.lst:2: bad seconds: abc"},
+      // A name with a blank, as a list saved it before names were checked.
+      {"My Proj-1.0.0a  0.00000000000000000E+00\n", none, CONSTRAINT,
+       "Projects.lst:2: bad seconds: Proj-1.0.0a  0.00000000000000000E+00"},
+      {"Ledger-1.4.12c -9.0E+04\n", none, CONSTRAINT, "Projects.lst:2: seconds out of range"},
+      {"A-1.0.0a 5\n", none, CONSTRAINT, "Projects.lst:2: directory listed twice: A-1.0.0a"},
+      {"../A-1.0.0a 5\n", none, CONSTRAINT, "Projects.lst:2: not a project directory name: \"../A-1.0.0a\""},
+      {"Other-1.0.0a 5\n", [](const Folder& f) { Make_Project(f / "Other-1.0.0a", "Ledger", "1.0.0a"); },
+       CONSTRAINT, "Projects.lst:2: Other-1.0.0a: its files name the project Ledger-1.0.0a"},
+      {"Old-1.0.0a 5\n", [](const Folder& f) { Make_Project(f / "Old-1.0.0a", "Old", "junk"); },
+       CONSTRAINT, "Projects.lst:2: Old-1.0.0a: its files name the project Old-0.0.0a"},
+      {"Short-1.0.0a 5\n",
+       [](const Folder& f) {
+         Make_Project(f / "Short-1.0.0a", "Short", "1.0.0a");
+         platform::Save_File(f / "Short-1.0.0a/Project.lst", "Short\n");
+       },
+       END, "Projects.lst:2: Short-1.0.0a/Project.lst:2: no second line"},
+      {"Blank-1.0.0a 5\n",
+       [](const Folder& f) {
+         Make_Project(f / "Blank-1.0.0a", "Blank", "1.0.0a");
+         platform::Save_File(f / "Blank-1.0.0a/Versions.lst", "");
+       },
+       END, "Projects.lst:2: Blank-1.0.0a/Versions.lst:1: no version line"},
+      {"Anon-1.0.0a 5\n",
+       [](const Folder& f) {
+         Make_Project(f / "Anon-1.0.0a", "Anon", "1.0.0a");
+         platform::Save_File(f / "Anon-1.0.0a/Copyright", "");
+       },
+       END, "Projects.lst:2: Anon-1.0.0a/Copyright:1: no author line"},
+      {"Lost-1.0.0a 5\n",
+       [](const Folder& f) {
+         Make_Project(f / "Lost-1.0.0a", "Lost", "1.0.0a");
+         std::filesystem::remove(f / "Lost-1.0.0a/Copyright");
+       },
+       IO, "Projects.lst:2: Lost-1.0.0a/Copyright: no such file"},
+      {"Big-1.0.0a 5\n",
+       [](const Folder& f) {
+         std::vector<std::string> units;
+         for (int i = 1; i <= 257; ++i) units.push_back("U" + std::to_string(i));
+         Make_Project(f / "Big-1.0.0a", "Big", "1.0.0a", units);
+       },
+       CONSTRAINT, "Projects.lst:2: Big-1.0.0a/Project.lst:259: more than 256 components"},
+      {"Two-1.0.0a 5\n", [](const Folder& f) { Make_Project(f / "Two-1.0.0a", "Two Words", "1.0.0a"); },
+       CONSTRAINT, "Projects.lst:2: Two-1.0.0a: its files name the project Two Words-1.0.0a"},
+  };
+  for (const auto& c : cases) {
+    Folder folder;
+    Make_Project(folder / "A-1.0.0a", "A", "1.0.0a");
+    c.setup(folder);
+    platform::Save_File(folder / "Projects.lst", "A-1.0.0a 60\n" + c.list);
+    PROJECTS_MANAGER_RECORD list;
+    try {
+      PM::Load_Projects(list, "Projects.lst", folder.Path());
+      ADD_FAILURE() << "loaded: " << c.list;
+    } catch (const platform::Error& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+      const Kind kind = dynamic_cast<const platform::Constraint_Error*>(&error) ? CONSTRAINT
+                        : dynamic_cast<const platform::End_Error*>(&error)      ? END
+                        : dynamic_cast<const platform::Io_Error*>(&error)       ? IO
+                                                                                : Kind(-1);
+      EXPECT_EQ(kind, c.kind) << c.message;
+    }
+    ASSERT_EQ(list.Projects.size(), 1u) << c.message;
+    EXPECT_EQ(list.Projects[0]->Name, "A");
+  }
+
+  // The archive list names the directory as it is read: under "Archives/".
+  Folder folder;
+  std::filesystem::create_directories(folder / "Archives");
+  platform::Save_File(folder / "Archives/Projects.lst", "Gone-1.0.0a 1\n");
+  PROJECTS_MANAGER_RECORD archives;
+  try {
+    PM::Load_Archives(archives, "Archives/Projects.lst", folder.Path());
+    ADD_FAILURE() << "loaded a missing archive";
+  } catch (const platform::Io_Error& error) {
+    EXPECT_EQ(std::string(error.what()), "Archives/Projects.lst:1: no such project directory: Archives/Gone-1.0.0a");
+  }
+}
+
+// Each project read waits a tenth of a second: the bound is checked before the first one, so
+// a list of 4097 lines is refused at its line 4097 without reading any project.
+TEST(Projects_Manager, AListBeyondTheBoundIsRefusedBeforeAnyProjectIsRead) {
+  Folder folder;
+  Make_Project(folder / "A-1.0.0a", "A", "1.0.0a");
+  std::string text;
+  for (int i = 1; i <= 4097; ++i) text += (i == 1 ? std::string("A-1.0.0a") : "P" + std::to_string(i) + "-1.0.0a") + " 0\n";
+  platform::Save_File(folder / "Projects.lst", text);
+  PROJECTS_MANAGER_RECORD list;
+  list.Project_Count = 7;
+  try {
+    PM::Load_Projects(list, "Projects.lst", folder.Path());
+    ADD_FAILURE() << "loaded 4097 projects";
+  } catch (const platform::Constraint_Error& error) {
+    EXPECT_EQ(std::string(error.what()), "Projects.lst:4097: more than 4096 projects");
+  }
+  EXPECT_TRUE(list.Projects.empty());
+  EXPECT_EQ(list.Project_Count, 7);
+}
+
+TEST(Projects_Manager, TheWriterRefusesTwoEntriesForOneDirectory) {
+  Folder folder;
+  platform::Save_File(folder / "Projects.lst", Ledger_Line);
+  PROJECTS_MANAGER_RECORD list;
+  for (int i = 0; i < 2; ++i) {
+    auto project = std::make_shared<Q::Project::PROJECT_RECORD>();
+    project->Name = "Ledger";
+    project->Version = Q::Versions::Version_IO::Value("1.3.0b");
+    list.Append(project);
+  }
+  EXPECT_TRUE(PM::Names_Directory(list, "Ledger-1.3.0b"));
+  EXPECT_FALSE(PM::Names_Directory(list, "Ledger-1.3.0a"));
+  EXPECT_THROW(PM::Save_Projects(list, folder / "Projects.lst"), platform::Constraint_Error);
+  EXPECT_EQ(platform::Read_File(folder / "Projects.lst"), Ledger_Line);
+}
+
+// A move and both list files are one change: a failed write puts everything back; a change
+// whose undo failed too is finished by the next start.
+TEST(Projects_Manager, AListChangeIsWholeOrUndoneOrFinishedAtTheNextStart) {
+  const std::string alpha = "Alpha-1.0.0a  6.00000000000000000E+01\n";
+  const std::string beta = "Beta-1.0.0a  6.00000000000000000E+01\n";
+  for (const bool undo_fails : {false, true}) {
+    Folder folder;
+    Make_Project(folder / "Ledger-1.4.12c", "Ledger", "1.4.12c");
+    std::filesystem::create_directories(folder / "Archives");
+    platform::Save_File(folder / "Projects.lst", Ledger_Line + alpha);
+    // An old archive text to write back makes the undo fail once the budget is spent.
+    const std::string old_archives = undo_fails ? beta : "";
+    platform::Save_File(folder / "Archives/Projects.lst", old_archives);
+    PM::List_Change change;
+    change.Move_From = "Ledger-1.4.12c";
+    change.Move_To = "Archives/Ledger-1.4.12c";
+    change.Archives_Text = old_archives + Ledger_Line;
+    change.Projects_Text = alpha;
+    PM::Begin_Change(folder.Path(), change);  // only to learn the journal's size
+    const auto journal = std::filesystem::file_size(folder / PM::Journal_Name);
+    std::filesystem::remove(folder / PM::Journal_Name);
+    {
+      // The journal and "Archives/Projects.lst" are written; "Projects.lst" fails.
+      platform::Failing_File_System failing(journal + change.Archives_Text->size() + 5);
+      platform::Scoped_File_System scope(failing);
+      EXPECT_THROW(PM::Commit_Change(folder.Path(), change), platform::Io_Error);
+    }
+    if (!undo_fails) {
+      EXPECT_TRUE(std::filesystem::is_directory(folder / "Ledger-1.4.12c"));
+      EXPECT_FALSE(std::filesystem::exists(folder / "Archives/Ledger-1.4.12c"));
+      EXPECT_EQ(platform::Read_File(folder / "Projects.lst"), Ledger_Line + alpha);
+      EXPECT_EQ(platform::Read_File(folder / "Archives/Projects.lst"), "");
+      EXPECT_FALSE(std::filesystem::exists(folder / PM::Journal_Name));
+      continue;
+    }
+    ASSERT_TRUE(std::filesystem::exists(folder / PM::Journal_Name));
+    PM::Finish_Interrupted_Change(folder.Path());
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "Archives/Ledger-1.4.12c"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "Ledger-1.4.12c"));
+    EXPECT_EQ(platform::Read_File(folder / "Projects.lst"), alpha);
+    EXPECT_EQ(platform::Read_File(folder / "Archives/Projects.lst"), beta + Ledger_Line);
+    EXPECT_FALSE(std::filesystem::exists(folder / PM::Journal_Name));
+  }
+}
+
+TEST(Projects_Manager, ATreeCutShortBeforeItsListLineIsRemovedAtTheNextStart) {
+  Folder folder;
+  platform::Save_File(folder / "Projects.lst", Ledger_Line);
+  PM::List_Change change;
+  change.Made = "New-1.0.0a";
+  change.Projects_Text = Ledger_Line + "New-1.0.0a  0.00000000000000000E+00\n";
+  PM::Begin_Change(folder.Path(), change);
+  Make_Project(folder / "New-1.0.0a", "New", "1.0.0a");  // killed before the list was saved
+  PM::Finish_Interrupted_Change(folder.Path());
+  EXPECT_FALSE(std::filesystem::exists(folder / "New-1.0.0a"));
+  EXPECT_EQ(platform::Read_File(folder / "Projects.lst"), Ledger_Line);
+  EXPECT_FALSE(std::filesystem::exists(folder / PM::Journal_Name));
+
+  // Committed: the tree stays and is listed.
+  PM::Begin_Change(folder.Path(), change);
+  Make_Project(folder / "New-1.0.0a", "New", "1.0.0a");
+  PM::Commit_Change(folder.Path(), change);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "New-1.0.0a"));
+  EXPECT_EQ(platform::Read_File(folder / "Projects.lst"), *change.Projects_Text);
+
+  // A journal this unit did not write is refused, naming its line; it is left for the user.
+  platform::Save_File(folder / PM::Journal_Name, "made ../etc\nfrom \nto \nready 0\nprojects -1\narchives -1\n");
+  try {
+    PM::Finish_Interrupted_Change(folder.Path());
+    ADD_FAILURE() << "a journal naming a directory above the folder was taken";
+  } catch (const platform::Constraint_Error& error) {
+    EXPECT_EQ(std::string(error.what()), std::string(PM::Journal_Name) + ":6: not a project directory: ../etc");
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder / PM::Journal_Name));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "lib/vorn/vorn-versions-version_io.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
+#include "platform/names.hpp"
 #include "platform/process.hpp"
 #include "platform/time.hpp"
 #include "platform/wide.hpp"
@@ -33,11 +34,30 @@ std::string Field_Text(const PROJECT_FORM_FIELD& field) {
   return platform::To_Latin1(std::wstring_view(field.Text).substr(0, static_cast<std::size_t>(field.Length)));
 }
 
-// A name becomes a directory name: it must name one entry of the folder, and no option.
-bool Usable_Name(const std::string& name) {
-  return !name.empty() && name.find('/') == std::string::npos && name.front() != '.' &&
-         name.front() != '-';
+std::wstring Field_Wide(const PROJECT_FORM_FIELD& field) {
+  return field.Text.substr(0, static_cast<std::size_t>(field.Length));
 }
+
+// A version field holds a version when it reads back as it was typed ("1.0.0" lacks its
+// release letter, "x" is none at all).
+bool Is_Version_Text(const std::wstring& text) {
+  const std::string narrow = platform::To_Latin1(text);
+  return Q::Versions::Version_IO::Image(Q::Versions::Version_IO::Value(narrow), '.') == narrow;
+}
+
+// Runs a helper program of a project step: no keyboard, its output added to `log` (it goes to
+// "nimb-spawn.stdout", never over the screen). Raises when it cannot start or ends non-zero.
+void Run_Helper(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+                std::string& log) {
+  platform::Run_Options options;
+  options.Directory = directory;
+  options.Capture = true;
+  options.Input = std::string();
+  const auto result = platform::Run_Program(arguments, options);
+  log += result.Output;
+  if (result.Status != 0) throw platform::Error(arguments.front() + " ended with status " + std::to_string(result.Status));
+}
+
 
 // Appends one line to a file of the tree, which the template must have made.
 void Append_Line(const std::filesystem::path& file, const std::string& line) {
@@ -87,7 +107,9 @@ void MANAGER_RECORD::New_Project(wchar_t character) {
     page_ = Page_Enum::COMPONENT_PROMPT;
     prompt_.Flag = true;
   } else if (character == LF) {
-    if (form.Current < 5) {
+    if (form.Current == 3 && !Is_Version_Text(Field_Wide(form.Fields[3]))) {
+      Agence->Put("\x07");  // the version is typed again
+    } else if (form.Current < 5) {
       form.Current += 1;
     } else if (Agence->Draft_Project && field.Length > 0) {
       Agence->Draft_Project->Add_Component(Field_Text(field));
@@ -125,39 +147,69 @@ void MANAGER_RECORD::New_Project(wchar_t character) {
   }
 }
 
-// The template is only read: tar unpacks it into the new tree, where every program runs.
+// The template is only read: tar unpacks it into the new tree, where every program runs. The
+// tree and its list line are one change: a failure, or a crash before the list is saved,
+// leaves neither.
 void MANAGER_RECORD::Create_Project_Tree() {
   auto& form = Agence->New_Project_Form;
-  const std::string name = Field_Text(form.Fields[2]);
-  if (!Usable_Name(name)) {
+  const std::wstring wide_name = Field_Wide(form.Fields[2]);
+  const std::wstring wide_version = Field_Wide(form.Fields[3]);
+  if (!platform::Is_Safe_Name(wide_name) || !Is_Version_Text(wide_version)) {
     Agence->Put("\x07");
     return;
   }
   auto& projects = Agence->Projects;
   std::lock_guard lock(projects.Lock);  // a validation may append meanwhile
   if (projects.Project_Count >= projects.Max_Projects) throw platform::Constraint_Error();
+  const std::string name = platform::To_Latin1(wide_name);
+  const auto version = Q::Versions::Version_IO::Value(platform::To_Latin1(wide_version));
+  const std::string d = name + "-" + Q::Versions::Version_IO::Image(version, '.');
+  const std::filesystem::path tree = folder_ / d;
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(tree, ec)) ||
+      Q::Projects_Manager::Names_Directory(projects, d))
+    throw platform::Io_Error(d + ": the directory exists already");
+
   const auto draft = Agence->Draft_Project;
-  draft->Project_Num = projects.Project_Count + 1;
   draft->Name = name;
   draft->Copyright = Field_Text(form.Fields[4]);
-  draft->Version = Q::Versions::Version_IO::Value(Field_Text(form.Fields[3]));
-  const std::string d = draft->Directory_Name();
-  const std::filesystem::path tree = folder_ / d;
-  if (!std::filesystem::create_directory(tree))
+  draft->Version = version;
+  Q::Projects_Manager::List_Change change;
+  change.Made = d;
+  Q::Projects_Manager::Begin_Change(folder_, change);
+  if (!std::filesystem::create_directory(tree, ec)) {
+    Q::Projects_Manager::Abandon_Change(folder_, {});  // not ours to remove
     throw platform::Io_Error(d + ": the directory exists already");
-  platform::Run_Options in_tree;
-  in_tree.Directory = tree;
-  if (platform::Run_Program({"tar", "-x", "-z", "-f", Template}, in_tree).Status != 0)
-    throw platform::Error(std::string("tar could not unpack ") + Template);
-  platform::Run_Program({"make", "pre", "tail", "head"}, in_tree);
-  Append_Line(tree / "Abstract.txt", Field_Text(form.Fields[1]));
-  Append_Line(tree / "Project.lst", name);
-  Append_Line(tree / "Project.lst", name);
-  for (const auto& component : draft->Components) Append_Line(tree / "Project.lst", component.Name);
-  Append_Line(tree / "Versions.lst", Q::Versions::Version_IO::Image(draft->Version, '.'));
-  Append_Line(tree / "Copyright", draft->Copyright);
-  platform::Run_Program({"make", "prepare", "project", "all"}, in_tree);
-  projects.Insert_Before_Last(draft);
+  }
+  const Q::Projects_Manager::List_Snapshot before(projects);
+  std::string log;
+  try {
+    Run_Helper({"tar", "-x", "-z", "-f", Template}, tree, log);
+    Run_Helper({"make", "pre", "tail", "head"}, tree, log);
+    Append_Line(tree / "Abstract.txt", Field_Text(form.Fields[1]));
+    Append_Line(tree / "Project.lst", name);
+    Append_Line(tree / "Project.lst", name);
+    for (const auto& component : draft->Components) Append_Line(tree / "Project.lst", component.Name);
+    Append_Line(tree / "Versions.lst", Q::Versions::Version_IO::Image(draft->Version, '.'));
+    Append_Line(tree / "Copyright", draft->Copyright);
+    Run_Helper({"make", "prepare", "project", "all"}, tree, log);
+    projects.Insert_Before_Last(draft);
+    change.Projects_Text = Q::Projects_Manager::List_Text(projects);
+    Q::Projects_Manager::Commit_Change(folder_, change);
+  } catch (const std::exception& error) {
+    before.Restore(projects);
+    Q::Projects_Manager::Abandon_Change(folder_, change);
+    try {
+      platform::Save_File(folder_ / Spawn_Output, log + error.what() + "\n");
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
+  try {
+    platform::Save_File(folder_ / Spawn_Output, log);
+  } catch (const std::exception&) {
+    // The helpers' output is a log only: the project is made and listed.
+  }
   Reset_Form();
   Agence->Projects_Cursor = nullptr;
   Agence->Current_Project = projects.Projects.front();
@@ -409,7 +461,8 @@ bool MANAGER_RECORD::Version_Session(Session_Start How, const std::optional<std:
   const bool console = How == Session_Start::CONSOLE_UPGRADE || How == Session_Start::CONSOLE_CTRL_U;
   auto& projects = Agence->Projects;
   std::lock_guard lock(projects.Lock);  // a validation's line waits for the save and reload
-  bool listed = false;
+  bool listed = false, refused = false;
+  int failed_helpers = 0;
   try {
     if (!Agence->Current_Project) throw platform::Constraint_Error("no open project");
     version_copy_ = std::make_shared<Q::Project::PROJECT_RECORD>(*Agence->Current_Project);
@@ -435,6 +488,22 @@ bool MANAGER_RECORD::Version_Session(Session_Start How, const std::optional<std:
       u = n.size() > p.size() ? n.substr(p.size()) : std::string();
     } else {
       Shown_Line("Project name : " + n);
+    }
+    // The version this session makes is known before anything is rewritten: one whose tree
+    // or list entry exists already is refused, so that no list names a directory twice.
+    const bool date_rule = !Prefix && (How == Session_Start::CONSOLE_CTRL_U || How == Session_Start::PAGE_UPGRADE);
+    {
+      auto target = version_copy_->Version;
+      const int steps = int(d) + int(a) + ((d || a) ? (Prefix ? 1 : 0) : (date_rule ? 0 : 1));
+      for (int i = 0; i < steps; ++i) target = Next_Version(target);
+      if (!console && target.Revision <= 1021) target.Revision = target.Revision + 1;
+      const std::string directory = version_copy_->Name + "-" + Q::Versions::Version_IO::Image(target, '.');
+      std::error_code ec;
+      if (std::filesystem::exists(std::filesystem::symlink_status(folder_ / directory, ec)) ||
+          Q::Projects_Manager::Names_Directory(projects, directory)) {
+        refused = true;
+        throw platform::Io_Error(directory + ": the directory exists already");
+      }
     }
     const bool shown_steps = How != Session_Start::CONSOLE_UPGRADE;
     auto rewrite = [&](const Vorn::Results::Wide_Lines_Access& files) {
@@ -474,7 +543,6 @@ bool MANAGER_RECORD::Version_Session(Session_Start How, const std::optional<std:
         Vorn::Versions::Version_IO::Set_Current_Major(versions, n, p);
       }
     } else {
-      const bool date_rule = !Prefix && (How == Session_Start::CONSOLE_CTRL_U || How == Session_Start::PAGE_UPGRADE);
       if (date_rule) {
         if (Vorn::Versions::Environment::Update_Version(versions) != 0)
           throw platform::Error("internal error: the shared version is at its limit");
@@ -491,6 +559,7 @@ bool MANAGER_RECORD::Version_Session(Session_Start How, const std::optional<std:
     Add_Session_Time();
     Agence->Project_Session_Open = false;
     if (projects.Project_Count >= projects.Max_Projects) throw platform::Constraint_Error();
+    const Q::Projects_Manager::List_Snapshot before(projects);
     projects.Project_Count += 1;
     version_copy_->Project_Num = projects.Project_Count;
     if (!projects.Projects.empty()) projects.Projects.pop_back();  // the blank project
@@ -498,33 +567,50 @@ bool MANAGER_RECORD::Version_Session(Session_Start How, const std::optional<std:
     if (!console && version_copy_->Version.Revision <= 1021)
       version_copy_->Version.Revision = version_copy_->Version.Revision + 1;
     projects.Projects.push_back(version_copy_);
-    listed = true;
-    Q::Projects_Manager::Save_Projects(projects, folder_ / "Projects.lst");
 
-    Upgrade_Project(Project_Info_By_Number(projects, Agence->Current_Project->Project_Num),
-                    version_copy_->Version, Agence->Sessions, Agence->Log_Table, folder_,
-                    [this](std::string_view line) { Shown_Line(std::string(line)); });
+    // The new tree and its list line are one change: listed once the tree is whole, undone
+    // (tree removed, list as before) when the tree cannot be made.
+    Q::Projects_Manager::List_Change change;
+    change.Made = version_copy_->Directory_Name();
+    Upgrade_Hooks hooks;
+    hooks.Tree_Ready = [&] {
+      Q::Projects_Manager::Commit_Change(folder_, change);
+      listed = true;
+    };
+    try {
+      change.Projects_Text = Q::Projects_Manager::List_Text(projects);
+      Q::Projects_Manager::Begin_Change(folder_, change);
+      Upgrade_Project(Project_Info_By_Number(projects, Agence->Current_Project->Project_Num),
+                      version_copy_->Version, Agence->Sessions, Agence->Log_Table, folder_,
+                      [this](std::string_view line) { Shown_Line(std::string(line)); }, &hooks);
+    } catch (const std::exception&) {
+      if (!listed) {
+        before.Restore(projects);
+        Q::Projects_Manager::Abandon_Change(folder_, change);
+      }
+      throw;
+    }
+    failed_helpers = hooks.Failed_Helpers;
     projects.Projects.clear();
-    listed = false;
     Q::Projects_Manager::Load_Projects(projects, "Projects.lst", folder_);
     if (projects.Project_Count >= projects.Max_Projects) throw platform::Constraint_Error();
     projects.Project_Count += 1;
     projects.Projects.push_back(Q::Project::New_Blank_Project());
     if (How == Session_Start::CONSOLE_CTRL_U) Q::Projects_Manager::Save_Projects(projects, folder_ / "Projects.lst");
-  } catch (const std::exception&) {
-    // Quietly: no list may name a tree that was not made.
-    try {
-      auto& entries = projects.Projects;
-      if (entries.empty() || !entries.back()->Name.empty())
-        entries.push_back(Q::Project::New_Blank_Project());  // the list always ends with it
-      if (listed) {
-        entries.erase(std::remove(entries.begin(), entries.end(), version_copy_), entries.end());
-        Q::Projects_Manager::Save_Projects(projects, folder_ / "Projects.lst");
-      }
-    } catch (const std::exception&) {
-    }
+  } catch (const std::exception& error) {
+    // The time of a session that fails is counted all the same (the session stays open).
+    Add_Session_Time();
+    auto& entries = projects.Projects;
+    if (entries.empty() || !entries.back()->Name.empty())
+      entries.push_back(Q::Project::New_Blank_Project());  // the list always ends with it
+    // Quietly for the word, as designed; but a refused version, a failed write and Ctrl-U,
+    // whose failure ends its key, say so.
+    const bool ctrl_u = How == Session_Start::CONSOLE_CTRL_U || How == Session_Start::PAGE_CTRL_U;
+    if (refused || ctrl_u || dynamic_cast<const platform::Io_Error*>(&error) != nullptr)
+      Agence->Put("\x07");
     return false;
   }
+  if (failed_helpers > 0) Agence->Put("\x07");
   Agence->Projects_Top = 0;
   Agence->Projects_Row = 0;
   if (!projects.Projects.empty()) {

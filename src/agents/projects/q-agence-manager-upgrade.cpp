@@ -57,7 +57,7 @@ std::string Parts(const Q::Versions::version_type& v) {
 int Upgrade_Project(const Q::Project::PROJECT_INFO_RECORD& Project,
                     const Q::Versions::version_type& New_Version, Q::Logs::session_array& Sessions,
                     Q::Logs::log_array& Logs, const std::filesystem::path& folder,
-                    const Line_Output& Print) {
+                    const Line_Output& Print, Upgrade_Hooks* Hooks) {
   using Q::Logs::log_enum;
   const std::string n = Project.Name;
   const std::string o = Q::Versions::Version_IO::Image(Project.Version, '.');
@@ -65,12 +65,31 @@ int Upgrade_Project(const Q::Project::PROJECT_INFO_RECORD& Project,
   const std::string old_tree = n + "-" + o, new_tree = n + "-" + v;
   platform::Run_Options in_folder;
   in_folder.Directory = folder;
+  platform::Run_Options helper = in_folder;
+  helper.Capture = true;
+  helper.Input = std::string();
+  std::string log;
+  // The log is kept whatever happens; losing it fails nothing.
+  struct Log_Keeper {
+    const std::filesystem::path file;
+    const std::string& text;
+    ~Log_Keeper() {
+      try {
+        platform::Save_File(file, text);
+      } catch (const std::exception&) {
+      }
+    }
+  } keeper{folder / "nimb-spawn.stdout", log};
   auto run = [&](const std::vector<std::string>& arguments) {
-    return platform::Run_Program(arguments, in_folder).Status;
+    const auto result = platform::Run_Program(arguments, helper);
+    log += result.Output;
+    if (result.Status != 0 && Hooks) Hooks->Failed_Helpers += 1;
+    return result.Status;
   };
+  auto editor = [&](const std::string& path) { platform::Run_Program({"emacs", path}, in_folder); };
   auto edit = [&](log_enum kind, const std::string& path) {
     Q::Logs::Open(Sessions[kind]);
-    run({"emacs", path});
+    editor(path);
     Q::Logs::Close(Sessions[kind]);
     Q::Logs::Statistic(Sessions, Logs);
   };
@@ -78,22 +97,28 @@ int Upgrade_Project(const Q::Project::PROJECT_INFO_RECORD& Project,
   Print("version " + n + " " + Parts(Project.Version));
   Print("Upgrade " + Parts(New_Version));
   Print("cp -r " + old_tree + " " + new_tree);
-  if (run({"cp", "-r", old_tree, new_tree}) != 0)
-    throw platform::Error("cp -r " + old_tree + " " + new_tree + " failed");
+  {
+    const auto copy = platform::Run_Program({"cp", "-r", old_tree, new_tree}, helper);
+    log += copy.Output;
+    if (copy.Status != 0) throw platform::Error("cp -r " + old_tree + " " + new_tree + " failed");
+  }
   const std::string old_todo = old_tree + "/log/Todo.lst-" + o;
   const std::string new_todo = new_tree + "/log/Todo.lst-" + v;
   Print("cp " + old_todo + " " + new_todo);
   run({"cp", old_todo, new_todo});
-  Print("emacs " + new_todo);
-  run({"emacs", new_todo});
+  // The tree is whole, and listed by Tree_Ready, before the user edits anything in it: a crash
+  // in the editor then never takes the edits away.
   platform::Save_File(folder / new_tree / "Versions.lst", v + "\n");
+  if (Hooks && Hooks->Tree_Ready) Hooks->Tree_Ready();
+  Print("emacs " + new_todo);
+  editor(new_todo);
   edit(log_enum::PROJECT, new_tree + "/" + n + "/" + n + "/src/" + n + ".adb");
   edit(log_enum::HOWTO, new_tree + "/HOWTO");
   edit(log_enum::HISTORY, new_tree + "/HISTORY");
   const std::string man = new_tree + "/doc/man/man1/" + n + ".1";
   run({"gunzip", man + ".gz"});
   Q::Logs::Open(Sessions[log_enum::MANPAGE]);
-  run({"emacs", man});
+  editor(man);
   run({"gzip", man});
   Q::Logs::Close(Sessions[log_enum::MANPAGE]);
   Q::Logs::Statistic(Sessions, Logs);

@@ -28,17 +28,27 @@ void Write_Project_List(const Q::Project::PROJECT_RECORD& Project, const std::fi
 // Where Upgrade_Project says what it does (a line a call, without its end).
 using Line_Output = std::function<void(std::string_view)>;
 
+// What the caller of Upgrade_Project learns and adds.
+struct Upgrade_Hooks {
+  // Called once the new tree is whole (copied, "Versions.lst" written), before the editor
+  // runs; an error it raises stops the upgrade.
+  std::function<void()> Tree_Ready;
+  // The helper programs (cp, gunzip, gzip, make) after the copy that ended non-zero.
+  int Failed_Helpers = 0;
+};
+
 // Makes the tree N-V of the new version from N-O: prints and runs cp -r, copies the to-do
 // list, opens it in the editor, writes Versions.lst, opens the main source, HOWTO, HISTORY,
 // the manual page (between gunzip and gzip) and the Makefile in the editor under the log
 // kinds PROJECT, HOWTO, HISTORY, MANPAGE and MAKEFILE, then runs make -C N-V head tail msg
 // all enlight-sources clean. Returns 0. Raises platform::Error when cp -r does not end with
 // status 0 (nothing after it is done), platform::Spawn_Error when a program is not found,
-// platform::Io_Error when Versions.lst cannot be written; other programs' statuses are not
-// examined.
+// platform::Io_Error when Versions.lst cannot be written; the other helpers' failures are
+// counted in Hooks and do not stop the sequence. The helpers (all but the editor) read no key
+// and write nothing on the screen: their output goes to folder/"nimb-spawn.stdout".
 int Upgrade_Project(const Q::Project::PROJECT_INFO_RECORD& Project,
                     const Q::Versions::version_type& New_Version, Q::Logs::session_array& Sessions,
                     Q::Logs::log_array& Logs, const std::filesystem::path& folder,
-                    const Line_Output& Print);
+                    const Line_Output& Print, Upgrade_Hooks* Hooks = nullptr);
 
 }  // namespace Q::Agence::Manager

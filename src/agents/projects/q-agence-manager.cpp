@@ -289,17 +289,27 @@ void MANAGER_RECORD::Close_Log_Session() {
   Q::Logs::Statistic(Agence->Sessions, Agence->Log_Table);
 }
 
-bool MANAGER_RECORD::Move(const std::string& from, const std::string& to) {
-  platform::Run_Options options;
-  options.Directory = folder_;
-  options.Capture = true;  // mv's complaints stay off the screen
-  return platform::Run_Program({"mv", "--", from, to}, options).Status == 0;
-}
-
-void MANAGER_RECORD::Save_Lists() {
-  std::lock_guard lock(Agence->Projects.Lock);
-  Q::Projects_Manager::Save_Archives(Agence->Archived_Projects, folder_ / "Archives/Projects.lst");
-  Q::Projects_Manager::Save_Projects(Agence->Projects, folder_ / "Projects.lst");
+// Moves a project directory and saves both lists as one change; on a failure the lists are
+// put back as the files have them and the key rings.
+bool MANAGER_RECORD::Move_And_Save(const std::string& from, const std::string& to,
+                                   const Q::Projects_Manager::List_Snapshot& projects_before,
+                                   const Q::Projects_Manager::List_Snapshot& archives_before) {
+  auto& projects = Agence->Projects;
+  auto& archives = Agence->Archived_Projects;
+  try {
+    Q::Projects_Manager::List_Change change;
+    change.Move_From = from;
+    change.Move_To = to;
+    change.Archives_Text = Q::Projects_Manager::List_Text(archives);
+    change.Projects_Text = Q::Projects_Manager::List_Text(projects);
+    Q::Projects_Manager::Commit_Change(folder_, change);
+    return true;
+  } catch (const std::exception&) {
+    projects_before.Restore(projects);
+    archives_before.Restore(archives);
+    Agence->Put("\x07");
+    return false;
+  }
 }
 
 void MANAGER_RECORD::Archive_Selected() {
@@ -310,9 +320,11 @@ void MANAGER_RECORD::Archive_Selected() {
   const Project_Access project = Helpers::Find_Project(projects, Agence->Current_Project_Num);
   if (!project || project->Name.empty()) return;
   archives_cursor_ = archives.Projects.empty() ? nullptr : archives.Projects.back();
-  if (!Move(project->Directory_Name(), "Archives/")) return;
+  const Q::Projects_Manager::List_Snapshot projects_before(projects), archives_before(archives);
   archives.Append(project);
   Erase(projects, project);
+  const std::string directory = project->Directory_Name();
+  if (!Move_And_Save(directory, "Archives/" + directory, projects_before, archives_before)) return;
   if (!projects.Projects.empty()) {
     Agence->Projects_Cursor = projects.Projects.front();
     Agence->Current_Project_Num = Agence->Projects_Cursor->Project_Num;
@@ -320,7 +332,6 @@ void MANAGER_RECORD::Archive_Selected() {
     Agence->Projects_Top = 0;
     Agence->Projects_Row = 0;
   }
-  Save_Lists();
 }
 
 void MANAGER_RECORD::Restore_Selected() {
@@ -338,14 +349,15 @@ void MANAGER_RECORD::Restore_Selected() {
     }
     const Project_Access project = Helpers::Find_Project(archives, archives_cursor_->Project_Num);
     if (!project || project->Name.empty()) return;
-    if (!Move("Archives/" + project->Directory_Name(), ".")) return;
+    const Q::Projects_Manager::List_Snapshot projects_before(projects), archives_before(archives);
     project->Project_Num = projects.Project_Count + 1;
     projects.Project_Count += 1;
     projects.Projects.insert(projects.Projects.begin(), project);
+    Erase(archives, project);
+    const std::string directory = project->Directory_Name();
+    if (!Move_And_Save("Archives/" + directory, directory, projects_before, archives_before)) return;
     if (Index_Of(projects, Agence->Projects_Cursor))
       Agence->Projects_Row = static_cast<std::int32_t>(*Index_Of(projects, Agence->Projects_Cursor));
-    Erase(archives, project);
-    Save_Lists();
   };
   restore();
   Archives_To_First();

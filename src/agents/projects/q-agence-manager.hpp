@@ -1,12 +1,14 @@
 // The MANAGER agent (mode MANAGER): the current and archived projects, one box each; opening a
 // project starts a work session on it; DEL archives the selected project and Tab on the
-// archive page restores one, moving its directory with "mv" and saving both list files.
+// archive page restores one, moving its directory and saving both list files as one change
+// (a failure rings and leaves directory, files and lists as they were).
 //
 // The state PLANNING shares (current project, cursor, forms, draft) lives in the agency record;
 // the rest is the thread's. Keys are served in the agent's thread inside the console's call;
 // a key whose handling fails rings BEL and leaves the state as the failing step left it.
 //
-// On the new-project page the form is typed and Ctrl-T makes the tree from the template; the
+// On the new-project page the form is typed (the Name must be a safe name, the Version a
+// version) and Ctrl-T makes the tree from the template and lists it at once; the
 // project page and console edit a command line (ADD, REMOVE, MAKE, UPGRADE) and run make, the
 // editor and the version update session.
 #pragma once
@@ -54,9 +56,12 @@ class MANAGER_RECORD final : public ALL_MODE {
   // How a version update session was started.
   enum class Session_Start { CONSOLE_UPGRADE, CONSOLE_CTRL_U, PAGE_UPGRADE, PAGE_CTRL_U };
   // The version update session on the open project; Prefix is the Vorn description's prefix
-  // (the Vorn library has none, so the keys pass none). A failure ends it quietly: a new entry
-  // already listed is taken out and "Projects.lst" saved again. Answers whether it ended
-  // normally. Runs in the agent's thread for the keys; a test may call it while the agent
+  // (the Vorn library has none, so the keys pass none). A version whose tree or list entry
+  // exists is refused before anything is rewritten. A failure before the new tree is whole
+  // removes it and leaves list and file as they were; once whole, the tree stays listed. The
+  // key rings on a refusal, a failed write, a helper that failed, and for Ctrl-U; other
+  // failures of the word are quiet. The session's time is counted either way. Answers
+  // whether it ended normally. Runs in the agent's thread for the keys; a test may call it while the agent
   // waits between entries.
   bool Version_Session(Session_Start How, const std::optional<std::string>& Prefix);
 
@@ -77,8 +82,9 @@ class MANAGER_RECORD final : public ALL_MODE {
   void End_Session();
   void Archive_Selected();
   void Restore_Selected();
-  void Save_Lists();
-  bool Move(const std::string& from, const std::string& to);
+  bool Move_And_Save(const std::string& from, const std::string& to,
+                     const Q::Projects_Manager::List_Snapshot& projects_before,
+                     const Q::Projects_Manager::List_Snapshot& archives_before);
   void Close_Log_Session();
 
   // The new-project form and the project commands.

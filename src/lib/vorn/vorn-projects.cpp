@@ -93,7 +93,9 @@ void Instance::Load_Project(PROJECT_RECORD_TYPE& Project, std::string_view Dir) 
   if (!std::filesystem::is_regular_file(list, ec)) return;
 
   const std::vector<std::string> lines = Lines_Of(list);
-  if (lines.size() < 2) PLATFORM_RAISE(platform::End_Error);
+  if (lines.size() < 2)
+    throw platform::End_Error(list + ":" + std::to_string(lines.size() + 1) + ": no " +
+                              (lines.empty() ? "name line" : "second line"));
   const std::string& main = lines[0];
 
   std::string main_name = Base_Name(Trimmed(main));

@@ -103,7 +103,8 @@ class Instance {
   // there keeps what was added and goes on), line 3 and every further non-empty line name
   // libraries whose sources Dir/N/Lib/src/lib/*.ad? follow; after line 3, with more than one
   // source, Library_Name is the last source's name without ".ads".
-  // Raises End_Error when the list has fewer than two lines; Constraint_Error when a table
+  // Raises End_Error ("Dir/Project.lst:2: no second line") when the list has fewer than two
+  // lines; Constraint_Error when a table
   // would exceed Unit_Max (what was added stays) or a path is longer than Name_Length.
   void Load_Project(PROJECT_RECORD_TYPE& Project, std::string_view Dir) const;
 

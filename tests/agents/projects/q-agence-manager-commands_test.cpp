@@ -146,10 +146,12 @@ TEST_F(New_Project_Test, CtrlTMakesTheTreeFromTheTemplateAndListsIt) {
   EXPECT_EQ(t.agency.app.Projects.Projects.size(), 2u);
 }
 
-TEST_F(New_Project_Test, AVersionThatIsNoVersionGivesTheNullVersion) {
+// A version that is no version no longer becomes 0.0.0a: nothing is made.
+TEST_F(New_Project_Test, AVersionThatIsNoVersionMakesNoTree) {
   Fill(L"Ledger", L"x");
   t.Key(CTRL_T);
-  EXPECT_TRUE(std::filesystem::is_directory(t.folder / "Ledger-0.0.0a"));
+  EXPECT_FALSE(std::filesystem::exists(t.folder / "Ledger-0.0.0a"));
+  EXPECT_EQ(t.manager->Page(), Page_Enum::NEW_PROJECT_PAGE);
 }
 
 TEST_F(New_Project_Test, NamesThatAreNoDirectoryNameAreRefused) {
@@ -168,13 +170,105 @@ TEST_F(New_Project_Test, FieldsHold78CharactersAndAnEmptyLibraryAddsNothing) {
   auto screen = t.Key(L'b');
   EXPECT_EQ(screen.Bells(), 1);
   EXPECT_EQ(t.agency.app.New_Project_Form.Fields[1].Length, 78);
-  Type(t, L"\n\n\n\n");  // to the Library field
+  Type(t, L"\n\n1.0.0a\n\n");  // to the Library field
   t.Key(LF);
   EXPECT_EQ(t.agency.app.Draft_Project->Component_Count(), 0);
   Type(t, L"Io\n");
   EXPECT_EQ(t.agency.app.Draft_Project->Component_Count(), 1);
   t.Key(CTRL_R);
   EXPECT_EQ(t.manager->Page(), Page_Enum::PROJECTS_PAGE);
+}
+
+// The name rule at the form's Ctrl-T: a refused name rings and makes nothing; every name taken
+// is in "Projects.lst" as soon as its tree is made, and reads back as it was typed.
+TEST_F(New_Project_Test, TheNameRuleDecidesWhatIsMadeAndEveryMadeNameReadsBack) {
+  struct Case {
+    std::wstring name;
+    bool made;
+  };
+  const Case cases[] = {
+      {L"", false},          {L"My Proj", false}, {L"a\tb", false},   {L"\u2713", false},
+      {L".x", false},        {L"-x", false},      {L"..", false},     {L"a/b", false},
+      {L"Caf\u00e9", true},  {L"Ledger", true},   {L"a.b-c_d", true}, {std::wstring(78, L'n'), true},
+  };
+  auto set = [&](int field, std::wstring_view text) {
+    auto& f = t.agency.app.New_Project_Form.Fields[field];
+    f.Text.replace(0, text.size(), text);
+    f.Length = static_cast<std::int32_t>(text.size());
+  };
+  std::vector<std::string> made;
+  for (const auto& c : cases) {
+    if (t.manager->Page() != Page_Enum::NEW_PROJECT_PAGE) {
+      t.manager->End_Key.Call();  // the blank project, then its form
+      t.Key(LF);
+    }
+    t.Key(1);  // Ctrl-A: a fresh form
+    set(2, c.name);
+    set(3, L"1.0.0a");
+    set(4, L"nobody");
+    auto screen = t.Key(CTRL_T);
+    const std::string narrow = platform::To_Latin1(c.name);
+    EXPECT_EQ(screen.Bells(), c.made ? 0 : 1) << narrow;
+    if (!c.made) {
+      EXPECT_EQ(t.manager->Page(), Page_Enum::NEW_PROJECT_PAGE) << narrow;
+      continue;
+    }
+    made.push_back(narrow);
+    EXPECT_TRUE(std::filesystem::is_directory(t.folder / (narrow + "-1.0.0a"))) << narrow;
+    // Listed on disk already, before any shut-down.
+    const std::string list = Read(t.folder / "Projects.lst");
+    EXPECT_NE(list.find(narrow + "-1.0.0a  0.00000000000000000E+00\n"), std::string::npos) << list;
+  }
+  std::size_t trees = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(t.folder.Path()))
+    trees += entry.is_directory() && entry.path().filename().string().ends_with("-1.0.0a");
+  EXPECT_EQ(trees, made.size());
+
+  Q::Projects_Manager::PROJECTS_MANAGER_RECORD back;
+  Q::Projects_Manager::Load_Projects(back, "Projects.lst", t.folder.Path());
+  std::vector<std::string> names;
+  for (const auto& p : back.Projects) names.push_back(p->Name);
+  EXPECT_EQ(names, made);
+}
+
+// A version field that holds no version rings at its line feed and keeps the field current;
+// Ctrl-T refuses it the same way.
+TEST_F(New_Project_Test, AVersionThatIsNoVersionStaysInItsField) {
+  Type(t, L"A ledger\nLedger\n");
+  for (const wchar_t* refused : {L"1.0.0", L"x", L"1.0.0ab", L""}) {
+    Type(t, refused);
+    EXPECT_EQ(t.Key(LF).Bells(), 1) << platform::To_UTF8(refused);
+    EXPECT_EQ(t.agency.app.New_Project_Form.Current, 3);
+    EXPECT_EQ(t.Key(CTRL_T).Bells(), 1);
+    EXPECT_EQ(t.manager->Page(), Page_Enum::NEW_PROJECT_PAGE);
+    for (std::size_t i = 0; i < std::wstring_view(refused).size(); ++i) t.Key(DEL);
+  }
+  Type(t, L"1.0.0a");
+  EXPECT_EQ(t.Key(LF).Bells(), 0);
+  EXPECT_EQ(t.agency.app.New_Project_Form.Current, 4);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.folder.Path()), {}), 3);  // .Ada, Archives, Projects.lst
+}
+
+// A tar that fails (here: no template) rings, leaves no directory and no journal, and writes
+// nothing over the screen: its complaint is in "nimb-spawn.stdout".
+TEST_F(New_Project_Test, AFailingTarLeavesNothingAndStaysOffTheScreen) {
+  std::filesystem::remove(t.folder / ".Ada/Torvane-6.4.0.tar.gz");
+  Fill(L"Ledger", L"1.4.12c");
+  auto screen = t.Key(CTRL_T);
+  EXPECT_EQ(screen.Bells(), 1);
+  EXPECT_FALSE(std::filesystem::exists(t.folder / "Ledger-1.4.12c"));
+  EXPECT_FALSE(std::filesystem::exists(t.folder / Q::Projects_Manager::Journal_Name));
+  EXPECT_EQ(t.last_output.find("tar"), std::string::npos) << t.last_output;
+  EXPECT_NE(Read(t.folder / "nimb-spawn.stdout").find("tar"), std::string::npos);
+  EXPECT_EQ(t.Names(t.agency.app.Projects), (std::vector<std::string>{"#0"}));
+
+  // A directory of that name made by someone else is refused before anything is made in it.
+  std::filesystem::create_directories(t.folder / "Ledger-1.4.12c");
+  platform::Save_File(t.folder / "Ledger-1.4.12c/mine", "x");
+  commands_test::Make_Template(t.folder);
+  EXPECT_EQ(t.Key(CTRL_T).Bells(), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.folder / "Ledger-1.4.12c"), {}), 1);
+  EXPECT_EQ(t.Names(t.agency.app.Projects), (std::vector<std::string>{"#0"}));
 }
 
 class Command_Test : public ::testing::Test {
@@ -385,7 +479,43 @@ TEST_F(Session_Test, WithoutAPrefixTheDateRuleKeepsTheVersionAndTheCopyFailsQuie
   EXPECT_EQ(Session(Start::CONSOLE_CTRL_U, std::nullopt), "");
   EXPECT_FALSE(ok);
   EXPECT_EQ(t.Names(t.agency.app.Projects), (std::vector<std::string>{"Ledger#1", "#0"}));
-  EXPECT_EQ(Read(t.folder / "Projects.lst").substr(0, 15), "Ledger-1.2.3a  ");
+  EXPECT_EQ(Read(t.folder / "Projects.lst"), list);
+}
+
+// A version whose tree exists already is refused before anything is rewritten, copied, listed
+// or saved; the session's time still counts, and the key rings.
+TEST_F(Session_Test, AnUpgradeOntoAnExistingVersionIsRefusedAndStillCountsTheTime) {
+  path = commands_test::Stub_Editor(t.folder);
+  Open("1.2.3a", false, false);
+  EXPECT_EQ(Session(Start::CONSOLE_UPGRADE, "Led"), "1.3.0b");
+  const std::string list = Read(t.folder / "Projects.lst");
+  const std::string editor = Read(t.folder / "emacs.log");
+  const std::string body = Read(tree / "Ledger/Ledger/src/ledger.adb");
+
+  // Again from the same project: 1.3.0b exists.
+  t.Key(LF);  // opens the first project, Ledger-1.2.3a, again
+  auto& project = *t.agency.app.Current_Project;
+  ASSERT_EQ(project.Directory_Name(), "Ledger-1.2.3a");
+  const auto worked = project.Work_Time;
+  t.Look();
+  EXPECT_EQ(Session(Start::CONSOLE_UPGRADE, "Led"), "1.3.0b");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\a'), 1);
+  EXPECT_EQ(Read(t.folder / "Projects.lst"), list);
+  EXPECT_EQ(Read(t.folder / "emacs.log"), editor);
+  EXPECT_EQ(Read(tree / "Ledger/Ledger/src/ledger.adb"), body);
+  EXPECT_FALSE(std::filesystem::exists(t.folder / "Ledger-1.3.0b/Ledger-1.2.3a"));
+  std::vector<std::string> listed;
+  for (const auto& p : t.agency.app.Projects.Projects) listed.push_back(p->Directory_Name());
+  EXPECT_EQ(listed, (std::vector<std::string>{"Ledger-1.2.3a", "Ledger-1.3.0b", "-0.0.0a"}));
+  EXPECT_GT(project.Work_Time, worked);
+  EXPECT_TRUE(t.agency.app.Project_Session_Open);
+
+  // Ctrl-U on the console whose date rule keeps the version: refused, and it rings.
+  EXPECT_EQ(Session(Start::CONSOLE_CTRL_U, std::nullopt), "1.3.0b");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\a'), 1);
+  EXPECT_EQ(Read(t.folder / "Projects.lst"), list);
 }
 
 }  // namespace

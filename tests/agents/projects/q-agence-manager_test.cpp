@@ -189,18 +189,34 @@ TEST_F(Archive_Test, DelOnTheBlankProjectDoesNothing) {
   EXPECT_TRUE(t.agency.app.Archived_Projects.Projects.empty());
 }
 
+// Archiving Alpha with less and less room to write: a write that fails anywhere (the journal,
+// either list) rings and leaves the directory, both files and both lists as they were; with
+// room enough, Alpha is archived.
 TEST_F(Archive_Test, AFailedSaveRingsAndTheAgentKeepsServing) {
-  const std::string projects = File("Projects.lst");
-  platform::Failing_File_System failing(0);
-  {
-    platform::Scoped_File_System scope(failing);
-    auto screen = t.Key(DEL);
-    EXPECT_EQ(screen.Bells(), 1);
+  const std::string projects = File("Projects.lst"), archives = File("Archives/Projects.lst");
+  int failures = 0;
+  for (std::size_t budget = 0;; budget += 10) {
+    ASSERT_LT(budget, 2000u) << "never archived";
+    platform::Failing_File_System failing(budget);
+    int bells = 0;
+    {
+      platform::Scoped_File_System scope(failing);
+      bells = t.Key(DEL).Bells();
+    }
+    if (bells == 0) break;
+    ++failures;
+    EXPECT_EQ(bells, 1);
+    EXPECT_TRUE(std::filesystem::is_directory(t.folder / "Alpha-1.4.12c")) << budget;
+    EXPECT_FALSE(std::filesystem::exists(t.folder / "Archives/Alpha-1.4.12c")) << budget;
+    EXPECT_TRUE(t.agency.app.Archived_Projects.Projects.empty()) << budget;
+    EXPECT_EQ(t.Names(t.agency.app.Projects), (std::vector<std::string>{"Alpha#1", "Ledger#2", "Gamma#3", "#0"}));
+    EXPECT_EQ(File("Projects.lst"), projects) << budget;
+    EXPECT_EQ(File("Archives/Projects.lst"), archives) << budget;
+    EXPECT_EQ(t.agency.app.Current_Project->Name, "Alpha");
   }
-  // The move happened, the files kept what they held.
+  EXPECT_GT(failures, 2);  // the journal, the archive list and the projects list each failed
   EXPECT_TRUE(std::filesystem::is_directory(t.folder / "Archives/Alpha-1.4.12c"));
-  EXPECT_EQ(t.agency.app.Archived_Projects.Projects.size(), 1u);
-  EXPECT_EQ(File("Projects.lst"), projects);
+  EXPECT_EQ(File("Projects.lst").find("Alpha"), std::string::npos);
   t.manager->Line_Down.Call();
   EXPECT_EQ(t.agency.app.Current_Project->Name, "Gamma");
 }
