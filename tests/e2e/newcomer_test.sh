@@ -167,8 +167,8 @@ make_repository() {
 
 # A file's identity and state, or "absent".
 state_of() { stat -c '%i %s %Y' "$1" 2>/dev/null || echo absent; }
-# The processes of a session.
-session_members() { ps -e -o pid=,sid= | awk -v s="$1" '$2 == s {print $1}'; }
+# The live processes of a session (an ended one waiting for its parent to reap it is none).
+session_members() { ps -e -o pid=,sid=,stat= | awk -v s="$1" '$2 == s && $3 !~ /^Z/ {print $1}'; }
 no_session_left() { [[ -z $(session_members "$1") ]]; }
 
 check_run() {
