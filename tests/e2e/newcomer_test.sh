@@ -123,18 +123,16 @@ check_keys() {
   type_line "engine1"
   wait_until "the ENGINE's tree" left_has 'Engine1# '
 
-  local rows key agent neutral other shot seen=()
+  local rows key agent other shot
   rows=$(table_rows)
   [[ $(wc -l <<<"$rows") == 20 ]] || fail "the key table has $(wc -l <<<"$rows") rows, not 20"
   [[ -z $(cut -d' ' -f1 <<<"$rows" | sort | uniq -d) ]] || fail "a key listed twice"
+  [[ -z $(cut -d' ' -f2 <<<"$rows" | sort | uniq -d) ]] || fail "an agent listed twice"
+  # Each screen is checked to hold its own agent's text and no other's, so the next key's
+  # agent text can only come from that key's switch.
   while read -r key agent; do
     [[ -n ${shows[$agent]:-} ]] || { fail "README names an unknown agent $agent"; continue; }
     [[ -n ${linux_keys[$key]:-} ]] || { fail "README names an unknown key $key"; continue; }
-    seen+=("$agent")
-    # From a screen that holds none of the texts looked for: COMPUTER's (WORLD's for it).
-    if [[ $agent == COMPUTER ]]; then neutral=WORLD; other=Shift+F8; else neutral=COMPUTER; other=Shift+F3; fi
-    press "$other"
-    wait_until "$neutral before $key" left_has "${shows[$neutral]}"
     press "$key"
     wait_until "$key to open $agent" left_has "${shows[$agent]}"
     echo "$key: $agent ($SECONDS s)"
@@ -144,7 +142,6 @@ check_keys() {
       grep -qE -- "${shows[$other]}" <<<"$shot" && fail "$key shows $other's [${shows[$other]}] beside $agent's"
     done
   done <<<"$rows"
-  [[ $(printf '%s\n' "${seen[@]}" | sort -u | wc -l) == 20 ]] || fail "the table does not name the 20 agents"
   quit_as_told
 }
 
