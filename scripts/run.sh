@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts `main` in this terminal, in the user's own
-# working directory (created and seeded on first use).
+# Installs what is missing, builds what running needs, and starts `main` in this terminal, in
+# the user's own folder (created and seeded on first use). Its arguments go to `main`:
+# ./scripts/run.sh -h prints main's help.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" build
+# Only `main` and the first-weights tool: the tests and benchmarks are scripts/test.sh's.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target main dialog-weights
+
 work=${PELORA_HOME:-$HOME/pelora}
 mkdir -p "$work"
 [ -e "$work/main_game.txt" ] || : > "$work/main_game.txt"
@@ -12,9 +17,42 @@ mkdir -p "$work"
 mkdir -p "$work/data"
 [ -e "$work/data/glossary.txt" ] || : > "$work/data/glossary.txt"
 [ -e "$work/data/samples_set.txt" ] || : > "$work/data/samples_set.txt"
-[ -e "$work/ixaran.wgt2" ] || "$root/build/tools/dialog-weights/dialog-weights" "$work/ixaran.wgt2"
-read -r lines cols < <(stty size 2>/dev/null || echo "67 240")
+[ -e "$work/ixaran.wgt2" ] || "$build/tools/dialog-weights/dialog-weights" "$work/ixaran.wgt2"
+
+# The pages `main` writes stay in the user's folder, not the machine's web root, unless set.
+if [ -z "${PELORA_WEB_ROOT:-}" ]; then
+  export PELORA_WEB_ROOT=$work/www/
+  mkdir -p "$PELORA_WEB_ROOT"
+fi
+if [ -z "${PELORA_DIALOG_PAGE:-}" ]; then
+  export PELORA_DIALOG_PAGE=$work/www/dialog.html
+  mkdir -p "$work/www"
+fi
+
+# The project template: made once, never over the user's own. MANAGER unpacks it as
+# "../.Ada/Torvane-6.4.0.tar.gz" from a new project's tree, that is from the folder `main`
+# runs in.
+template=$HOME/.Ada/Torvane-6.4.0.tar.gz
+if [ ! -e "$template" ] && [ -x "$root/scripts/make-template.sh" ]; then
+  mkdir -p "$HOME/.Ada"
+  "$root/scripts/make-template.sh" "$template"
+fi
+seen=$work/.Ada/Torvane-6.4.0.tar.gz
+if [ -e "$template" ] && [ ! -e "$seen" ] && [ ! -L "$seen" ]; then
+  mkdir -p "$work/.Ada"
+  ln -s "$template" "$seen"
+fi
+
+# The terminal's size, within what `main` takes; 67 x 240 when it cannot be told. A command
+# substitution is waited for, so no child is left under `main` after the exec.
+size=$(stty size 2>/dev/null) || size=""
+lines=${size% *}
+cols=${size#* }
+if ! [[ $lines =~ ^[1-9][0-9]*$ && $cols =~ ^[1-9][0-9]*$ ]]; then
+  lines=67
+  cols=240
+fi
 ((lines > 82)) && lines=82
 ((cols > 320)) && cols=320
 cd "$work"
-exec "$root/build/src/main/main" -g "${lines}x${cols}"
+exec "$build/src/main/main" -g "${lines}x${cols}" "$@"
