@@ -174,6 +174,31 @@ bool Write_Client_Project(const Places& Where, const Names& N,
   return true;
 }
 
+namespace {
+// A line goes into the list only when the next start-up can read it back: the directory is not
+// listed yet (a client validated twice) and its project files read (a failed copy or a
+// quick-start script that made no project). Otherwise main would refuse to start.
+bool May_List(const fs::path& List, const fs::path& Projects, const std::string& Directory) {
+  const auto text = platform::Read_File_If_Exists(List);
+  if (text) {
+    std::size_t start = 0;
+    while (start < text->size()) {
+      std::size_t end = text->find('\n', start);
+      if (end == std::string::npos) end = text->size();
+      const std::string_view line(text->data() + start, end - start);
+      if (line.substr(0, line.find(' ')) == Directory) return false;
+      start = end + 1;
+    }
+  }
+  try {
+    Q::Project::Create_Project(Directory, Projects);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 bool Run_Project_Commands(const Places& Where, const Names& N) {
   const auto directory = Client_Directory(Where, N);
   if (!directory) return false;
@@ -198,13 +223,13 @@ bool Run_Project_Commands(const Places& Where, const Names& N) {
   const fs::path list = *Where.Projects / "Projects.lst";
   if (Where.Loaded_Projects == nullptr) {
     std::lock_guard lock(Projects_List_Lock());
-    if (!fs::is_regular_file(list)) return false;
+    if (!fs::is_regular_file(list) || !May_List(list, *Where.Projects, N.Directory)) return false;
     platform::Append_File(list, N.Directory + " " + platform::Image_Double(0.0) + "\n");
     return true;
   }
   auto& loaded = *Where.Loaded_Projects;
   std::lock_guard lock(loaded.Lock);
-  if (!fs::is_regular_file(list)) return false;
+  if (!fs::is_regular_file(list) || !May_List(list, *Where.Projects, N.Directory)) return false;
   platform::Append_File(list, N.Directory + " " + platform::Image_Double(0.0) + "\n");
   std::error_code error;
   if (fs::equivalent(*Where.Projects, Where.Folder, error)) {

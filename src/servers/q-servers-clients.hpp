@@ -75,7 +75,8 @@ bool Write_Client_Project(const Places& Where, const Names& N,
 
 // The quick-start script (when configured) and the copy in the client's web directory, then the
 // projects list line (under the list's lock; see Places::Loaded_Projects). False (the session
-// ends) when the web directory or the projects list is missing.
+// ends) when the web directory or the projects list is missing, and no line is added when the
+// directory is listed already or its project files do not read (the next start would refuse).
 bool Run_Project_Commands(const Places& Where, const Names& N);
 
 // The client's block, appended whole to "cmd.txt". False when the log is missing.

@@ -132,6 +132,15 @@ class Client_Files : public testing::Test {
   }
   void TearDown() override { fs::remove_all(base_); }
 
+  // A project tree as the quick-start script leaves it in the client's web directory: the
+  // files the start-up reads back for a listed project.
+  void Make_Project(const fs::path& Directory, const std::string& Program) {
+    fs::create_directories(Directory);
+    platform::Save_File(Directory / "Versions.lst", "0.0.0r\n");
+    platform::Save_File(Directory / "Project.lst", Program + "\n\n");
+    platform::Save_File(Directory / "Copyright", "alice\n");
+  }
+
   fs::path base_;
   Q::Object_Trees::Shared_Object_Tree tree_;
   Places where_;
@@ -171,13 +180,24 @@ TEST_F(Client_Files, ProjectFilePlanningEntryLogAndList) {
     EXPECT_EQ(j.Data.Event_Date - p.From_Date, std::chrono::hours(1));
   });
   // The commands: the stub's own project directory is copied, the list gets its line.
-  fs::create_directories(base_ / "web/alice/Gestion-0.0.0r");
-  platform::Save_File(base_ / "web/alice/Gestion-0.0.0r/Versions.lst", "0.0.0r\n");
+  Make_Project(base_ / "web/alice/Gestion-0.0.0r", "Gestion");
   platform::Save_File(base_ / "projects/Projects.lst", "");
   ASSERT_TRUE(Run_Project_Commands(where_, *names));
   EXPECT_TRUE(fs::exists(base_ / "projects/Gestion-0.0.0r/Versions.lst"));
   EXPECT_EQ(platform::Read_File(base_ / "projects/Projects.lst"),
             "Gestion-0.0.0r  0.00000000000000E+00\n");
+  // A second validation of the same program lists it no second time: a directory named twice
+  // would stop the next start-up.
+  EXPECT_FALSE(Run_Project_Commands(where_, *names));
+  EXPECT_EQ(platform::Read_File(base_ / "projects/Projects.lst"),
+            "Gestion-0.0.0r  0.00000000000000E+00\n");
+  // Nor is a tree listed that the start-up could not read (the script made no project files).
+  r_.Solution_Model.Program_Name = Qod::Fixed(L"Bare", 32);
+  fs::create_directories(base_ / "web/alice/Bare-0.0.0r");
+  EXPECT_FALSE(Run_Project_Commands(where_, *Names_Of(r_)));
+  EXPECT_EQ(platform::Read_File(base_ / "projects/Projects.lst"),
+            "Gestion-0.0.0r  0.00000000000000E+00\n");
+  r_.Solution_Model.Program_Name = Qod::Fixed(L"Gestion", 32);
   // The order log block.
   EXPECT_FALSE(Log_New_Client(where_, *names, r_, order));  // no "cmd.txt": never created
   platform::Save_File(base_ / "cmd.txt", "");
@@ -208,7 +228,8 @@ TEST_F(Client_Files, TheLoadedListGetsTheProjectWhenTheDirectoryIsMainsOwn) {
   where_.Loaded_Projects = &loaded;
   const std::vector<std::wstring> programs = {L"Alpha", L"Beta", L"Gamma", L"Delta"};
   for (const auto& program : programs)
-    fs::create_directories(base_ / "web/alice" / (platform::To_Latin1(program) + "-0.0.0r"));
+    Make_Project(base_ / "web/alice" / (platform::To_Latin1(program) + "-0.0.0r"),
+                 platform::To_Latin1(program));
   fs::create_directories(base_ / "elsewhere");
   platform::Save_File(base_ / "elsewhere/Projects.lst", "");
   platform::Save_File(base_ / "Projects.lst", "");
