@@ -1,5 +1,6 @@
-// Times `main` from its start to "Console ok!" in an empty folder (with a catalogue) and its
-// quit after the end of input, standard input a pipe. The design's own pause is the 2.0 s wait
+// Times `main` from its start to "Console ok!" in a folder holding only a catalogue and an
+// organizer tree of the given number of objects (none: no tree file), and its quit after the
+// end of input, standard input a pipe. Each size runs three times; the median is the figure. The design's own pause is the 2.0 s wait
 // of the start-up; the counters give the time beyond it, and the quit. With --gaps (before the
 // benchmark's own flags) it also prints, for one run, the time between each output line and
 // the next: where the time goes.
@@ -8,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,16 +38,38 @@ struct Line {
 struct Run {
   double console_ok_ms = -1;  // from the spawn
   double quit_ms = -1;        // from the end of input to the exit
+  double cpu_ms = 0;          // processor time of `main`, all its threads, start to exit:
+                              // what the run costs on a machine busy with other work
   std::vector<Line> lines;
 };
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-Run Run_Main() {
+// The organizer tree of the tree benchmark, written as its file: a root, 100 events under it,
+// the other objects spread under those.
+void Write_Tree(const fs::path& file, int count) {
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  if (f == nullptr) std::abort();
+  const int events = count - 1 < 100 ? count - 1 : 100;
+  const int contents = count - 1 - events;
+  std::fprintf(f, "UNIVERSE\n 1\n2024-05-02 08:30:00\nUniverse\n %d\n 0\n", events);
+  for (int e = 0; e < events; ++e) {
+    const int under = contents / events + (e < contents % events ? 1 : 0);
+    std::fprintf(f, "EVENT\n %d\n2024-05-02 08:30:00\nEvent %d\n %d\n", e + 1, e, under);
+    std::fprintf(f, "2024-05-02 08:30:00\n 0.000000000\n\n\n 0\n");
+    for (int i = 0; i < under; ++i)
+      std::fprintf(f, "CONTENT\n %d\n2024-05-02 08:30:00\nItem %d\n 0\nnote\n 0.00\n 0\n", i + 1,
+                   e + i * events);
+  }
+  std::fclose(f);
+}
+
+Run Run_Main(int objects) {
   const fs::path folder = fs::temp_directory_path() / ("startup_bench_" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
   { std::FILE* f = std::fopen((folder / "main_game.txt").c_str(), "w"); std::fclose(f); }
+  if (objects > 0) Write_Tree(folder / "q-organizer.txt", objects);
 
   int in[2], out[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0) std::abort();
@@ -91,7 +115,10 @@ Run Run_Main() {
     }
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  run.cpu_ms = usage.ru_utime.tv_sec * 1000.0 + usage.ru_utime.tv_usec / 1000.0 +
+               usage.ru_stime.tv_sec * 1000.0 + usage.ru_stime.tv_usec / 1000.0;
   if (run.console_ok_ms >= 0) run.quit_ms = Ms(Clock::now() - end_of_input);
   else ::close(in[1]);
   ::close(out[0]);
@@ -100,14 +127,15 @@ Run Run_Main() {
 }
 
 void BM_Main_Start_And_Quit(benchmark::State& state) {
-  double beyond = 0, quit = 0;
+  const int objects = static_cast<int>(state.range(0));
+  double beyond = 0, quit = 0, cpu = 0;
   int runs = 0;
   for (auto _ : state) {
     // The servers' ports may be held for a while by another `main` of the machine: retry.
-    Run run = Run_Main();
+    Run run = Run_Main(objects);
     for (int attempt = 0; run.console_ok_ms < 0 && attempt < 60; ++attempt) {
       ::sleep(1);
-      run = Run_Main();
+      run = Run_Main(objects);
     }
     if (run.console_ok_ms < 0) {
       state.SkipWithError("no Console ok! (ports 1970/1988 taken?)");
@@ -116,6 +144,7 @@ void BM_Main_Start_And_Quit(benchmark::State& state) {
     state.SetIterationTime((run.console_ok_ms + run.quit_ms) / 1000.0);
     beyond += run.console_ok_ms - 2000.0;
     quit += run.quit_ms;
+    cpu += run.cpu_ms;
     ++runs;
     if (print_gaps && runs == 1) {
       double last = 0;
@@ -129,8 +158,16 @@ void BM_Main_Start_And_Quit(benchmark::State& state) {
   }
   state.counters["start_beyond_2s_ms"] = beyond / runs;
   state.counters["quit_ms"] = quit / runs;
+  state.counters["main_cpu_ms"] = cpu / runs;
 }
-BENCHMARK(BM_Main_Start_And_Quit)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Main_Start_And_Quit)
+    ->Arg(0)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -26,6 +26,8 @@ struct Attribute_Table {
   std::int32_t Attribute_Count = 0;
 
   Attribute_Table() : made_(platform::Time::Clock()) {}
+  // Stamped with Made instead: a reader that makes many tables at once reads the clock once.
+  explicit Attribute_Table(platform::Time Made) : made_(Made) {}
 
   // Slot Index, 1 .. 10; platform::Constraint_Error outside.
   Q::Attributes::ATTRIBUT_RECORD& Slot(std::int32_t Index) { return Reach(Index); }

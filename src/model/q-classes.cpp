@@ -88,28 +88,50 @@ void Init_Planning_Class(PLANNING_CLASS& Item) {
   Item.To_Date = Default_Date();
 }
 
-ABSTRACT_CLASS::ABSTRACT_CLASS(Class_Enum Kind) : Kind(Kind) { Init_Class(*this, Kind); }
+Class_Defaults Class_Defaults::Now() { return {Default_Date(), platform::Time::Clock()}; }
+
+ABSTRACT_CLASS::ABSTRACT_CLASS(Class_Enum Kind) : ABSTRACT_CLASS(Kind, Class_Defaults::Now()) {}
+
+// The same defaults as Init_Class gives, built in place.
+ABSTRACT_CLASS::ABSTRACT_CLASS(Class_Enum Kind, const Class_Defaults& Defaults)
+    : Kind(Kind), Data(Defaults) {
+  Data.Class = Kind;
+}
 
 void ABSTRACT_CLASS::Print(const Window_Type& Header, const Window_Type& Body) const {
   Print(Header, Body, Q::Ansi::Windows::Configured());
 }
 
-NONE_CLASS::NONE_CLASS() : ABSTRACT_CLASS(Class_Enum::NONE) {}
-UNIVERSE_CLASS::UNIVERSE_CLASS() : ABSTRACT_CLASS(Class_Enum::UNIVERSE) {}
-PROFILE_CLASS::PROFILE_CLASS() : ABSTRACT_CLASS(Class_Enum::PROFILE) { Init_Profile_Class(*this); }
-CONTENT_CLASS::CONTENT_CLASS() : ABSTRACT_CLASS(Class_Enum::CONTENT) {}
-EVENT_CLASS::EVENT_CLASS() : ABSTRACT_CLASS(Class_Enum::EVENT) {}
-JOB_CLASS::JOB_CLASS() : ABSTRACT_CLASS(Class_Enum::JOB) {}
-MEETING_CLASS::MEETING_CLASS() : ABSTRACT_CLASS(Class_Enum::MEETING) {}
-RENDEZVOUS_CLASS::RENDEZVOUS_CLASS() : ABSTRACT_CLASS(Class_Enum::RENDEZVOUS) {}
-PLANNING_CLASS::PLANNING_CLASS() : ABSTRACT_CLASS(Class_Enum::PLANNING) {
-  Init_Planning_Class(*this);
-}
-BOOK_CLASS::BOOK_CLASS() : ABSTRACT_CLASS(Class_Enum::BOOK) {}
-CDROM_CLASS::CDROM_CLASS() : ABSTRACT_CLASS(Class_Enum::CDROM) {}
-DVD_CLASS::DVD_CLASS() : ABSTRACT_CLASS(Class_Enum::DVD) {}
-CAR_CLASS::CAR_CLASS() : ABSTRACT_CLASS(Class_Enum::CAR) {}
-HOUSE_CLASS::HOUSE_CLASS() : ABSTRACT_CLASS(Class_Enum::HOUSE) {}
+NONE_CLASS::NONE_CLASS() : NONE_CLASS(Class_Defaults::Now()) {}
+NONE_CLASS::NONE_CLASS(const Class_Defaults& Defaults) : ABSTRACT_CLASS(Class_Enum::NONE, Defaults) {}
+UNIVERSE_CLASS::UNIVERSE_CLASS() : UNIVERSE_CLASS(Class_Defaults::Now()) {}
+UNIVERSE_CLASS::UNIVERSE_CLASS(const Class_Defaults& Defaults) : ABSTRACT_CLASS(Class_Enum::UNIVERSE, Defaults) {}
+PROFILE_CLASS::PROFILE_CLASS() : PROFILE_CLASS(Class_Defaults::Now()) {}
+PROFILE_CLASS::PROFILE_CLASS(const Class_Defaults& Defaults)
+    : ABSTRACT_CLASS(Class_Enum::PROFILE, Defaults), Born(Defaults.Date) {}
+CONTENT_CLASS::CONTENT_CLASS() : CONTENT_CLASS(Class_Defaults::Now()) {}
+CONTENT_CLASS::CONTENT_CLASS(const Class_Defaults& Defaults) : ABSTRACT_CLASS(Class_Enum::CONTENT, Defaults) {}
+EVENT_CLASS::EVENT_CLASS() : EVENT_CLASS(Class_Defaults::Now()) {}
+EVENT_CLASS::EVENT_CLASS(const Class_Defaults& Defaults) : ABSTRACT_CLASS(Class_Enum::EVENT, Defaults) {}
+JOB_CLASS::JOB_CLASS() : JOB_CLASS(Class_Defaults::Now()) {}
+JOB_CLASS::JOB_CLASS(const Class_Defaults& Defaults) : ABSTRACT_CLASS(Class_Enum::JOB, Defaults) {}
+MEETING_CLASS::MEETING_CLASS() : MEETING_CLASS(Class_Defaults::Now()) {}
+MEETING_CLASS::MEETING_CLASS(const Class_Defaults& Defaults) : ABSTRACT_CLASS(Class_Enum::MEETING, Defaults) {}
+RENDEZVOUS_CLASS::RENDEZVOUS_CLASS() : RENDEZVOUS_CLASS(Class_Defaults::Now()) {}
+RENDEZVOUS_CLASS::RENDEZVOUS_CLASS(const Class_Defaults& Defaults) : ABSTRACT_CLASS(Class_Enum::RENDEZVOUS, Defaults) {}
+PLANNING_CLASS::PLANNING_CLASS() : PLANNING_CLASS(Class_Defaults::Now()) {}
+PLANNING_CLASS::PLANNING_CLASS(const Class_Defaults& Defaults)
+    : ABSTRACT_CLASS(Class_Enum::PLANNING, Defaults), From_Date(Defaults.Date), To_Date(Defaults.Date) {}
+BOOK_CLASS::BOOK_CLASS() : BOOK_CLASS(Class_Defaults::Now()) {}
+BOOK_CLASS::BOOK_CLASS(const Class_Defaults& Defaults) : ABSTRACT_CLASS(Class_Enum::BOOK, Defaults) {}
+CDROM_CLASS::CDROM_CLASS() : CDROM_CLASS(Class_Defaults::Now()) {}
+CDROM_CLASS::CDROM_CLASS(const Class_Defaults& Defaults) : ABSTRACT_CLASS(Class_Enum::CDROM, Defaults) {}
+DVD_CLASS::DVD_CLASS() : DVD_CLASS(Class_Defaults::Now()) {}
+DVD_CLASS::DVD_CLASS(const Class_Defaults& Defaults) : ABSTRACT_CLASS(Class_Enum::DVD, Defaults) {}
+CAR_CLASS::CAR_CLASS() : CAR_CLASS(Class_Defaults::Now()) {}
+CAR_CLASS::CAR_CLASS(const Class_Defaults& Defaults) : ABSTRACT_CLASS(Class_Enum::CAR, Defaults) {}
+HOUSE_CLASS::HOUSE_CLASS() : HOUSE_CLASS(Class_Defaults::Now()) {}
+HOUSE_CLASS::HOUSE_CLASS(const Class_Defaults& Defaults) : ABSTRACT_CLASS(Class_Enum::HOUSE, Defaults) {}
 
 namespace {
 
@@ -224,7 +246,7 @@ using Seconds_Type = platform::Fixed<std::int64_t, 1000000000, 9, INT64_MIN, INT
 void Load_Dated(ABSTRACT_CLASS& Item, TF::Wide_Input& File) {
   Load_Head(Item, File);
   Item.Data.Event_Date = TF::Get_Date_Line(File);
-  const std::string period(File.Get_Narrow_Line());
+  const std::string_view period = File.Get_Narrow_Line();
   try {
     Item.Data.Period = platform::Duration(Seconds_Type::Value(period).Count());
   } catch (const platform::Constraint_Error&) {
@@ -295,7 +317,7 @@ void CONTENT_CLASS::Save(TF::Wide_Output& File) const {
 void CONTENT_CLASS::Load(TF::Wide_Input& File) {
   Load_Head(*this, File);
   Define = TF::Get_Text_Line(File);
-  const std::string price(File.Get_Narrow_Line());
+  const std::string_view price = File.Get_Narrow_Line();
   try {
     Price = Price_Type::Value(price);
   } catch (const platform::Constraint_Error&) {
@@ -340,41 +362,52 @@ void DVD_CLASS::Load(TF::Wide_Input& File) { Load_Medium(*this, File); }
 namespace {
 
 // A new object of the kind with every default.
-Class_Access New_Object(Class_Enum Kind) {
+Class_Access New_Object(Class_Enum Kind, const Class_Defaults& D) {
   switch (Kind) {
-    case Class_Enum::NONE: return std::make_shared<NONE_CLASS>();
-    case Class_Enum::UNIVERSE: return std::make_shared<UNIVERSE_CLASS>();
-    case Class_Enum::PROFILE: return std::make_shared<PROFILE_CLASS>();
-    case Class_Enum::CONTENT: return std::make_shared<CONTENT_CLASS>();
-    case Class_Enum::EVENT: return std::make_shared<EVENT_CLASS>();
-    case Class_Enum::JOB: return std::make_shared<JOB_CLASS>();
-    case Class_Enum::MEETING: return std::make_shared<MEETING_CLASS>();
-    case Class_Enum::RENDEZVOUS: return std::make_shared<RENDEZVOUS_CLASS>();
-    case Class_Enum::PLANNING: return std::make_shared<PLANNING_CLASS>();
-    case Class_Enum::BOOK: return std::make_shared<BOOK_CLASS>();
-    case Class_Enum::CDROM: return std::make_shared<CDROM_CLASS>();
-    case Class_Enum::DVD: return std::make_shared<DVD_CLASS>();
-    case Class_Enum::CAR: return std::make_shared<CAR_CLASS>();
-    case Class_Enum::HOUSE: return std::make_shared<HOUSE_CLASS>();
+    case Class_Enum::NONE: return std::make_shared<NONE_CLASS>(D);
+    case Class_Enum::UNIVERSE: return std::make_shared<UNIVERSE_CLASS>(D);
+    case Class_Enum::PROFILE: return std::make_shared<PROFILE_CLASS>(D);
+    case Class_Enum::CONTENT: return std::make_shared<CONTENT_CLASS>(D);
+    case Class_Enum::EVENT: return std::make_shared<EVENT_CLASS>(D);
+    case Class_Enum::JOB: return std::make_shared<JOB_CLASS>(D);
+    case Class_Enum::MEETING: return std::make_shared<MEETING_CLASS>(D);
+    case Class_Enum::RENDEZVOUS: return std::make_shared<RENDEZVOUS_CLASS>(D);
+    case Class_Enum::PLANNING: return std::make_shared<PLANNING_CLASS>(D);
+    case Class_Enum::BOOK: return std::make_shared<BOOK_CLASS>(D);
+    case Class_Enum::CDROM: return std::make_shared<CDROM_CLASS>(D);
+    case Class_Enum::DVD: return std::make_shared<DVD_CLASS>(D);
+    case Class_Enum::CAR: return std::make_shared<CAR_CLASS>(D);
+    case Class_Enum::HOUSE: return std::make_shared<HOUSE_CLASS>(D);
   }
   throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
 }
 
+// The kind a kind line names. The files this system writes hold the exact upper-case image:
+// matched first, before the lookup that allows blanks and any case.
+std::optional<Class_Enum> Kind_Of(std::string_view Line) {
+  const auto& names = platform::Literals<Class_Enum>();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (Line == names[i]) return static_cast<Class_Enum>(i);
+  return TF::Kind_Line<Class_Enum>(Line);
+}
+
 }  // namespace
 
-Load_Result Load_Class(TF::Wide_Input& File) {
+Load_Result Load_Class(TF::Wide_Input& File) { return Load_Class(File, Class_Defaults::Now()); }
+
+Load_Result Load_Class(TF::Wide_Input& File, const Class_Defaults& Defaults) {
   if (File.End_Of_File()) return {true, nullptr};
-  auto kind = TF::Kind_Line<Class_Enum>(File.Get_Narrow_Line());
+  auto kind = Kind_Of(File.Get_Narrow_Line());
   if (!kind) {
     if (File.End_Of_File()) return {false, nullptr};
-    kind = TF::Kind_Line<Class_Enum>(File.Get_Narrow_Line());
+    kind = Kind_Of(File.Get_Narrow_Line());
     if (!kind) throw platform::Constraint_Error("no kind of object");
   }
   if (*kind == Class_Enum::NONE) {
     if (File.End_Of_File()) return {true, nullptr};
     throw platform::Constraint_Error("NONE before the end of the file");
   }
-  Class_Access item = New_Object(*kind);
+  Class_Access item = New_Object(*kind, Defaults);
   if (File.End_Of_File()) return {true, item};
   try {
     item->Load(File);

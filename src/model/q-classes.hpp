@@ -72,9 +72,24 @@ class ABSTRACT_VECTORS {
   std::vector<Class_Access> items_;
 };
 
+// What a new object takes from outside itself: the default date (1 January 1970 00:00:00 local
+// time) and the clock reading stamped on its fresh attribute slots. Worked out once and handed
+// to every object of a tree being read, rather than asked again for each.
+struct Class_Defaults {
+  platform::Time Date;
+  platform::Time Made;
+  // Default_Date() and the clock, now.
+  static Class_Defaults Now();
+};
+
 // The fields every object has, which the header printing and the one-line images take as a
 // whole, with the part that depends on the kind.
 struct Data_Record {
+  Data_Record() = default;
+  // Every default, with the dates and the table's stamp taken from Defaults.
+  explicit Data_Record(const Class_Defaults& Defaults)
+      : Date(Defaults.Date), Table(Defaults.Made), Event_Date(Defaults.Date) {}
+
   Q::Class_Enum Class = Q::Class_Enum::NONE;  // the kind again
   std::int32_t Number = 1;                    // at least 1: the place among its siblings
   Name_Text Name;                             // the title of a medium
@@ -126,11 +141,13 @@ class ABSTRACT_CLASS {
 
  protected:
   explicit ABSTRACT_CLASS(Q::Class_Enum Kind);
+  ABSTRACT_CLASS(Q::Class_Enum Kind, const Class_Defaults& Defaults);
 };
 
 class NONE_CLASS final : public ABSTRACT_CLASS {
  public:
   NONE_CLASS();
+  explicit NONE_CLASS(const Class_Defaults& Defaults);
   using ABSTRACT_CLASS::Print;
   void Print(const Window_Type&, const Window_Type&, const Ansi_Windows&) const override {}
   void Save(Q::Tree_Format::Wide_Output&) const override {}
@@ -140,6 +157,7 @@ class NONE_CLASS final : public ABSTRACT_CLASS {
 class UNIVERSE_CLASS final : public ABSTRACT_CLASS {
  public:
   UNIVERSE_CLASS();
+  explicit UNIVERSE_CLASS(const Class_Defaults& Defaults);
   using ABSTRACT_CLASS::Print;
   void Print(const Window_Type& Header, const Window_Type& Body,
              const Ansi_Windows& Windows) const override;
@@ -152,6 +170,7 @@ class UNIVERSE_CLASS final : public ABSTRACT_CLASS {
 class PROFILE_CLASS final : public ABSTRACT_CLASS {
  public:
   PROFILE_CLASS();
+  explicit PROFILE_CLASS(const Class_Defaults& Defaults);
   using ABSTRACT_CLASS::Print;
   void Print(const Window_Type& Header, const Window_Type& Body,
              const Ansi_Windows& Windows) const override;
@@ -170,6 +189,7 @@ class PROFILE_CLASS final : public ABSTRACT_CLASS {
 class CONTENT_CLASS final : public ABSTRACT_CLASS {
  public:
   CONTENT_CLASS();
+  explicit CONTENT_CLASS(const Class_Defaults& Defaults);
   using ABSTRACT_CLASS::Print;
   void Print(const Window_Type& Header, const Window_Type& Body,
              const Ansi_Windows& Windows) const override;
@@ -188,6 +208,7 @@ class CONTENT_CLASS final : public ABSTRACT_CLASS {
   class Name final : public ABSTRACT_CLASS {                                           \
    public:                                                                             \
     Name();                                                                            \
+    explicit Name(const Class_Defaults& Defaults);                                     \
     using ABSTRACT_CLASS::Print;                                                       \
     void Print(const Window_Type& Header, const Window_Type& Body,                     \
                const Ansi_Windows& Windows) const override;                            \
@@ -205,6 +226,7 @@ Q_CLASSES_DATED_CLASS(RENDEZVOUS_CLASS);
 class PLANNING_CLASS final : public ABSTRACT_CLASS {
  public:
   PLANNING_CLASS();
+  explicit PLANNING_CLASS(const Class_Defaults& Defaults);
   using ABSTRACT_CLASS::Print;
   void Print(const Window_Type& Header, const Window_Type& Body,
              const Ansi_Windows& Windows) const override;
@@ -223,6 +245,7 @@ class PLANNING_CLASS final : public ABSTRACT_CLASS {
   class Name final : public ABSTRACT_CLASS {                                           \
    public:                                                                             \
     Name();                                                                            \
+    explicit Name(const Class_Defaults& Defaults);                                     \
     using ABSTRACT_CLASS::Print;                                                       \
     void Print(const Window_Type& Header, const Window_Type& Body,                     \
                const Ansi_Windows& Windows) const override;                            \
@@ -239,6 +262,7 @@ Q_CLASSES_MEDIUM_CLASS(DVD_CLASS);
 class CAR_CLASS final : public ABSTRACT_CLASS {
  public:
   CAR_CLASS();
+  explicit CAR_CLASS(const Class_Defaults& Defaults);
   using ABSTRACT_CLASS::Print;
   void Print(const Window_Type&, const Window_Type&, const Ansi_Windows&) const override {}
   void Save(Q::Tree_Format::Wide_Output&) const override {}
@@ -253,6 +277,7 @@ class CAR_CLASS final : public ABSTRACT_CLASS {
 class HOUSE_CLASS final : public ABSTRACT_CLASS {
  public:
   HOUSE_CLASS();
+  explicit HOUSE_CLASS(const Class_Defaults& Defaults);
   using ABSTRACT_CLASS::Print;
   void Print(const Window_Type&, const Window_Type&, const Ansi_Windows&) const override {}
   void Save(Q::Tree_Format::Wide_Output&) const override {}
@@ -297,6 +322,8 @@ struct Load_Result {
 // ending right after a kind line gives (true, the default object); a file ending inside the
 // object gives (false, the object as far as read). Malformed fields raise Constraint_Error.
 Load_Result Load_Class(Q::Tree_Format::Wide_Input& File);
+// The same, a new object taking Defaults: what a reader of many objects calls.
+Load_Result Load_Class(Q::Tree_Format::Wide_Input& File, const Class_Defaults& Defaults);
 
 // Writes Item, then the subtree of each child in order. Objects of NONE, CAR and HOUSE have no
 // lines: they are left out with their subtrees, so the file always reads back.

@@ -43,11 +43,12 @@ void Parent_Object(OBJECT_TREE_RECORD& Tree) {
 namespace {
 
 bool Is_Profile(const Class_Access& Obj) {
-  return dynamic_cast<const PROFILE_CLASS*>(Obj.get()) != nullptr;
+  return Obj->Kind == Q::Class_Enum::PROFILE;
 }
 
-Class_Access Expected_Object(Q::Tree_Format::Wide_Input& File) {
-  Class_Access obj = Q::Classes::Load_Class(File).Object;
+Class_Access Expected_Object(Q::Tree_Format::Wide_Input& File,
+                             const Q::Classes::Class_Defaults& Defaults) {
+  Class_Access obj = Q::Classes::Load_Class(File, Defaults).Object;
   if (!obj) throw platform::Constraint_Error("an object was expected");
   return obj;
 }
@@ -55,7 +56,8 @@ Class_Access Expected_Object(Q::Tree_Format::Wide_Input& File) {
 // The children that Current announced, each followed by its own subtree, while the file lasts.
 // One frame per level on a heap stack rather than the call stack, so that a deep file can
 // neither overflow it nor go past Depth_Limit.
-void Load_Children(OBJECT_TREE_RECORD& Tree, Q::Tree_Format::Wide_Input& File) {
+void Load_Children(OBJECT_TREE_RECORD& Tree, Q::Tree_Format::Wide_Input& File,
+                   const Q::Classes::Class_Defaults& Defaults) {
   std::vector<std::int32_t> left{Tree.Current->Data.Child_Count};  // children still to read
   while (!left.empty()) {
     if (left.back() == 0 || File.End_Of_File()) {
@@ -64,7 +66,7 @@ void Load_Children(OBJECT_TREE_RECORD& Tree, Q::Tree_Format::Wide_Input& File) {
       continue;
     }
     --left.back();
-    Class_Access obj = Expected_Object(File);
+    Class_Access obj = Expected_Object(File, Defaults);
     if (Is_Profile(obj)) Tree.Profile_Count += 1;
     Tree.Current->Data.Children.Append(obj);
     if (!File.End_Of_File() && obj->Data.Child_Count != 0) {
@@ -78,15 +80,17 @@ void Load_Children(OBJECT_TREE_RECORD& Tree, Q::Tree_Format::Wide_Input& File) {
 }
 
 void Load(OBJECT_TREE_RECORD& Tree, Q::Tree_Format::Wide_Input& File) {
+  // The same defaults for every object of the file.
+  const auto defaults = Q::Classes::Class_Defaults::Now();
   if (!Tree.Root) {
-    Class_Access root = Expected_Object(File);
+    Class_Access root = Expected_Object(File, defaults);
     Tree.Root = root;
     if (Is_Profile(root)) Tree.Profile_Count += 1;
     Tree.Current = root;
-    if (root->Data.Child_Count != 0 && !File.End_Of_File()) Load_Children(Tree, File);
+    if (root->Data.Child_Count != 0 && !File.End_Of_File()) Load_Children(Tree, File, defaults);
     return;
   }
-  Load_Children(Tree, File);
+  Load_Children(Tree, File, defaults);
 }
 
 }  // namespace

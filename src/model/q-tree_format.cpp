@@ -33,11 +33,8 @@ std::string_view Wide_Input::Get_Narrow_Line() {
   // Plain ASCII, the usual case, needs no decoding.
   bool ascii = true;
   for (char c : line) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) {
-    narrow_.assign(line);
-  } else {
-    narrow_ = platform::To_Latin1(platform::From_UTF8(line));
-  }
+  if (ascii) return line;  // the file's own bytes: no copy
+  narrow_ = platform::To_Latin1(platform::From_UTF8(line));
   return narrow_;
 }
 

@@ -39,7 +39,8 @@ class Wide_Input {
 
   // The next line narrowed to 8 bits (every character above code 255 a blank), as number,
   // date and attribute lines are read: the same as Narrow(Get_Line()) without the wide copy.
-  // The text stays valid until the next read.
+  // The text stays valid until the next read (a plain ASCII line is a view of the file's own
+  // bytes and lives as long as this input).
   std::string_view Get_Narrow_Line();
 
   // The number of lines read so far: the number of the line being read, or of the line where

@@ -35,20 +35,20 @@ bank_saved=$'Rent\t2024-01-31 09:30:00\t2024-02-01 00:00:00\t-5.00000E+02'
 ports_free() { ! ss -ltn 2>/dev/null | grep -qE ':(1970|1988)\b'; }
 
 # The pane runs a shell that records the terminal's settings around `main` and its status.
+# `main` is started by a shell that writes its own id to main.pid and then becomes `main`
+# (exec): the test knows the process it started by its id, never by its name.
 start() {
-  rm -f "$work/stty.before" "$work/stty.after" "$work/status" "$work/said.log"
+  rm -f "$work/stty.before" "$work/stty.after" "$work/status" "$work/said.log" "$work/main.pid"
   wait_until "ports 1970 and 1988 free" ports_free
   on_tmux new-session -d -x 240 -y 67 -c "$work" \
-    "env TERM=linux HOME='$work' LANG=en_US.UTF-8 sh -c 'stty -g > \"$work/stty.before\"; read go; \"$program\" -g 67x240 2>\"$work/stderr.log\"; echo \$? > \"$work/status.tmp\"; stty -g > \"$work/stty.after\"; mv \"$work/status.tmp\" \"$work/status\"'" \
+    "env TERM=linux HOME='$work' LANG=en_US.UTF-8 sh -c 'stty -g > \"$work/stty.before\"; read go; sh -c \"echo \\\$\\\$ > \\\"$work/main.pid\\\"; exec \\\"$program\\\" -g 67x240\" 2>\"$work/stderr.log\"; echo \$? > \"$work/status.tmp\"; stty -g > \"$work/stty.after\"; mv \"$work/status.tmp\" \"$work/status\"'" \
     || { echo "FAIL: tmux"; exit 1; }
   on_tmux set-option -g remain-on-exit on >/dev/null
   on_tmux pipe-pane -o "cat >> '$work/said.log'"
   wait_until "the pane's shell" test -s "$work/stty.before"
   started_ms=$(now_ms)
   keys 0d
-  local pane_pid
-  pane_pid=$(on_tmux display-message -p '#{pane_pid}')
-  wait_until "main's process" eval 'main_pid=$(pgrep -x -P "$pane_pid" "$(basename "$program" | cut -c1-15)"); [[ -n $main_pid ]]'
+  wait_until "main's process" eval 'main_pid=$(cat "$work/main.pid" 2>/dev/null); [[ -n $main_pid ]]'
 }
 
 quit() {
@@ -115,7 +115,9 @@ case $scenario in
   cpu_hangs)
     : > "$work/main_game.txt"
     mkdir -p "$work/bin"
-    printf '#!/bin/sh\nsleep 100000\n' > "$work/bin/cpu"
+    # The measuring program records its id (it becomes the sleep), so that the test can tell
+    # whether that very process outlived `main`.
+    printf '#!/bin/sh\necho $$ > "$HOME/cpu.pid"\nexec sleep 100000\n' > "$work/bin/cpu"
     chmod +x "$work/bin/cpu"
     start
     wait_until "CPU ok!" said_holds "CPU ok!"
@@ -130,7 +132,12 @@ case $scenario in
     limit=5 wait_until "the end of main within 5 s" ended
     echo "quit took $(($(now_ms) - quit_ms)) ms"
     [[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status")"
-    pgrep -f 'sleep 100000' >/dev/null && { fail "the measuring program still runs"; pkill -f 'sleep 100000'; }
+    cpu_pid=$(cat "$work/cpu.pid" 2>/dev/null)
+    [[ -n $cpu_pid ]] || fail "the measuring program never ran"
+    if [[ -n $cpu_pid ]] && kill -0 "$cpu_pid" 2>/dev/null; then
+      fail "the measuring program still runs"
+      kill -KILL "$cpu_pid"
+    fi
     ;;
   failing_save)
     : > "$work/main_game.txt"

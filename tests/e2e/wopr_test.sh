@@ -78,7 +78,8 @@ said_matches $'\e\\[31m\e\\[[0-9]+;[0-9]+H(other line|a foo)' && fail "a line in
 # Enter opens the browser stub on the address.
 keys 0d
 wait_until "lynx" test -s "$work/lynx.args"
-[[ $(cat "$work/lynx.args") == "http://127.0.0.1" ]] || fail "lynx got: $(cat "$work/lynx.args")"
+# The address the page was fetched from, its port included.
+[[ $(cat "$work/lynx.args") == "http://127.0.0.1:$http_port" ]] || fail "lynx got: $(cat "$work/lynx.args")"
 wait_until "the menu after lynx" screen_has 'Upgrade version'
 
 # Leave WOPR (it is suspended), then quit: it halts while suspended.

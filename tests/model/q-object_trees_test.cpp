@@ -331,6 +331,41 @@ TEST(Object_Tree, CutFileLoadsWhatItHolds) {
   }
 }
 
+// Fields a file does not hold take the defaults of the moment of the load: the local epoch of
+// the zone in force, and fresh attribute slots stamped with a clock reading taken during it.
+TEST(Object_Tree, ObjectsReadTakeTheDefaultsOfTheirLoad) {
+  const std::vector<std::wstring> file = {
+      L"UNIVERSE", L" 1", L"2024-05-02 08:30:00", L"R", L" 2", L" 0",
+      L"CONTENT", L" 1", L"2024-05-02 08:30:00", L"C", L" 0", L"Define", L" 12.50", L" 0",
+      L"PROFILE"};  // cut right after the kind line: a default profile
+  for (const char* zone : {"CET-1", "UTC0"}) {
+    SCOPED_TRACE(zone);
+    model_test::Set_Time_Zone(zone);
+    const platform::Time local_epoch = platform::Time::Of_Local(1970, 1, 1);
+    OBJECT_TREE_RECORD tree;
+    Wide_Input in(file);
+    const auto before = platform::Time::Clock();
+    Load_Object_Tree(tree, in);
+    const auto after = platform::Time::Clock();
+    ASSERT_EQ(tree.Root->Data.Children.Length(), 2);
+    const auto content = tree.Root->Data.Children.Element(1);
+    const auto profile = std::dynamic_pointer_cast<PROFILE_CLASS>(tree.Root->Data.Children.Element(2));
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(content->Data.Date, platform::UTC_Time_Value("2024-05-02 08:30:00"));
+    EXPECT_EQ(content->Data.Event_Date, local_epoch);
+    EXPECT_EQ(profile->Data.Date, local_epoch);
+    EXPECT_EQ(profile->Born, local_epoch);
+    EXPECT_EQ(profile->Data.Class, Q::Class_Enum::PROFILE);
+    EXPECT_EQ(tree.Profile_Count, 1);
+    for (const auto& item : {tree.Root, content, Class_Access(profile)}) {
+      EXPECT_EQ(item->Data.Table.Attribute_Max, 10);
+      const platform::Time stamp = item->Data.Table.Slot(10).Date_Value;
+      EXPECT_GE(stamp, before);
+      EXPECT_LE(stamp, after);
+    }
+  }
+}
+
 TEST(Object_Tree, HugeCountOrDeepNestingIsNeitherReservedNorACrash) {
   auto object = [](std::vector<std::wstring>& file, const wchar_t* name, const wchar_t* count) {
     for (const wchar_t* line : {L"UNIVERSE", L" 1", L"2024-05-02 08:30:00", name, count, L" 0"})

@@ -44,37 +44,11 @@ class Main_Server {
   Main_Server(bool accept, std::string reply,
               std::function<void(Qod::ENREGISTREMENT_RECORD&)> echo = {})
       : server_([this, accept, reply, echo](int fd) {
-          Session s;
-          std::string bounds = Recv_Exact(fd, 8);
-          platform::Memory_Source src(bounds);
-          platform::Binary_Reader in(src);
-          const std::int32_t first = in.Get_I32(), last = in.Get_I32();
-          s.login = bounds;
-          s.login += Recv_Exact(fd, static_cast<std::size_t>(last - first + 1));
-          s.login += Recv_Exact(fd, 48);
-          Send_All(fd, std::string(1, accept ? '\1' : '\0'));
-          if (accept) {
-            const std::string code = Recv_Exact(fd, 1);
-            s.code = code.empty() ? -1 : static_cast<unsigned char>(code[0]);
-            if (s.code == 1) {
-              s.block = Recv_Exact(fd, 2680);
-            } else if (s.code == 2) {
-              s.record = Recv_Exact(fd, Qod::Enregistrement_Size);
-              auto record = Qod::Record_Of<Qod::ENREGISTREMENT_RECORD>(s.record);
-              if (echo) echo(record);
-              Send_All(fd, Qod::Image_Of(record));
-              s.number = Recv_Exact(fd, 4);
-              s.block = Recv_Exact(fd, 2680);
-            } else if (s.code == 3) {
-              s.number = Recv_Exact(fd, 4);
-            }
-            Send_All(fd, reply);
-            ::shutdown(fd, SHUT_WR);
-            char c;
-            while (::recv(fd, &c, 1, 0) == 1) s.rest += c;
+          // Whatever a broken exchange raises stays on this thread: the session is not kept.
+          try {
+            Serve(fd, accept, reply, echo);
+          } catch (const platform::Error&) {
           }
-          std::lock_guard lock(mutex_);
-          sessions_.push_back(s);
         }) {}
   std::uint16_t Port() const { return server_.Port(); }
   // The sessions ended so far, once there are at least `count` of them (at most 10 s): the
@@ -91,6 +65,45 @@ class Main_Server {
   }
 
  private:
+  void Serve(int fd, bool accept, const std::string& reply,
+             const std::function<void(Qod::ENREGISTREMENT_RECORD&)>& echo) {
+    Session s;
+    std::string bounds = Recv_Exact(fd, 8);
+    // A connection that closes before its login (one the client opened and gave up on)
+    // is no session; nor is one whose bounds announce no sensible name.
+    if (bounds.size() < 8) return;
+    platform::Memory_Source src(bounds);
+    platform::Binary_Reader in(src);
+    const std::int32_t first = in.Get_I32(), last = in.Get_I32();
+    if (last < first - 1 || last - first >= 4096) return;
+    s.login = bounds;
+    s.login += Recv_Exact(fd, static_cast<std::size_t>(last - first + 1));
+    s.login += Recv_Exact(fd, 48);
+    Send_All(fd, std::string(1, accept ? '\1' : '\0'));
+    if (accept) {
+      const std::string code = Recv_Exact(fd, 1);
+      s.code = code.empty() ? -1 : static_cast<unsigned char>(code[0]);
+      if (s.code == 1) {
+        s.block = Recv_Exact(fd, 2680);
+      } else if (s.code == 2) {
+        s.record = Recv_Exact(fd, Qod::Enregistrement_Size);
+        auto record = Qod::Record_Of<Qod::ENREGISTREMENT_RECORD>(s.record);
+        if (echo) echo(record);
+        Send_All(fd, Qod::Image_Of(record));
+        s.number = Recv_Exact(fd, 4);
+        s.block = Recv_Exact(fd, 2680);
+      } else if (s.code == 3) {
+        s.number = Recv_Exact(fd, 4);
+      }
+      Send_All(fd, reply);
+      ::shutdown(fd, SHUT_WR);
+      char c;
+      while (::recv(fd, &c, 1, 0) == 1) s.rest += c;
+    }
+    std::lock_guard lock(mutex_);
+    sessions_.push_back(s);
+  }
+
   std::mutex mutex_;
   std::vector<Session> sessions_;
   Fake_Server server_;

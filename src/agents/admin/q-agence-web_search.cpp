@@ -219,12 +219,13 @@ void Crawler::Draw_Status() {
 
 void Crawler::Fetch(const std::string& address, bool random_phase) {
   Check_Stop();
-  std::string url = scheme_ + address;
-  if (port_ != 0 && port_ != 80) url += ":" + std::to_string(port_);
-  url += path_;
-  settings_.Fetch(host_, url, settings_.Timeout, work_result_, &stop_requested_);
+  // The port fetched from, when it is not the default, belongs to the address as much as the
+  // host does: shown, and handed to the browser, with it.
+  const std::string port = port_ != 0 && port_ != 80 ? ":" + std::to_string(port_) : "";
+  settings_.Fetch(host_, scheme_ + address + port + path_, settings_.Timeout, work_result_,
+                  &stop_requested_);
   Check_Stop();
-  work_result_.Request = std::make_shared<std::string>(scheme_ + host_ + path_);
+  work_result_.Request = std::make_shared<std::string>(scheme_ + host_ + port + path_);
   name_copy_ = work_result_.Location ? *work_result_.Location : std::wstring();
   if (random_phase) Put(Clear_Screen);
   Draw_Status();

@@ -4,6 +4,9 @@
 #include <wctype.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <utility>
 #include <set>
 
 #include "platform/errors.hpp"
@@ -37,8 +40,28 @@ int Bits() {
 
 std::size_t Vector_Length() { return static_cast<std::size_t>(Positions * Bits()); }
 
-bool Is_Letter(wchar_t C) { return ::iswalpha_l(Wide(C), Unicode_Locale()) != 0; }
-bool Is_Digit(wchar_t C) { return ::iswdigit_l(Wide(C), Unicode_Locale()) != 0; }
+// The decimal digits (category Nd) among the 16-bit characters, each range of ten. The C
+// library's iswdigit knows only "0" .. "9" and counts the digits of other scripts as letters.
+constexpr std::pair<std::uint16_t, std::uint16_t> Decimal_Digits[] = {
+    {0x0030, 0x0039}, {0x0660, 0x0669}, {0x06F0, 0x06F9}, {0x07C0, 0x07C9}, {0x0966, 0x096F},
+    {0x09E6, 0x09EF}, {0x0A66, 0x0A6F}, {0x0AE6, 0x0AEF}, {0x0B66, 0x0B6F}, {0x0BE6, 0x0BEF},
+    {0x0C66, 0x0C6F}, {0x0CE6, 0x0CEF}, {0x0D66, 0x0D6F}, {0x0DE6, 0x0DEF}, {0x0E50, 0x0E59},
+    {0x0ED0, 0x0ED9}, {0x0F20, 0x0F29}, {0x1040, 0x1049}, {0x1090, 0x1099}, {0x17E0, 0x17E9},
+    {0x1810, 0x1819}, {0x1946, 0x194F}, {0x19D0, 0x19D9}, {0x1A80, 0x1A89}, {0x1A90, 0x1A99},
+    {0x1B50, 0x1B59}, {0x1BB0, 0x1BB9}, {0x1C40, 0x1C49}, {0x1C50, 0x1C59}, {0xA620, 0xA629},
+    {0xA8D0, 0xA8D9}, {0xA900, 0xA909}, {0xA9D0, 0xA9D9}, {0xA9F0, 0xA9F9}, {0xAA50, 0xAA59},
+    {0xABF0, 0xABF9}, {0xFF10, 0xFF19}};
+
+bool Is_Letter(wchar_t C) {
+  return !Is_Digit(C) && ::iswalpha_l(Wide(C), Unicode_Locale()) != 0;
+}
+bool Is_Digit(wchar_t C) {
+  const auto code = static_cast<std::uint16_t>(C);
+  const auto after = std::upper_bound(
+      std::begin(Decimal_Digits), std::end(Decimal_Digits), code,
+      [](std::uint16_t c, const std::pair<std::uint16_t, std::uint16_t>& range) { return c < range.first; });
+  return after != std::begin(Decimal_Digits) && code <= std::prev(after)->second;
+}
 bool Is_Control(wchar_t C) { return ::iswcntrl_l(Wide(C), Unicode_Locale()) != 0; }
 bool Is_Special(wchar_t C) {
   return ::iswprint_l(Wide(C), Unicode_Locale()) != 0 && !Is_Letter(C) && !Is_Digit(C);

@@ -26,7 +26,8 @@ int Bits();
 std::size_t Vector_Length();
 
 // The character classes of the line coder and the sentence editor, by the Unicode character
-// database (letters of every script, accented ones included).
+// database (letters of every script, accented ones included; the decimal digits of every
+// script, "0" .. "9", "٣" or "３" alike, are digits and never letters).
 bool Is_Letter(wchar_t C);
 bool Is_Digit(wchar_t C);
 bool Is_Control(wchar_t C);

@@ -23,7 +23,7 @@ using Q::Element_Enum;
 using Q::Engine::Element_Access;
 using Q::Windows::Color;
 
-constexpr std::size_t W0 = 0, W2 = 2, W3 = 3, W4 = 4, W5 = 5, W6 = 6, W7 = 7, W8 = 8, W10 = 10;
+constexpr std::size_t W2 = 2, W3 = 3, W4 = 4, W5 = 5, W6 = 6, W7 = 7, W8 = 8, W10 = 10;
 
 constexpr wchar_t LF = 10, DEL = 127, CTRL_A = 1, CTRL_L = 12;
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -43,20 +44,41 @@ bool Is_Integer_Image(const std::string& word) {
   return true;
 }
 
+// The lines of one record of each data file.
+int Record_Lines(Object_Kind kind) {
+  switch (kind) {
+    case Object_Kind::CONTENT: return 2;  // text, price
+    case Object_Kind::EVENT: return 3;    // name, date, length
+    default: return 1;                    // JOB: text
+  }
+}
+
+// Record by record: a record's lines are taken whole before it is read, so that a malformed
+// one is skipped alone, with one line to `errors`, and the records after it still read.
 void Load_File(const std::filesystem::path& path, Object_Kind kind, OBJECT_VECTORS& objects,
                const std::function<void(std::string_view)>& errors) {
   std::ifstream file(path);
   if (!file) return;  // a fresh directory has no data sets
-  while (file.peek() != std::ifstream::traits_type::eof()) {
+  const int lines = Record_Lines(kind);
+  for (int record = 1;; ++record) {
+    std::string text, line;
+    int got = 0;
+    while (got < lines && std::getline(file, line)) {
+      text += line;
+      text += '\n';
+      ++got;
+    }
+    if (got == 0) return;
     Object_Access object = New_Object(kind);
     Init_Object(*object, kind);
+    std::istringstream in(text);
     try {
-      object->Load(file);
+      object->Load(in);
     } catch (const platform::Error& e) {
       if (errors)
-        errors("Workstation: " + path.string() + ": record " + std::to_string(objects.Length() + 1) +
+        errors("Workstation: " + path.string() + ": record " + std::to_string(record) +
                " skipped (" + e.Full_Name() + " " + e.what() + ")\n");
-      return;
+      continue;
     }
     objects.Append(std::move(object));
   }

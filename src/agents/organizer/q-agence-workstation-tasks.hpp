@@ -98,8 +98,9 @@ int Word_Index(const std::function<double()>& uniform);
 Word_Action Word_Step(int n, const Word_Table& words, platform::Time now);
 
 // The data set of `folder`: every CONTENT of "data/sets/content.txt", then every EVENT of
-// "event.txt", then every JOB of "job.txt". A missing file is skipped silently; a record that
-// does not read ends its file, with one line to `errors`.
+// "event.txt", then every JOB of "job.txt" (records of 2, 3 and 1 lines). A missing file is
+// skipped silently; a record that does not read is skipped, with one line to `errors` naming
+// the file and the record, and the records after it are read.
 OBJECT_VECTORS Load_Data_Set(const std::filesystem::path& folder,
                              const std::function<void(std::string_view)>& errors);
 

@@ -146,7 +146,7 @@ TEST(Web_Search_Crawl, QueryWithoutStarFetchesOnceAndAnEmptyLineIsAHit) {
   EXPECT_EQ(web.hosts.at(0), "start.test");
   EXPECT_EQ(*result.Target, L"");
   ASSERT_TRUE(result.Request);
-  EXPECT_EQ(*result.Request, "http://start.test");
+  EXPECT_EQ(*result.Request, "http://start.test:8080");
   EXPECT_EQ(*result.Location, L"doc");
   ASSERT_TRUE(result.Lines);
   EXPECT_EQ(result.Lines->size(), 3u);
@@ -154,6 +154,38 @@ TEST(Web_Search_Crawl, QueryWithoutStarFetchesOnceAndAnEmptyLineIsAHit) {
   EXPECT_TRUE(Ends_Soon(crawler));
   std::lock_guard<std::mutex> g(out_lock);
   EXPECT_EQ(out, std::string("\a") + std::string(Clear_Screen));
+}
+
+// The address shown and handed to the browser is the one fetched: with its port unless that
+// is 80, the path after the port.
+TEST(Web_Search_Crawl, AddressKeepsThePortItWasFetchedFrom) {
+  const struct {
+    std::uint16_t port;
+    const char* fetched;
+    const char* address;
+  } cases[] = {
+      {80, "http://127.0.0.1/next", "http://start.test/next"},
+      {8080, "http://127.0.0.1:8080/next", "http://start.test:8080/next"},
+      {1988, "http://127.0.0.1:1988/next", "http://start.test:1988/next"},
+      {443, "http://127.0.0.1:443/next", "http://start.test:443/next"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    Fake_Web web;
+    web.pages = {{L"a <a href=\"/next\">"}, {L"zz"}};
+    Settings s = web.Make();
+    s.Start_Port = c.port;
+    Crawler crawler(L"a*b*", s);
+    crawler.Start.Call();
+    SEARCH_RESULT_TYPE result;
+    crawler.Get_Result.Call(&result);
+    ASSERT_EQ(web.Fetches(), 2u);
+    EXPECT_EQ(web.urls.at(1), c.fetched);
+    ASSERT_TRUE(result.Request);
+    EXPECT_EQ(*result.Request, c.address);
+    crawler.Stop.Call();
+    EXPECT_TRUE(Ends_Soon(crawler));
+  }
 }
 
 TEST(Web_Search_Crawl, RelativeLinkKeepsTheHostAndAbsoluteEndsTheGuide) {

@@ -55,9 +55,44 @@ TEST(Character_Classes, FollowTheUnicodeDatabase) {
     EXPECT_FALSE(Is_Letter(c)) << int(c);
     EXPECT_FALSE(Is_Special(c)) << int(c);
   }
-  EXPECT_TRUE(Is_Digit(L'7'));
   EXPECT_TRUE(Is_Control(L'\x1b'));
   EXPECT_EQ(Hander_Append_Char(L"o", L'k'), L"ok");
+}
+
+// Every decimal digit counts as a digit, whatever its script: never a letter, never a mark.
+TEST(Character_Classes, DigitsOfEveryScript) {
+  const struct {
+    wchar_t c;
+    bool digit;
+  } cases[] = {
+      {L'0', true},       {L'7', true},       {L'9', true},
+      {L'\u0660', true},  // Arabic-Indic zero
+      {L'\u0663', true},  // Arabic-Indic three
+      {L'\u06F5', true},  // extended Arabic-Indic five
+      {L'\u0969', true},  // Devanagari three
+      {L'\u0E53', true},  // Thai three
+      {L'\u1813', true},  // Mongolian three
+      {L'\uABF9', true},  // Meetei Mayek nine
+      {L'\uFF10', true},  // fullwidth zero
+      {L'\uFF13', true},  // fullwidth three
+      {L'\uFF19', true},  // fullwidth nine
+      {L'/', false},      {L':', false},      {L'a', false},
+      {L'\u00B2', false},  // superscript two: a number, not a decimal digit
+      {L'\u0665' + 5, false},  // Arabic-Indic digits end at nine
+      {L'\u0968' - 3, false},  // before Devanagari zero
+      {L'\uFF1A', false},  // fullwidth colon
+      {L'\u2163', false},  // Roman numeral four
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.c));
+    EXPECT_EQ(Is_Digit(c.c), c.digit);
+    if (c.digit) {
+      EXPECT_FALSE(Is_Letter(c.c));
+      EXPECT_FALSE(Is_Special(c.c));
+    }
+  }
+  EXPECT_TRUE(Is_Letter(L'\u0628'));  // an Arabic letter stays a letter
+  EXPECT_TRUE(Is_Letter(L'\uFF41'));  // fullwidth a
 }
 
 TEST(Tokens, CutALineAsTheCoderDoes) {
@@ -70,6 +105,7 @@ TEST(Tokens, CutALineAsTheCoderDoes) {
       {L"ok!", {L"ok", L"ok!"}},
       {L"ok ! ", {L"ok", L" ", L"!", L" "}},
       {L"ab12cd.", {L"abcd", L"abcd."}},
+      {L"ab\u0663\u0969\uFF13cd.", {L"abcd", L"abcd."}},  // digits of other scripts too
       {L"a  b.", {L"a", L" ", L" ", L"b", L"b."}},
       {L"a 12 b.", {L"a", L" ", L" ", L"b", L"b."}},  // digits alone leave no word
       {L"", {}},

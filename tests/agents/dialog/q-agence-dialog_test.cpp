@@ -169,8 +169,10 @@ TEST_F(Dialog, EditsTheSentenceAndRefusesWhatItCannotCode) {
   struct Case {
     wchar_t c;
     bool accepted;
-  } cases[] = {{L'7', false}, {L',', false}, {L'<', false}, {L'\u00e9', true}, {L'K', true},
-               {L' ', true},  {L'!', true},  {L'\'', true}, {L'"', false}, {L'\x1b', false}};
+  } cases[] = {{L'7', false},      {L'\u0663', false}, {L'\u0969', false}, {L'\uFF13', false},
+               {L',', false},      {L'<', false},      {L'\u00e9', true},  {L'K', true},
+               {L' ', true},       {L'!', true},       {L'\'', true},      {L'"', false},
+               {L'\x1b', false}};
   for (const Case& c : cases) {
     const std::size_t before = State().Input_Text.size();
     const int bells = out.Bells();

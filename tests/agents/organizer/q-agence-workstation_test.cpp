@@ -115,19 +115,64 @@ TEST(Workstation_Selector, WordIndexRoundsHalvesUpAndDrawsAgainOnZero) {
   }
 }
 
+// A malformed record is skipped alone, with one line naming its file and its number; the
+// records after it, in the same file and the next, are read.
 TEST(Workstation_Selector, DataSetFilesInOrderWithFaultySkipped) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("ws_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder / "data/sets");
-  std::ofstream(folder / "data/sets/content.txt") << "Books\n2.5\nTapes\nfour\nCards\n1\n";
-  std::ofstream(folder / "data/sets/job.txt") << "Sweep\n";
-  std::string errors;
-  const OBJECT_VECTORS set = Load_Data_Set(folder, [&](std::string_view e) { errors += e; });
-  ASSERT_EQ(set.Length(), 2);
-  EXPECT_EQ(set.Element(1)->Kind, Object_Kind::CONTENT);
-  EXPECT_EQ(set.Element(2)->Kind, Object_Kind::JOB);
-  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1);
-  EXPECT_NE(errors.find("content.txt"), std::string::npos);
+  // What each object read shows of itself: its kind and text.
+  const auto shown = [](const OBJECT_VECTORS& set) {
+    std::vector<std::string> items;
+    for (const auto& o : set) {
+      std::string item;
+      if (const auto* c = dynamic_cast<const CONTENT_OBJ*>(o.get())) item = "CONTENT:" + *c->Data.Text;
+      if (const auto* e = dynamic_cast<const EVENT_OBJ*>(o.get())) item = "EVENT:" + *e->Data.Text;
+      if (const auto* j = dynamic_cast<const JOB_OBJ*>(o.get())) item = "JOB:" + *j->Data.Text;
+      items.push_back(item);
+    }
+    return items;
+  };
+  struct Case {
+    const char* content;
+    const char* event;
+    const char* job;
+    std::vector<std::string> items;
+    std::vector<std::string> skipped;  // "file:record"
+  } cases[] = {
+      // A price that is no number in the middle of the file.
+      {"Books\n2.5\nTapes\nfour\nCards\n1\n", "", "Sweep\n",
+       {"CONTENT:Books", "CONTENT:Cards", "JOB:Sweep"}, {"content.txt:2"}},
+      // A date not in its form, then a good event; the next file still read.
+      {"Pens\n1\n",
+       "Fair\n2026-03-01 10:00:00\n3600\nParty\n2026-03-0x 10:00:00\n60\nMeet\n2026-04-02 09:30:00\n1800\n",
+       "Sweep\nMop\n",
+       {"CONTENT:Pens", "EVENT:Fair", "EVENT:Meet", "JOB:Sweep", "JOB:Mop"}, {"event.txt:2"}},
+      // Two bad records in a row, and one cut short at the end of its file.
+      {"A\nx\nB\ny\nC\n3\nD\n", "", "",
+       {"CONTENT:C"}, {"content.txt:1", "content.txt:2", "content.txt:4"}},
+      // Nothing wrong.
+      {"", "Fair\n2026-03-01 10:00:00\n3600\n", "Sweep\n", {"EVENT:Fair", "JOB:Sweep"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content + std::string("|") + c.event + "|" + c.job);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "data/sets");
+    std::ofstream(folder / "data/sets/content.txt") << c.content;
+    std::ofstream(folder / "data/sets/event.txt") << c.event;
+    std::ofstream(folder / "data/sets/job.txt") << c.job;
+    std::vector<std::string> errors;
+    const OBJECT_VECTORS set =
+        Load_Data_Set(folder, [&](std::string_view e) { errors.emplace_back(e); });
+    EXPECT_EQ(shown(set), c.items);
+    ASSERT_EQ(errors.size(), c.skipped.size());
+    for (std::size_t n = 0; n < errors.size(); ++n) {
+      const std::string& file_record = c.skipped[n];
+      const std::string file = file_record.substr(0, file_record.find(':'));
+      const std::string record = file_record.substr(file_record.find(':') + 1);
+      EXPECT_NE(errors[n].find(file + ": record " + record + " skipped"), std::string::npos) << errors[n];
+      EXPECT_EQ(std::count(errors[n].begin(), errors[n].end(), '\n'), 1);
+    }
+  }
   EXPECT_TRUE(Load_Data_Set(folder / "none", {}).Is_Empty());
   std::filesystem::remove_all(folder);
 }
