@@ -89,8 +89,8 @@ STOCK_RECORD Stock_Value(std::string_view Record);  // Record holds 88 bytes
 
 // Reads every whole record of File into Table from slot 1 (bytes after the last whole record
 // are ignored) and returns how many. Constraint_Error when the file holds more records than
-// the table ("hardstock.txt: 11352 bytes, record 129 of 129 beyond ..."); platform::Io_Error when it
-// cannot be read. On failure the table is unchanged.
+// the table ("hardstock.txt: 11352 bytes, record 129 of 129 beyond ..."); platform::Io_Error
+// when it cannot be read. On failure the table is unchanged.
 std::int32_t Load_Table(STOCK_TABLE& Table, const std::filesystem::path& File);
 // Writes the table's stocks as records, through a temporary file and a rename (Io_Error on
 // failure, the previous file kept).

@@ -319,9 +319,12 @@ void Write_Voice(const ABSTRACTED_VOICE& Voice, const std::filesystem::path& Fil
 Voice_Reader::Voice_Reader(const std::filesystem::path& File_Name)
     : content_(platform::Read_File(File_Name)), name_(File_Name.filename().string()) {}
 
-std::size_t Voice_Reader::Line_Count() const {
-  std::size_t lines = static_cast<std::size_t>(std::count(content_.begin(), content_.end(), '\n'));
-  if (!content_.empty() && content_.back() != '\n') lines += 1;
+std::size_t Voice_Reader::Line_Count(std::size_t Limit) const {
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < content_.size() && lines < Limit; ++lines) {
+    const std::size_t end = content_.find('\n', at);
+    at = end == std::string::npos ? content_.size() : end + 1;
+  }
   return lines;
 }
 
@@ -391,8 +394,8 @@ namespace {
 template <class Table>
 std::int32_t Restore(Table& table, const std::filesystem::path& file) {
   Voice_Reader reader(file);
-  // The slots the file fills are made at once.
-  std::size_t voices = (reader.Line_Count() + 6) / 7;
+  // The slots the file fills are made at once (counting lines no further than the table holds).
+  std::size_t voices = (reader.Line_Count(7 * static_cast<std::size_t>(table.Last())) + 6) / 7;
   if (voices > 0) table(static_cast<std::int32_t>(std::min<std::size_t>(voices, table.Last())));
   std::int32_t i = 0;
   try {

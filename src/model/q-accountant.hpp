@@ -210,7 +210,8 @@ class Voice_Reader {
  public:
   explicit Voice_Reader(const std::filesystem::path& File_Name);  // Io_Error when unreadable
   bool End_Of_File() const { return next_ >= content_.size(); }
-  std::size_t Line_Count() const;
+  // The lines of the file, counted up to Limit.
+  std::size_t Line_Count(std::size_t Limit = SIZE_MAX) const;
   // End_Error at the end; platform::Encoding_Error (the line consumed) when it is not UTF-8.
   std::wstring Get_Line();
   // The number of lines read so far: the line being read, or where reading stopped.

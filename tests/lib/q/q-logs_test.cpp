@@ -112,7 +112,8 @@ TEST_F(Q_Logs, RestoreFailures) {
   };
   const std::string name = file_.filename().string();
   const Row rows[] = {
-      {" 5.0\n 1.00\n 7.0\n", true, ": ends after line 3, inside a pair (seconds, then a percentage)"},
+      {" 5.0\n 1.00\n 7.0\n", true,
+       ": ends after line 3, inside a pair (seconds, then a percentage)"},
       {" 5.0\n 1.00\n 7.0\n 100.01\n", false, ":4: not a percentage (0.00 .. 100.00)"},
       {" 5.0\n 1.00\n seven\n 1.00\n", false,
        ":3: not a number of seconds ( 3.60000000000000000E+03)"},
