@@ -56,9 +56,12 @@ namespace {
 void Put(std::string_view bytes) { platform::Write_Output(bytes); }
 void Put_Line(std::string_view line) { Put(std::string(line) + "\n"); }
 
-bool Is_Regular(const fs::path& path) {
+// Only a missing file means "absent": a folder, a device or a file that cannot be read in
+// its place is read all the same, so that its reader refuses it with its name and why rather
+// than the start-up going on without its data (and a later save overwriting it).
+bool Is_Present(const fs::path& path) {
   std::error_code ec;
-  return fs::is_regular_file(path, ec);
+  return fs::status(path, ec).type() != fs::file_type::not_found;
 }
 
 // HOME is where `cpu_process` finds the user's measuring program; the agency cannot be built
@@ -136,6 +139,7 @@ class Agency {
   bool Run(Box_Halt& halt_box, int wake_fd) {
     try {
       Start_Up();
+      started_ = true;
       {
         platform::Raw_Terminal raw;
         app_.console.Init_All_Agents.Call();
@@ -189,7 +193,7 @@ class Agency {
 
     Put_Line("Going to restore Organizer...");
     const fs::path organizer = folder_ / Q::Organizer_Filename;
-    if (Is_Regular(organizer)) {
+    if (Is_Present(organizer)) {
       auto file = Q::Tree_Format::Wide_Input::Open(organizer);
       if (!file.End_Of_File())
         app_.Organizer_Navigator.With_Lock([&](Q::Object_Trees::OBJECT_TREE_RECORD& tree) {
@@ -199,7 +203,7 @@ class Agency {
     // The person tree too, without a line of its own: else the PERSON agent's first change
     // would overwrite the file with an almost empty tree.
     const fs::path person = folder_ / Q::Person_Filename;
-    if (Is_Regular(person)) {
+    if (Is_Present(person)) {
       auto file = Q::Tree_Format::Wide_Input::Open(person);
       if (!file.End_Of_File())
         app_.Person_Navigator.With_Lock([&](Q::Object_Trees::OBJECT_TREE_RECORD& tree) {
@@ -230,32 +234,23 @@ class Agency {
       Put_Line("Done.");
     }
 
-    try {
-      Q::Bank_Lines::Read_Bank_Lines(folder_ / Q::Bank_Filename, app_.Bank_Lines,
-                                     app_.Bank_Total);
-    } catch (const platform::Constraint_Error&) {
-      // Every line before the bad one was read into a bank line: name the file and the line.
-      throw platform::Constraint_Error(std::string(Q::Bank_Filename) + ":" +
-                                       std::to_string(app_.Bank_Lines.Length() + 1) +
-                                       ": not a bank line (label, two dates and a sum "
-                                       "between tabs)");
-    }
+    Q::Bank_Lines::Read_Bank_Lines(folder_ / Q::Bank_Filename, app_.Bank_Lines, app_.Bank_Total);
 
     // A change of the project lists that a crash cut short is finished or undone first.
     Q::Projects_Manager::Finish_Interrupted_Change(folder_);
-    if (Is_Regular(folder_ / "Projects.lst")) {
+    if (Is_Present(folder_ / "Projects.lst")) {
       Put_Line("Loading Projects.lst..");
       std::lock_guard lock(app_.Projects.Lock);
       Q::Projects_Manager::Load_Projects(app_.Projects, "Projects.lst", folder_, Put);
       Put_Line("Done.");
     }
-    if (Is_Regular(folder_ / "Archives/Projects.lst")) {
+    if (Is_Present(folder_ / "Archives/Projects.lst")) {
       Put_Line("Loading Archives/Projects.lst..");
       Q::Projects_Manager::Load_Archives(app_.Archived_Projects, "Archives/Projects.lst", folder_);
       Put_Line("Done.");
     }
     const fs::path logs = folder_ / Q::Logs::log_filename;
-    if (Is_Regular(logs)) Q::Logs::Restore(app_.Log_Table, logs);
+    if (Is_Present(logs)) Q::Logs::Restore(app_.Log_Table, logs);
 
     // The blank project ends the list, whether or not a file was read.
     app_.Projects.Projects.push_back(Q::Project::New_Blank_Project());
@@ -283,10 +278,10 @@ class Agency {
   void Restore_Voices(const char* billed, const char* charged,
                       Q::Accountant::ACCOUNTANT_RECORD& books) {
     Put_Line("Going to restore Billed...");
-    if (Is_Regular(folder_ / billed))
+    if (Is_Present(folder_ / billed))
       books.Invoice_Count = Q::Accountant::Restore_Invoices(books.Invoices, folder_ / billed);
     Put_Line("Going to restore Charged...");
-    if (Is_Regular(folder_ / charged))
+    if (Is_Present(folder_ / charged))
       books.Outvoice_Count =
           Q::Accountant::Restore_Outvoices(books.Outvoices, folder_ / charged);
   }
@@ -345,14 +340,18 @@ class Agency {
     }
   }
 
-  // Only the catalogue is saved; the other files keep what they held. The console and the
-  // agents are ended when the scope is left.
+  // Only the catalogue is saved; the other files keep what they held. A refused start-up
+  // saves nothing at all: the catalogue then holds just what its file gave, and rewriting it
+  // could only lose what the reader dropped. The console and the agents are ended when the
+  // scope is left.
   void Failure_Path(Box_Halt& halt_box) {
     Halt_Cpu();
-    try {
-      Q::Catalogue::Save_Products(products_, folder_, Put);
-    } catch (const std::exception& error) {
-      platform::Write_Output(STDERR_FILENO, std::string("main: ") + error.what() + "\n");
+    if (started_) {
+      try {
+        Q::Catalogue::Save_Products(products_, folder_, Put);
+      } catch (const std::exception& error) {
+        platform::Write_Output(STDERR_FILENO, std::string("main: ") + error.what() + "\n");
+      }
     }
     halt_box();
     Halt_Servers();
@@ -387,6 +386,7 @@ class Agency {
   Q::Servers::Catalogue catalogue_{products_, {}};
   bool cpu_halted_ = false;
   bool servers_halted_ = false;
+  bool started_ = false;  // the start-up went through: a failure after it is no refused start
 
   // Last: the agents end before everything they use.
   std::vector<std::unique_ptr<Q::Agence::ALL_MODE>> agents_;

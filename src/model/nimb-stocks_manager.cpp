@@ -161,7 +161,13 @@ STOCK_RECORD Stock_Value(std::string_view Record) {
 std::int32_t Load_Table(STOCK_TABLE& Table, const std::filesystem::path& File) {
   std::string bytes = platform::Read_File(File);
   std::size_t records = bytes.size() / Record_Size;
-  if (records > static_cast<std::size_t>(Table.Max_Stocks())) throw platform::Constraint_Error();
+  // Named with its size and the first record that has no slot, as the table is full there.
+  if (records > static_cast<std::size_t>(Table.Max_Stocks()))
+    throw platform::Constraint_Error(
+        File.filename().string() + ": " + std::to_string(bytes.size()) + " bytes, record " +
+        std::to_string(Table.Max_Stocks() + 1) + " of " + std::to_string(records) +
+        " beyond the " + std::to_string(Table.Max_Stocks()) + " stocks of the table (" +
+        std::to_string(Record_Size) + " bytes a record)");
   STOCK_TABLE loaded(Table.Max_Stocks());
   for (std::size_t i = 0; i < records; ++i)
     Add_Stock(loaded, Stock_Value(std::string_view(bytes).substr(i * Record_Size, Record_Size)));
@@ -196,12 +202,22 @@ bool Is_Regular(const std::filesystem::path& path) {
 
 }  // namespace
 
+// Only a missing file is absent: anything else of that name (a folder, a device, a file that
+// cannot be read) is read, and refused by the reader with its name and why.
+namespace {
+bool Is_Present(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  return status.type() != std::filesystem::file_type::not_found;
+}
+}  // namespace
+
 void Load_Stocks(const std::filesystem::path& Folder) {
   // Both files are read before either table changes, so a bad file changes nothing.
   STOCK_TABLE hard(Hard_Stocks().Max_Stocks());
   STOCK_TABLE soft(Soft_Stocks().Max_Stocks());
-  bool has_hard = Is_Regular(Folder / Hard_File);
-  bool has_soft = Is_Regular(Folder / Soft_File);
+  bool has_hard = Is_Present(Folder / Hard_File);
+  bool has_soft = Is_Present(Folder / Soft_File);
   if (has_hard) Load_Table(hard, Folder / Hard_File);
   if (has_soft) Load_Table(soft, Folder / Soft_File);
   if (has_hard) {

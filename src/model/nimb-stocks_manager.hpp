@@ -89,7 +89,8 @@ STOCK_RECORD Stock_Value(std::string_view Record);  // Record holds 88 bytes
 
 // Reads every whole record of File into Table from slot 1 (bytes after the last whole record
 // are ignored) and returns how many. Constraint_Error when the file holds more records than
-// the table; platform::Io_Error when it cannot be read. On failure the table is unchanged.
+// the table ("hardstock.txt: 11352 bytes, record 129 of 129 beyond ..."); platform::Io_Error
+// when it cannot be read. On failure the table is unchanged.
 std::int32_t Load_Table(STOCK_TABLE& Table, const std::filesystem::path& File);
 // The table's stocks as records, in table order: the content of its stock file.
 std::string Table_Image(const STOCK_TABLE& Table);
@@ -100,9 +101,10 @@ void Save_Table(const STOCK_TABLE& Table, const std::filesystem::path& File);
 inline constexpr const char* Hard_File = "hardstock.txt";
 inline constexpr const char* Soft_File = "softstock.txt";
 
-// Loads "hardstock.txt" and "softstock.txt" of Folder, each when it is a regular file, and
-// raises Hard_Number and Soft_Number to their highest numbers. A failure reaches the caller
-// with the tables as they were.
+// Loads "hardstock.txt" and "softstock.txt" of Folder, each unless it is missing (a folder or
+// a device of that name is refused by Load_Table, naming it), and raises Hard_Number and
+// Soft_Number to their highest numbers. A failure reaches the caller with the tables as they
+// were.
 void Load_Stocks(const std::filesystem::path& Folder);
 // Saves one table into its file of Folder. A table that is empty is saved as an empty file
 // when its file exists (so a deletion stays deleted) and creates no file otherwise. Io_Error

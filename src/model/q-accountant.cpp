@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <type_traits>
 
@@ -320,32 +322,67 @@ void Write_Voice(const ABSTRACTED_VOICE& Voice, const std::filesystem::path& Fil
 }
 
 Voice_Reader::Voice_Reader(const std::filesystem::path& File_Name)
-    : lines_(platform::Read_Wide_Lines(File_Name)) {}
+    : content_(platform::Read_File(File_Name)), name_(File_Name.filename().string()) {}
+
+std::size_t Voice_Reader::Line_Count(std::size_t Limit) const {
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < content_.size() && lines < Limit; ++lines) {
+    const std::size_t end = content_.find('\n', at);
+    at = end == std::string::npos ? content_.size() : end + 1;
+  }
+  return lines;
+}
 
 std::wstring Voice_Reader::Get_Line() {
   if (End_Of_File()) throw platform::End_Error();
-  return lines_[next_++];
+  const std::string_view rest = std::string_view(content_).substr(next_);
+  const std::size_t end = rest.find('\n');
+  next_ += end == std::string_view::npos ? rest.size() : end + 1;
+  line_ += 1;
+  return platform::From_UTF8(rest.substr(0, end));
 }
+
+std::string Voice_Reader::Where() const { return name_ + ":" + std::to_string(line_) + ": "; }
 
 namespace {
 
 std::string Narrow(const std::wstring& line) { return platform::To_Latin1(line); }
 
-std::int64_t Integer_Line(const std::wstring& line) { return platform::Integer_Value(Narrow(line)); }
+// The value a line holds, or the reason it is refused.
+template <class Read>
+auto Field(const char* what, Read read) {
+  try {
+    return read();
+  } catch (const platform::Constraint_Error&) {
+    throw platform::Constraint_Error(what);
+  }
+}
 
 }  // namespace
 
 void Read_Voice(ABSTRACTED_VOICE& Voice, Voice_Reader& File) {
-  std::int64_t num = Integer_Line(File.Get_Line());
-  if (num < 0 || num > INT32_MAX) throw platform::Constraint_Error();
-  std::int64_t account = Integer_Line(File.Get_Line());
-  if (account < Account_First || account > Account_Last) throw platform::Constraint_Error();
-  Amount ht = Amount::Value(Narrow(File.Get_Line()));
-  Amount tva = Amount::Value(Narrow(File.Get_Line()));
-  Amount ttc = Amount::Value(Narrow(File.Get_Line()));
+  std::int64_t num = Field("not a voice number (an integer, at least 0)",
+                           [&] { return platform::Integer_Value(Narrow(File.Get_Line())); });
+  if (num < 0 || num > INT32_MAX)
+    throw platform::Constraint_Error("not a voice number (an integer, at least 0)");
+  std::int64_t account = Field("not an account number (10 .. 899999)",
+                               [&] { return platform::Integer_Value(Narrow(File.Get_Line())); });
+  if (account < Account_First || account > Account_Last)
+    throw platform::Constraint_Error("not an account number (10 .. 899999)");
+  auto amount = [&](const char* what) {
+    return Field(what, [&] { return Amount::Value(Narrow(File.Get_Line())); });
+  };
+  Amount ht = amount("not an amount before VAT (12.50)");
+  Amount tva = amount("not an amount of VAT (12.50)");
+  Amount ttc = amount("not an amount with VAT (12.50)");
   std::wstring name = File.Get_Line();
-  if (name.size() != Name_Length) throw platform::Constraint_Error();
-  platform::Time date = platform::UTC_Time_Value(Narrow(File.Get_Line()));
+  if (name.size() != Name_Length)
+    throw platform::Constraint_Error("a peer name of " + std::to_string(name.size()) +
+                                     " characters, " + std::to_string(Name_Length) +
+                                     " expected");
+  platform::Time date = Field("not a date (YYYY-MM-DD HH:MM:SS)", [&] {
+    return platform::UTC_Time_Value(Narrow(File.Get_Line()));
+  });
   Voice.Voice_Num = static_cast<std::int32_t>(num);
   Voice.Account_Num = static_cast<std::int32_t>(account);
   Voice.Total_HT = ht;
@@ -357,17 +394,35 @@ void Read_Voice(ABSTRACTED_VOICE& Voice, Voice_Reader& File) {
 
 namespace {
 
+// Every refusal names the file and the line: "billed.txt:12: not a date (...)". The error
+// keeps its kind, so that a file cut inside a voice is still an end of file to the caller.
 template <class Table>
 std::int32_t Restore(Table& table, const std::filesystem::path& file) {
   Voice_Reader reader(file);
-  // The slots the file fills are made at once.
-  std::size_t voices = (reader.Line_Count() + 6) / 7;
+  // The slots the file fills are made at once (counting lines no further than the table holds).
+  std::size_t voices = (reader.Line_Count(7 * static_cast<std::size_t>(table.Last())) + 6) / 7;
   if (voices > 0) table(static_cast<std::int32_t>(std::min<std::size_t>(voices, table.Last())));
   std::int32_t i = 0;
-  while (!reader.End_Of_File()) {
-    i += 1;
-    if (i > table.Last()) throw platform::Constraint_Error();
-    Read_Voice(table(i), reader);
+  try {
+    while (!reader.End_Of_File()) {
+      i += 1;
+      if (i > table.Last())
+        throw platform::Constraint_Error("more than " + std::to_string(table.Last()) +
+                                         " voices");
+      Read_Voice(table(i), reader);
+    }
+  } catch (const platform::End_Error&) {
+    throw platform::End_Error(reader.Name() + ": ends after line " +
+                              std::to_string(reader.Line()) + ", inside voice " +
+                              std::to_string(i) + " (7 lines a voice)");
+  } catch (const platform::Constraint_Error& error) {
+    // The first line of the voice too many is where reading stopped.
+    const std::string where =
+        i > table.Last() ? reader.Name() + ":" + std::to_string(reader.Line() + 1) + ": "
+                         : reader.Where();
+    throw platform::Constraint_Error(where + error.what());
+  } catch (const platform::Encoding_Error& error) {
+    throw platform::Encoding_Error(reader.Where() + error.what());
   }
   return i;
 }

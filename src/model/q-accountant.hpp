@@ -206,16 +206,26 @@ std::string Voice_Text(const ABSTRACTED_VOICE& Voice);
 // part written is cut back (a file it created is removed) and platform::Io_Error is raised,
 // so the file always holds whole voices.
 void Write_Voice(const ABSTRACTED_VOICE& Voice, const std::filesystem::path& File_Name);
-// A voice file being read, line by line.
+// A voice file being read, line by line: its bytes are held, each line decoded when read.
 class Voice_Reader {
  public:
   explicit Voice_Reader(const std::filesystem::path& File_Name);  // Io_Error when unreadable
-  bool End_Of_File() const { return next_ >= lines_.size(); }
-  std::size_t Line_Count() const { return lines_.size(); }
-  std::wstring Get_Line();  // End_Error at the end
+  bool End_Of_File() const { return next_ >= content_.size(); }
+  // The lines of the file, counted up to Limit.
+  std::size_t Line_Count(std::size_t Limit = SIZE_MAX) const;
+  // End_Error at the end; platform::Encoding_Error (the line consumed) when it is not UTF-8.
+  std::wstring Get_Line();
+  // The number of lines read so far: the line being read, or where reading stopped.
+  std::size_t Line() const { return line_; }
+  // "name:line: " for a message about the line where reading stopped.
+  std::string Where() const;
+  const std::string& Name() const { return name_; }
+
  private:
-  std::vector<std::wstring> lines_;
+  std::string content_;
+  std::string name_;
   std::size_t next_ = 0;
+  std::size_t line_ = 0;
 };
 // Reads seven lines into the voice's header fields. Constraint_Error on a line that breaks its
 // rule (the voice then unchanged), End_Error when the file ends inside the voice.

@@ -27,11 +27,20 @@ std::optional<std::filesystem::path>& Folder_Slot() {
 
 std::filesystem::path File(const char* name) { return Folder() / name; }
 
-// The reader of a value file, or nothing when the file is missing.
+// The reader of a value file, or nothing when the file is missing. The file holds exactly one
+// image of its value, so any other size is damage: a short file ends inside the value
+// (End_Error), a longer one holds something else (Constraint_Error). Every refusal names the
+// file; one that cannot be read (no right, a folder, a device) raises Io_Error with the reason.
 template <class Body>
-void Read_Value(const char* name, Body body) {
+void Read_Value(const char* name, std::size_t size, Body body) {
   std::optional<std::string> bytes = platform::Read_File_If_Exists(File(name));
   if (!bytes) return;
+  if (bytes->size() != size) {
+    const std::string message = std::string(name) + ": " + std::to_string(bytes->size()) +
+                                " bytes, " + std::to_string(size) + " expected";
+    if (bytes->size() < size) throw platform::End_Error(message);
+    throw platform::Constraint_Error(message);
+  }
   platform::Memory_Source source(*bytes);
   platform::Binary_Reader reader(source);
   body(reader);
@@ -39,11 +48,21 @@ void Read_Value(const char* name, Body body) {
 
 // Field by field, so that a bad field leaves those before it read.
 void Read_Balance_File(const char* name, BALANCE_RECORD& value) {
-  Read_Value(name, [&](platform::Binary_Reader& r) {
-    value.Available = Amount::From_Count(r.Get_I64());
-    value.Receivable = Amount::From_Count(r.Get_I64());
-    value.TVA_Collected = Amount::From_Count(r.Get_I64());
-    value.TVA_Deductible = Amount::From_Count(r.Get_I64());
+  Read_Value(name, 32, [&](platform::Binary_Reader& r) {
+    auto field = [&](const char* field_name) {
+      const std::int64_t count = r.Get_I64();
+      try {
+        return Amount::From_Count(count);
+      } catch (const platform::Constraint_Error&) {
+        throw platform::Constraint_Error(std::string(name) + ": " + field_name +
+                                         " out of range (" + std::to_string(count) +
+                                         " hundredths)");
+      }
+    };
+    value.Available = field("Available");
+    value.Receivable = field("Receivable");
+    value.TVA_Collected = field("TVA_Collected");
+    value.TVA_Deductible = field("TVA_Deductible");
   });
 }
 
@@ -52,9 +71,11 @@ void Write_Balance_File(const char* name, const BALANCE_RECORD& value) {
 }
 
 void Read_Counter(const char* name, std::int32_t& value) {
-  Read_Value(name, [&](platform::Binary_Reader& r) {
+  Read_Value(name, 4, [&](platform::Binary_Reader& r) {
     std::int32_t v = r.Get_I32();
-    if (v < 0) throw platform::Constraint_Error();
+    if (v < 0)
+      throw platform::Constraint_Error(std::string(name) + ": negative counter " +
+                                       std::to_string(v));
     value = v;
   });
 }
@@ -64,7 +85,13 @@ void Write_Counter(const char* name, std::int32_t value) {
 }
 
 void Read_Flag(const char* name, bool& value) {
-  Read_Value(name, [&](platform::Binary_Reader& r) { value = r.Get_Bool(); });
+  Read_Value(name, 1, [&](platform::Binary_Reader& r) {
+    const std::uint8_t byte = r.Get_U8();
+    if (byte > 1)
+      throw platform::Constraint_Error(std::string(name) + ": byte " + std::to_string(byte) +
+                                       ", 0 or 1 expected");
+    value = byte == 1;
+  });
 }
 
 void Write_Flag(const char* name, bool value) {

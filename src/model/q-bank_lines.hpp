@@ -12,9 +12,9 @@
 
 namespace Q::Bank_Lines {
 
-// The operation that one line of the file holds (STEP 0). platform::Constraint_Error unless
-// the line has exactly three TABs, two dates of the form above and a real number within
-// -1.0E9 .. 1.0E9.
+// The operation that one line of the file holds (STEP 0). platform::Constraint_Error, saying
+// what is wrong, unless the line has exactly three TABs, two dates of the form above and a
+// real number within -1.0E9 .. 1.0E9.
 Q::Accounts_Manager::OPERATION_RECORD Line_Operation(std::wstring_view Line);
 
 // The line of one operation, without its line end. A TAB inside the label is written as a
@@ -22,9 +22,11 @@ Q::Accounts_Manager::OPERATION_RECORD Line_Operation(std::wstring_view Line);
 std::wstring Operation_Line(const Q::Accounts_Manager::OPERATION_RECORD& Operation);
 
 // Appends the operations of File_Name to Lines in file order and adds each sum to Total in
-// 32-bit arithmetic. Nothing when File_Name is not a regular file. A line that does not read
-// raises platform::Constraint_Error, the operations of the lines before it already appended;
-// platform::Io_Error or Encoding_Error when the file cannot be read as UTF-8.
+// 32-bit arithmetic. Nothing when File_Name is missing. A line that does not read raises
+// platform::Constraint_Error, one that is not UTF-8 platform::Encoding_Error, each naming the
+// file and the line ("q-bank.txt:3: not a bank line: ..."), the operations of the lines
+// before it already appended; platform::Io_Error, naming the file and why, when it cannot be
+// read (no right, a folder, a device).
 void Read_Bank_Lines(const std::filesystem::path& File_Name,
                      Q::Accounts_Manager::Operation_Vectors& Lines, float& Total);
 

@@ -67,9 +67,11 @@ std::filesystem::path In_Folder(const std::filesystem::path& folder,
   return folder.empty() ? name : folder / name;
 }
 
-bool Is_Regular(const std::filesystem::path& path) {
+// Only a missing list is absent: a folder or a device of that name is read, and refused by the
+// reader with its name.
+bool Is_Missing(const std::filesystem::path& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
+  return std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found;
 }
 
 // The lines of a list file: split at LF, a last line without LF kept.
@@ -173,7 +175,7 @@ Work_Split Split_Seconds(long double seconds) { return Split(seconds); }
 void Load_Projects(PROJECTS_MANAGER_RECORD& List, const std::filesystem::path& File_Name,
                    const std::filesystem::path& folder, const Output_Function& Output) {
   const auto file = In_Folder(folder, File_Name);
-  if (!Is_Regular(file)) return;
+  if (Is_Missing(file)) return;
   Load<long double>(List, file, File_Name.string(), folder, "");
   if (Output) Output("\n");
 }
@@ -181,7 +183,7 @@ void Load_Projects(PROJECTS_MANAGER_RECORD& List, const std::filesystem::path& F
 void Load_Archives(PROJECTS_MANAGER_RECORD& List, const std::filesystem::path& File_Name,
                    const std::filesystem::path& folder) {
   const auto file = In_Folder(folder, File_Name);
-  if (!Is_Regular(file)) return;
+  if (Is_Missing(file)) return;
   std::string prefix = File_Name.parent_path().string();
   if (!prefix.empty()) prefix += "/";
   Load<double>(List, file, File_Name.string(), folder, prefix);

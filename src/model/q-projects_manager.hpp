@@ -72,16 +72,16 @@ struct List_Snapshot {
 // Where the loaders write their status text (the main procedure: standard output).
 using Output_Function = std::function<void(std::string_view)>;
 
-// Reads the projects list from File_Name (relative names are taken in `folder`): nothing when
-// it is not a regular file; otherwise Project_Count := 0 and each line appends the project of
-// its directory (Create_Project) with its work time and the next number; then an empty line on
-// Output. The list is not emptied first. A file of more than Max_Projects lines is refused
-// before any project is read. Otherwise stops at the first failing line, the projects before
-// it kept: Constraint_Error for a line without a blank, seconds that are no number or out of
-// range, a directory named twice, or a project whose files name another directory (a name
-// with a blank in its "Project.lst", a "Versions.lst" that is no version); any failure of
-// Create_Project. Every refusal names the file and the line: "Projects.lst:3: no such project
-// directory: Ledger-1.3.0b".
+// Reads the projects list from File_Name (relative names are taken in `folder`): nothing when no
+// file has that name (a folder or a device of that name is refused, naming it); otherwise
+// Project_Count := 0 and each line appends the project of its directory (Create_Project) with its
+// work time and the next number; then an empty line on Output. The list is not emptied first. A
+// file of more than Max_Projects lines is refused before any project is read. Otherwise stops at
+// the first failing line, the projects before it kept: Constraint_Error for a line without a blank,
+// seconds that are no number or out of range, a directory named twice, or a project whose files
+// name another directory (a name with a blank in its "Project.lst", a "Versions.lst" that is no
+// version); any failure of Create_Project. Every refusal names the file and the line:
+// "Projects.lst:3: no such project directory: Ledger-1.3.0b".
 void Load_Projects(PROJECTS_MANAGER_RECORD& List, const std::filesystem::path& File_Name,
                    const std::filesystem::path& folder = {}, const Output_Function& Output = {});
 // The same for the archive list: the directories are taken in the file's own directory

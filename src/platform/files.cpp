@@ -215,9 +215,10 @@ void Append_File(const std::filesystem::path& target, std::string_view content) 
 }
 
 std::optional<std::string> Read_File_If_Exists(const std::filesystem::path& path) {
+  // Without blocking: a named pipe in place of a data file must be refused, not waited on.
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
@@ -230,6 +231,9 @@ std::optional<std::string> Read_File_If_Exists(const std::filesystem::path& path
   struct stat info {};
   if (::fstat(fd, &info) != 0) Raise_Io("cannot read", path, errno);
   if (S_ISDIR(info.st_mode)) Raise_Io("cannot read", path, EISDIR);
+  // A device or a pipe may never end (/dev/zero) or hold anything: only a file is data.
+  if (!S_ISREG(info.st_mode))
+    throw Io_Error("cannot read " + path.string() + ": not a regular file");
   std::string content;
   if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[64 * 1024];

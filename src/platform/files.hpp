@@ -87,7 +87,8 @@ void Save_File(const std::filesystem::path& target, std::string_view content);
 // Appends `content` to `target` (created when missing). Raises Io_Error on failure.
 void Append_File(const std::filesystem::path& target, std::string_view content);
 
-// The whole content of a file; Io_Error when it cannot be read (missing, a folder, no right).
+// The whole content of a file; Io_Error, naming the file and why, when it cannot be read
+// (missing, no right, a folder, a device or a pipe: only a regular file is read).
 std::string Read_File(const std::filesystem::path& path);
 
 // As Read_File, but nothing (rather than Io_Error) when no file has that name: one step, so

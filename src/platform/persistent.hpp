@@ -29,13 +29,24 @@ class Persistent {
 
   // The stored value, or the initial one when there is no file. A file too short or holding
   // an image the type refuses raises (End_Error, Constraint_Error); a file that cannot be read
-  // raises Io_Error. Bytes after the image are ignored.
+  // (no right, not a regular file) raises Io_Error. Each message begins with the file's name.
+  // Bytes after the image are ignored.
   T Get() const {
     std::optional<std::string> bytes = Read_File_If_Exists(path_);
     if (!bytes) return initial_;
     Memory_Source source(*bytes);
     Binary_Reader reader(source);
-    return Persistent_Traits<T>::Read(reader);
+    const std::string name = path_.filename().string();
+    try {
+      return Persistent_Traits<T>::Read(reader);
+    } catch (const End_Error&) {
+      throw End_Error(name + ": " + std::to_string(bytes->size()) +
+                      " bytes, the value's image is cut short");
+    } catch (const Constraint_Error& error) {
+      throw Constraint_Error(name + ": not a value of its kind" +
+                             (*error.what() != '\0' ? std::string(" (") + error.what() + ")"
+                                                     : std::string()));
+    }
   }
 
   // Writes the value's image through a temporary file and a rename: a failed Set (Io_Error)

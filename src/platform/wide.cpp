@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <string>
 
 #include "platform/errors.hpp"
 
@@ -46,13 +47,16 @@ std::wstring From_UTF8(std::string_view bytes) {
       ++it;
       continue;
     }
+    // The byte's place in the text, so that a reader can tell where its line went wrong.
+    const auto at = static_cast<std::size_t>(it - bytes.begin()) + 1;
     std::uint32_t cp;
     try {
       cp = utf8::next(it, end);
     } catch (const utf8::exception&) {
-      PLATFORM_RAISE(Encoding_Error);
+      throw Encoding_Error("not UTF-8 (byte " + std::to_string(at) + ")");
     }
-    if (cp > 0xFFFF) PLATFORM_RAISE(Encoding_Error);
+    if (cp > 0xFFFF)
+      throw Encoding_Error("a character above U+FFFF (byte " + std::to_string(at) + ")");
     out[n++] = static_cast<wchar_t>(cp);
   }
   out.resize(n);

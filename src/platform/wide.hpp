@@ -13,7 +13,8 @@ namespace platform {
 std::string To_UTF8(std::wstring_view text);
 
 // Wide text of UTF-8 bytes. Invalid UTF-8 (truncated or overlong sequences, encoded surrogates),
-// or a character above U+FFFF, raises Encoding_Error.
+// or a character above U+FFFF, raises Encoding_Error, whose message says what and at which
+// byte (counted from 1): "not UTF-8 (byte 3)".
 std::wstring From_UTF8(std::string_view bytes);
 
 // 8-bit text of a wide text: a blank stands for every character above 255.

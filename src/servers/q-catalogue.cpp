@@ -1,5 +1,6 @@
 #include "servers/q-catalogue.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -23,8 +24,20 @@ void Put(Q::Tree_Format::Wide_Output& File, const Output_Function& Echo, std::ws
 }
 
 template <class Amount>
-Amount Get_Amount(Q::Tree_Format::Wide_Input& File, const Output_Function& Echo) {
-  Amount value = Amount::Value(platform::To_Latin1(File.Get_Line()));
+Amount Get_Amount(Q::Tree_Format::Wide_Input& File, const Output_Function& Echo,
+                  const char* What) {
+  const std::string line = platform::To_Latin1(File.Get_Line());
+  Amount value;
+  try {
+    value = Amount::Value(line);
+  } catch (const platform::Constraint_Error&) {
+    auto image = [](std::int64_t count) {
+      std::string text = Amount::From_Count(count).Image();
+      return text.front() == ' ' ? text.substr(1) : text;
+    };
+    throw platform::Constraint_Error(std::string("not ") + What + " (" + image(Amount::First) +
+                                     " .. " + image(Amount::Last) + ")");
+  }
   Echo_Line(Echo, platform::From_Latin1(value.Image()));
   return value;
 }
@@ -57,10 +70,10 @@ void Get_Product(PRODUCT_CLASS& Product, Q::Tree_Format::Wide_Input& File,
   Product.Product_Description = File.Get_Line();
   Echo_Line(Echo, *Product.Product_Description);
   Product.Product_Page = Get_Narrow(File, Echo);
-  Product.Unit_HT = Get_Amount<Q::Main_Game::Unit_HT_Type>(File, Echo);
-  Product.TVA_Rate = Get_Amount<Q::Main_Game::TVA_Rate_Type>(File, Echo);
-  Product.Total_TVA = Get_Amount<Q::Main_Game::Total_TVA_Type>(File, Echo);
-  Product.Total_TTC = Get_Amount<Q::Main_Game::Total_TTC_Type>(File, Echo);
+  Product.Unit_HT = Get_Amount<Q::Main_Game::Unit_HT_Type>(File, Echo, "a price before VAT");
+  Product.TVA_Rate = Get_Amount<Q::Main_Game::TVA_Rate_Type>(File, Echo, "a VAT rate");
+  Product.Total_TVA = Get_Amount<Q::Main_Game::Total_TVA_Type>(File, Echo, "a VAT amount");
+  Product.Total_TTC = Get_Amount<Q::Main_Game::Total_TTC_Type>(File, Echo, "a price with VAT");
 }
 
 void Save_Products(const Q::Main_Game::main_game& Table, const std::filesystem::path& Folder,
@@ -79,14 +92,24 @@ void Load_Products(Q::Main_Game::main_game& Table, const std::filesystem::path& 
     throw Products_Not_Found("main_game.txt: not found");
   }
   auto file = Q::Tree_Format::Wide_Input::Open(path);
-  while (!file.End_Of_File()) {
-    auto product = std::make_shared<PRODUCT_CLASS>();
-    try {
-      Get_Product(*product, file, Echo);
-    } catch (const platform::End_Error&) {
-      return;  // a truncated last product: keep the ones before it
+  // A refusal names the file and the line where reading stopped.
+  try {
+    while (!file.End_Of_File()) {
+      auto product = std::make_shared<PRODUCT_CLASS>();
+      try {
+        Get_Product(*product, file, Echo);
+      } catch (const platform::End_Error&) {
+        return;  // a truncated last product: keep the ones before it
+      }
+      if (Table.Last() >= Table.Capacity())
+        throw platform::Constraint_Error("more than " + std::to_string(Table.Capacity()) +
+                                         " products");
+      Table.Append(std::move(product));
     }
-    Table.Append(std::move(product));
+  } catch (const platform::Constraint_Error& error) {
+    throw platform::Constraint_Error(file.Where() + error.what());
+  } catch (const platform::Encoding_Error& error) {
+    throw platform::Encoding_Error(file.Where() + error.what());
   }
 }
 

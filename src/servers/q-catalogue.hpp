@@ -47,7 +47,9 @@ void Save_Products(const Q::Main_Game::main_game& Table, const std::filesystem::
 // by the end of the file is dropped and the loading ends there. When the file is missing, the
 // line "Products file : main_game.txt : not found." goes to Echo and Products_Not_Found is
 // raised. Errors of Get_Product other than the end of the file, and Constraint_Error of a full
-// table, go on to the caller with the products before them loaded.
+// table, go on to the caller with the products before them loaded, their message naming the
+// file and the line ("main_game.txt:4: not a price before VAT (...)"); platform::Io_Error
+// names the file when it cannot be read (no right, a folder, a device).
 void Load_Products(Q::Main_Game::main_game& Table, const std::filesystem::path& Folder,
                    const Output_Function& Echo);
 

@@ -243,8 +243,9 @@ TEST_F(Main_Program, An_Error_After_Step_1_Ends_Every_Thread_And_Saves_Nothing) 
   EXPECT_EQ(platform::Read_File(folder_ / "main_game.txt"), "");
 }
 
-TEST_F(Main_Program, An_End_Of_File_After_Step_1_Saves_Only_The_Catalogue) {
-  // A log file cut inside a pair ends in an end-of-file error at start-up.
+TEST_F(Main_Program, An_End_Of_File_At_Start_Up_Saves_Nothing) {
+  // A log file cut inside a pair ends in an end-of-file error at start-up: the refusal names
+  // it, and no file is written, not even the catalogue.
   platform::Save_File(folder_ / "main_game.txt", "n\nd\np\n1\n2\n3\n4\n");
   platform::Save_File(folder_ / "nimb-logs.txt", " 12.0\n");
   platform::Save_File(folder_ / "Projects.lst", "alpha-1.0.0a 5.0\n");
@@ -254,8 +255,11 @@ TEST_F(Main_Program, An_End_Of_File_After_Step_1_Saves_Only_The_Catalogue) {
   EXPECT_EQ(result.Output.find("Halting"), std::string::npos) << result.Output;
   EXPECT_EQ(result.Output.find("CPU ok!"), std::string::npos) << result.Output;
   EXPECT_NE(result.Output.find(Halted_Line), std::string::npos) << result.Output;
-  EXPECT_EQ(platform::Read_File(folder_ / "main_game.txt"),
-            "n\nd\np\n 1.00\n 2.00\n 3.00\n 4.00\n");
+  EXPECT_NE(result.Output.find("raised END_ERROR : nimb-logs.txt: ends after line 1, inside a "
+                               "pair (seconds, then a percentage)"),
+            std::string::npos)
+      << result.Output;
+  EXPECT_EQ(platform::Read_File(folder_ / "main_game.txt"), "n\nd\np\n1\n2\n3\n4\n");
   EXPECT_EQ(platform::Read_File(folder_ / "nimb-logs.txt"), " 12.0\n");
   EXPECT_EQ(platform::Read_File(folder_ / "Projects.lst"), "alpha-1.0.0a 5.0\n");
 }

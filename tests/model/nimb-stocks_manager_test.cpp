@@ -194,4 +194,65 @@ TEST_F(Stock_Files, AFailedHardwareSaveStillSavesTheSoftwareTable) {
   EXPECT_EQ(Read("softstock.txt").size(), 88u);
 }
 
+// A stock file the tables cannot hold, or anything but a file of that name, stops the load with
+// the file's name, its size and the record at fault; the tables stay as they were. A record
+// cut short at the end is no refusal: the whole records before it load.
+TEST_F(Stock_Files, RefusalsNameTheFileTheRecordAndTheSize) {
+  auto records = [](int count) {
+    std::string bytes;
+    for (int i = 1; i <= count; ++i) bytes += Stock_Image(Stock(i, L"S", 1.0f));
+    return bytes;
+  };
+  struct Case {
+    const char* file;
+    std::string bytes;
+    std::int32_t loaded;  // stocks in the file's table, or -1: refused with `message`
+    std::string message;
+  };
+  std::string flipped = records(2);
+  flipped[88 + 12] = static_cast<char>(flipped[88 + 12] ^ 0xFF);  // a byte of the name
+  const Case cases[] = {
+      {"hardstock.txt", records(129), -1,
+       "hardstock.txt: 11352 bytes, record 129 of 129 beyond the 128 stocks of the table "
+       "(88 bytes a record)"},
+      {"softstock.txt", records(300) + "xy", -1,
+       "softstock.txt: 26402 bytes, record 257 of 300 beyond the 256 stocks of the table "
+       "(88 bytes a record)"},
+      {"hardstock.txt", records(3).substr(0, 200), 2, ""},  // cut: the third record dropped
+      {"softstock.txt", flipped, 2, ""},                     // fields are taken as stored
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + std::string(" ") + std::to_string(c.bytes.size()));
+    Reset();
+    Add_Stock(Hard_Stocks(), Stock(7, L"Kept", 1.0f));
+    Write(c.file, c.bytes);
+    if (c.loaded < 0) {
+      try {
+        Load_Stocks(folder_path);
+        ADD_FAILURE() << "accepted";
+      } catch (const platform::Constraint_Error& e) {
+        EXPECT_EQ(e.what(), c.message);
+      }
+      EXPECT_EQ(Hard_Stocks().Stock_Count(), 1);
+      EXPECT_EQ(Soft_Stocks().Stock_Count(), 0);
+    } else {
+      Load_Stocks(folder_path);
+      const STOCK_TABLE& table = c.file == std::string("hardstock.txt") ? Hard_Stocks()
+                                                                         : Soft_Stocks();
+      EXPECT_EQ(table.Stock_Count(), c.loaded);
+    }
+    std::filesystem::remove(folder / c.file);
+  }
+
+  Reset();
+  std::filesystem::create_directory(folder / "softstock.txt");
+  try {
+    Load_Stocks(folder_path);
+    ADD_FAILURE() << "a folder loaded as stocks";
+  } catch (const platform::Io_Error& e) {
+    EXPECT_NE(std::string(e.what()).find("softstock.txt: Is a directory"), std::string::npos)
+        << e.what();
+  }
+}
+
 }  // namespace

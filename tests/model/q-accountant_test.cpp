@@ -125,29 +125,75 @@ TEST_F(Accountant_Test, BadVoiceFilesStopTheRestore) {
   auto voice_with_name = [](const std::string& name) {
     return " 2\n 707\n 1.00\n 0.20\n 1.20\n" + name + "\n2024-05-01 10:00:00\n";
   };
+  enum class Kind { End, Constraint, Encoding };
   struct Case {
     std::string text;
-    bool end_error;
+    Kind kind;
+    std::string message;  // names the file and the line where reading stopped
   };
+  const std::string tail = " 707\n 1.00\n 0.20\n 1.20\n" + std::string(32, ' ') +
+                           "\n2024-05-01 10:00:00\n";
   const Case bad[] = {
-      {good + voice_with_name(std::string(31, 'x')), false},
-      {good + voice_with_name(std::string(33, 'x')), false},
-      {good + " -1\n 707\n 1.00\n 0.20\n 1.20\n" + std::string(32, ' ') + "\n2024-05-01 10:00:00\n", false},
-      {good + " 2\n 9\n 1.00\n 0.20\n 1.20\n" + std::string(32, ' ') + "\n2024-05-01 10:00:00\n", false},
-      {good + " 2\n 707\n 1,00\n 0.20\n 1.20\n" + std::string(32, ' ') + "\n2024-05-01 10:00:00\n", false},
-      {good + " 2\n 707\n 1.00\n 0.20\n 1.20\n" + std::string(32, ' ') + "\n2024-13-01 10:00:00\n", false},
-      {good + " 2\n 707\n 1.00\n", true},
+      {good + voice_with_name(std::string(31, 'x')), Kind::Constraint,
+       "charged.txt:13: a peer name of 31 characters, 32 expected"},
+      {good + voice_with_name(std::string(33, 'x')), Kind::Constraint,
+       "charged.txt:13: a peer name of 33 characters, 32 expected"},
+      {good + " -1\n" + tail, Kind::Constraint,
+       "charged.txt:8: not a voice number (an integer, at least 0)"},
+      {good + " 2\n 9\n 1.00\n 0.20\n 1.20\n" + std::string(32, ' ') + "\n2024-05-01 10:00:00\n",
+       Kind::Constraint, "charged.txt:9: not an account number (10 .. 899999)"},
+      {good + " 2\n 707\n 1,00\n 0.20\n 1.20\n" + std::string(32, ' ') + "\n2024-05-01 10:00:00\n",
+       Kind::Constraint, "charged.txt:10: not an amount before VAT (12.50)"},
+      {good + " 2\n 707\n 1.00\n 0.20\n 1.20\n" + std::string(32, ' ') + "\n2024-13-01 10:00:00\n",
+       Kind::Constraint, "charged.txt:14: not a date (YYYY-MM-DD HH:MM:SS)"},
+      // Cut inside the second voice.
+      {good + " 2\n 707\n 1.00\n", Kind::End,
+       "charged.txt: ends after line 10, inside voice 2 (7 lines a voice)"},
+      // Bytes flipped: the third amount's first byte, then a byte of the name (not UTF-8).
+      {good + " 2\n 707\n 1.00\n 0.20\n\xdf" "1.20\n" + std::string(32, ' ') +
+           "\n2024-05-01 10:00:00\n",
+       Kind::Encoding, "charged.txt:12: not UTF-8 (byte 1)"},
+      {good + " 2\n 707\n 1.00\n 0.20\n 1.20\n" + std::string(5, ' ') + "\xa0" +
+           std::string(26, ' ') + "\n2024-05-01 10:00:00\n",
+       Kind::Encoding, "charged.txt:13: not UTF-8 (byte 6)"},
   };
   for (const Case& c : bad) {
+    SCOPED_TRACE(c.message);
     Write("charged.txt", c.text);
     OUTVOICE_TABLE table(10);
-    if (c.end_error)
-      EXPECT_THROW(Restore_Outvoices(table, File("charged.txt")), platform::End_Error);
-    else
-      EXPECT_THROW(Restore_Outvoices(table, File("charged.txt")), platform::Constraint_Error)
-          << c.text;
+    std::string message;
+    Kind kind{};
+    try {
+      Restore_Outvoices(table, File("charged.txt"));
+      ADD_FAILURE() << "accepted";
+    } catch (const platform::End_Error& e) {
+      kind = Kind::End;
+      message = e.what();
+    } catch (const platform::Constraint_Error& e) {
+      kind = Kind::Constraint;
+      message = e.what();
+    } catch (const platform::Encoding_Error& e) {
+      kind = Kind::Encoding;
+      message = e.what();
+    }
+    EXPECT_EQ(kind, c.kind);
+    EXPECT_EQ(message, c.message);
     EXPECT_EQ(table(1).Voice_Num, 1);  // the voices before stay
   }
+  // Something other than a file of that name is refused with its name, not taken as empty.
+  std::filesystem::remove(File("charged.txt"));
+  std::filesystem::create_directory(File("charged.txt"));
+  {
+    OUTVOICE_TABLE table(10);
+    try {
+      Restore_Outvoices(table, File("charged.txt"));
+      ADD_FAILURE() << "a folder restored";
+    } catch (const platform::Io_Error& e) {
+      EXPECT_NE(std::string(e.what()).find("charged.txt: Is a directory"), std::string::npos)
+          << e.what();
+    }
+  }
+  std::filesystem::remove(File("charged.txt"));
   Write("charged.txt", "");
   OUTVOICE_TABLE table(10);
   EXPECT_EQ(Restore_Outvoices(table, File("charged.txt")), 0);
@@ -166,7 +212,13 @@ TEST_F(Accountant_Test, The8093rdVoiceStopsTheRestore) {
   Null_Invoice().Add_Invoice(books);  // a full table takes nothing, silently
   EXPECT_EQ(books.Invoice_Count, 8092);
   Write("billed.txt", text + one);
-  EXPECT_THROW(Restore_Invoices(books.Invoices, File("billed.txt")), platform::Constraint_Error);
+  try {
+    Restore_Invoices(books.Invoices, File("billed.txt"));
+    ADD_FAILURE() << "8093 voices restored";
+  } catch (const platform::Constraint_Error& e) {
+    // The first line of the voice that has no slot.
+    EXPECT_STREQ(e.what(), "billed.txt:56645: more than 8092 voices");
+  }
 }
 
 TEST_F(Accountant_Test, PayingAndSettling) {

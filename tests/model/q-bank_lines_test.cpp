@@ -70,24 +70,69 @@ TEST_F(Bank_File, SumsAreReadAsAnyRealAndKeptToSixDigits) {
 
 TEST_F(Bank_File, MalformedLineStopsTheReadWithAConstraintError) {
   const std::string good = "Rent\t2024-01-31 09:30:00\t2024-02-01 00:00:00\t-5.00000E+02\n";
-  const char* bad[] = {
-      "Rent\t2024-01-31 09:30:00\t2024-02-01 00:00:00\t2.0E+09",     // out of range
-      "Rent\t2024-01-31 09:30:00\t2024-02-01 00:00:00\t-1.1E9",      // out of range
-      "Rent\t2024-02-30 09:30:00\t2024-02-01 00:00:00\t1.0",         // no such day
-      "Rent\t2024-01-31 9:30:00\t2024-02-01 00:00:00\t1.0",          // not the form
-      "Rent\t2024-01-31 09:30:00\t2024-02-01 00:00:00\tten",         // not a number
-      "Rent\t2024-01-31 09:30:00\t2024-02-01 00:00:00",              // two TABs
-      "Rent\t2024-01-31 09:30:00\t2024-02-01 00:00:00\t1.0\textra",  // four TABs
-      "",                                                            // empty line
+  const std::string form = "not a bank line (label, two dates and a sum between tabs)";
+  struct Case {
+    const char* line;
+    std::string reason;  // after "q-bank.txt:2: "
   };
-  for (const char* line : bad) {
-    SCOPED_TRACE(line);
-    Put(good + line + "\n" + good);
+  const Case bad[] = {
+      {"Rent\t2024-01-31 09:30:00\t2024-02-01 00:00:00\t2.0E+09",
+       "not a bank line: the sum is outside -1.0E+09 .. 1.0E+09"},
+      {"Rent\t2024-01-31 09:30:00\t2024-02-01 00:00:00\t-1.1E9",
+       "not a bank line: the sum is outside -1.0E+09 .. 1.0E+09"},
+      {"Rent\t2024-02-30 09:30:00\t2024-02-01 00:00:00\t1.0",
+       "not a bank line: the operation's date not a date (YYYY-MM-DD HH:MM:SS)"},
+      {"Rent\t2024-01-31 09:30:00\t2024-02-01 0:00:00\t1.0",
+       "not a bank line: the value date not a date (YYYY-MM-DD HH:MM:SS)"},
+      {"Rent\t2024-01-31 09:30:00\t2024-02-01 00:00:00\tten",
+       "not a bank line: the sum is not a number"},
+      {"Rent\t2024-01-31 09:30:00\t2024-02-01 00:00:00", form},             // two TABs
+      {"Rent\t2024-01-31 09:30:00\t2024-02-01 00:00:00\t1.0\textra", form},  // four TABs
+      {"", form},                                                            // empty line
+      {"Rent\t2024-01-31 09:3", form},                                     // cut short
+  };
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.line);
+    Put(good + c.line + "\n" + good);
     Operation_Vectors lines;
     float total = 0.0f;
-    EXPECT_THROW(Read_Bank_Lines(File(), lines, total), platform::Constraint_Error);
+    try {
+      Read_Bank_Lines(File(), lines, total);
+      ADD_FAILURE() << "accepted";
+    } catch (const platform::Constraint_Error& e) {
+      EXPECT_EQ(e.what(), "q-bank.txt:2: " + c.reason);
+    }
     EXPECT_EQ(lines.Length(), 1);  // the line before it is kept
     EXPECT_EQ(total, -500.0f);
+  }
+}
+
+// Flipped bytes that leave no UTF-8, and anything but a file of that name, are refused with
+// the file's name (and the line); only a missing file means no lines.
+TEST_F(Bank_File, UnreadableFilesAreRefusedByName) {
+  const std::string good = "Rent\t2024-01-31 09:30:00\t2024-02-01 00:00:00\t-5.00000E+02\n";
+  std::string flipped = good + good;
+  flipped[good.size() + 1] = static_cast<char>(flipped[good.size() + 1] ^ 0xFF);
+  Put(flipped);
+  Operation_Vectors lines;
+  float total = 0.0f;
+  try {
+    Read_Bank_Lines(File(), lines, total);
+    ADD_FAILURE() << "accepted";
+  } catch (const platform::Encoding_Error& e) {
+    EXPECT_STREQ(e.what(), "q-bank.txt:2: not UTF-8 (byte 2)");
+  }
+  EXPECT_EQ(lines.Length(), 1);
+
+  std::filesystem::remove(File());
+  std::filesystem::create_directory(File());
+  Operation_Vectors none;
+  try {
+    Read_Bank_Lines(File(), none, total);
+    ADD_FAILURE() << "a folder read as bank lines";
+  } catch (const platform::Io_Error& e) {
+    EXPECT_NE(std::string(e.what()).find("q-bank.txt: Is a directory"), std::string::npos)
+        << e.what();
   }
 }
 

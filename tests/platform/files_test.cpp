@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/errors.hpp"
@@ -150,6 +153,30 @@ TEST_F(Files, WideLinesTextEndsEveryLineAndReadsBack) {
   EXPECT_EQ(platform::Wide_Lines_Text({}), "");
   platform::Save_File(dir_ / "round.txt", text);
   EXPECT_EQ(platform::Read_Wide_Lines(dir_ / "round.txt"), lines);
+}
+
+// Only a regular file is read: a folder, a device or a named pipe in its place is refused at
+// once (a pipe is never waited on), with the path and why; a missing file is "nothing" only
+// for Read_File_If_Exists.
+TEST_F(Files, ReadingRefusesWhatIsNotARegularFile) {
+  fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  const std::pair<fs::path, std::string> cases[] = {
+      {dir_ / "folder", (dir_ / "folder").string() + ": Is a directory"},
+      {dir_ / "pipe", (dir_ / "pipe").string() + ": not a regular file"},
+      {"/dev/zero", "/dev/zero: not a regular file"},
+      {dir_ / "missing", (dir_ / "missing").string() + ": No such file or directory"},
+  };
+  for (const auto& [path, reason] : cases) {
+    try {
+      platform::Read_File(path);
+      ADD_FAILURE() << "read " << path;
+    } catch (const platform::Io_Error& e) {
+      EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_FALSE(platform::Read_File_If_Exists(dir_ / "missing").has_value());
+  EXPECT_THROW(platform::Read_File_If_Exists(dir_ / "pipe"), platform::Io_Error);
 }
 
 }  // namespace

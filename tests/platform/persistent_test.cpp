@@ -81,21 +81,39 @@ TEST_F(Persistent_Values, AnInterruptedSetKeepsTheOldValue) {
 }
 
 TEST_F(Persistent_Values, DamagedFilesRaiseInsteadOfGivingAValue) {
+  // Each refusal begins with the file's name.
+  auto message = [](auto& value) {
+    try {
+      value.Get();
+    } catch (const platform::Error& e) {
+      return std::string(e.what());
+    }
+    return std::string("accepted");
+  };
   platform::Persistent<std::int64_t> wide(dir_, "v64");
   platform::Save_File(wide.Path(), "abc");
   EXPECT_THROW(wide.Get(), platform::End_Error);
+  EXPECT_EQ(message(wide), "v64: 3 bytes, the value's image is cut short");
 
   platform::Persistent<bool> flag(dir_, "q.balance.initialized");
   platform::Save_File(flag.Path(), "\x07");
   EXPECT_THROW(flag.Get(), platform::Constraint_Error);
+  EXPECT_EQ(message(flag), "q.balance.initialized: not a value of its kind");
 
   platform::Persistent<Total> total(dir_, "q.shared.total_sum");  // a count beyond the range
   platform::Save_File(total.Path(), std::string("\xFF\xFF\xFF\x7F\0\0\0\0", 8));
   EXPECT_THROW(total.Get(), platform::Constraint_Error);
+  EXPECT_EQ(message(total).rfind("q.shared.total_sum: not a value of its kind", 0), 0u);
 
   platform::Persistent<std::string> text(dir_, "text");
   platform::Save_File(text.Path(), std::string("\1\0\0\0\xFF\xFF\0\0ab", 10));
   EXPECT_THROW(text.Get(), platform::Constraint_Error);
+
+  // A folder of that name is no missing value.
+  platform::Persistent<std::int32_t> folder(dir_, "vorn.versions.version");
+  std::filesystem::create_directory(folder.Path());
+  EXPECT_THROW(folder.Get(), platform::Io_Error);
+  EXPECT_NE(message(folder).find("vorn.versions.version: Is a directory"), std::string::npos);
 }
 
 }  // namespace

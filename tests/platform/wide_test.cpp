@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/errors.hpp"
 
 namespace {
@@ -28,18 +30,27 @@ TEST(UTF8, EncodesAndDecodesEachWidthExactly) {
 }
 
 TEST(UTF8, RefusesBytesThatAreNotSixteenBitUTF8) {
-  const char* bad[] = {
-      "\xC3",              // sequence cut short
-      "ab\xE2\x82",        // cut short at the end
-      "\x80",              // continuation byte alone
-      "\xC0\xAF",          // overlong '/'
-      "\xE0\x80\xAF",      // overlong, three bytes
-      "\xED\xA0\x80",      // encoded surrogate half
-      "\xF0\x9F\x98\x80",  // U+1F600, beyond 16 bits
-      "\xFF",
-      "a\xC3(",  // lead byte followed by no continuation
+  // The message says what and where, so that a file's reader can name the place.
+  const std::pair<const char*, const char*> bad[] = {
+      {"\xC3", "not UTF-8 (byte 1)"},                // sequence cut short
+      {"ab\xE2\x82", "not UTF-8 (byte 3)"},          // cut short at the end
+      {"\x80", "not UTF-8 (byte 1)"},                // continuation byte alone
+      {"\xC0\xAF", "not UTF-8 (byte 1)"},            // overlong '/'
+      {"x\xE0\x80\xAF", "not UTF-8 (byte 2)"},       // overlong, three bytes
+      {"\xED\xA0\x80", "not UTF-8 (byte 1)"},        // encoded surrogate half
+      {"\xF0\x9F\x98\x80", "a character above U+FFFF (byte 1)"},  // U+1F600
+      {"\xFF", "not UTF-8 (byte 1)"},
+      {"a\xC3(", "not UTF-8 (byte 2)"},  // lead byte followed by no continuation
+      {"caf\xC3\xA9 \xFF", "not UTF-8 (byte 7)"},  // counted in bytes, not characters
   };
-  for (const char* b : bad) EXPECT_THROW(platform::From_UTF8(b), platform::Encoding_Error) << b;
+  for (const auto& [bytes, message] : bad) {
+    try {
+      platform::From_UTF8(bytes);
+      ADD_FAILURE() << "accepted: " << bytes;
+    } catch (const platform::Encoding_Error& e) {
+      EXPECT_STREQ(e.what(), message) << bytes;
+    }
+  }
 }
 
 TEST(UTF8, RefusesWideValuesThatHaveNoSixteenBitEncoding) {

@@ -82,20 +82,46 @@ TEST_F(Catalogue, Truncated_Last_Product_Is_Dropped_And_Bad_Files_Are_Refused) {
   struct Case {
     std::string content;
     std::size_t loaded;  // products in the table when the error comes
+    std::string message;
   };
   const std::vector<Case> refused = {
-      {"x\nd\np\n 1.00\n-1.00\n 0.00\n 0.00\n", 0},     // rate below 0
-      {"x\nd\np\n 1.00\n 1000.01\n 0.00\n 0.00\n", 0},  // rate above 1000
-      {"x\nd\np\n 100000.00\n 1.00\n 0.00\n 0.00\n", 0},
-      {Product_Lines("a") + "x\nd\np\nten\n 1.00\n 0.00\n 0.00\n", 1},
+      {"x\nd\np\n 1.00\n-1.00\n 0.00\n 0.00\n", 0,  // rate below 0
+       "main_game.txt:5: not a VAT rate (0.00 .. 1000.00)"},
+      {"x\nd\np\n 1.00\n 1000.01\n 0.00\n 0.00\n", 0,  // rate above 1000
+       "main_game.txt:5: not a VAT rate (0.00 .. 1000.00)"},
+      {"x\nd\np\n 100000.00\n 1.00\n 0.00\n 0.00\n", 0,
+       "main_game.txt:4: not a price before VAT (-99999.99 .. 99999.99)"},
+      {Product_Lines("a") + "x\nd\np\nten\n 1.00\n 0.00\n 0.00\n", 1,
+       "main_game.txt:11: not a price before VAT (-99999.99 .. 99999.99)"},
+      // A flipped byte in the second product's description: no UTF-8 any more.
+      {Product_Lines("a") + "x\nd\xe9sc\np\n 1.00\n 1.00\n 0.00\n 0.00\n", 1,
+       "main_game.txt:9: not UTF-8 (byte 2)"},
   };
   for (const auto& c : refused) {
+    SCOPED_TRACE(c.message);
     Write(c.content);
     main_game t(10);
-    EXPECT_THROW(Q::Catalogue::Load_Products(t, folder_, {}), platform::Constraint_Error)
-        << c.content;
-    EXPECT_EQ(t.Last(), c.loaded) << c.content;
+    try {
+      Q::Catalogue::Load_Products(t, folder_, {});
+      ADD_FAILURE() << "accepted";
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+    EXPECT_EQ(t.Last(), c.loaded);
   }
+
+  // A folder in place of the file: no "not found", a refusal that names it.
+  fs::remove(folder_ / "main_game.txt");
+  fs::create_directory(folder_ / "main_game.txt");
+  main_game none(10);
+  try {
+    Q::Catalogue::Load_Products(none, folder_, Echo());
+    ADD_FAILURE() << "a folder loaded";
+  } catch (const platform::Io_Error& e) {
+    EXPECT_NE(std::string(e.what()).find("main_game.txt: Is a directory"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(echo_, "");
 }
 
 TEST_F(Catalogue, Ten_Products_Fit_And_An_Eleventh_Is_Refused) {
@@ -108,7 +134,12 @@ TEST_F(Catalogue, Ten_Products_Fit_And_An_Eleventh_Is_Refused) {
 
   Write(ten + Product_Lines("p10"));
   main_game full(Q::Main_Game::Catalogue_Capacity);
-  EXPECT_THROW(Q::Catalogue::Load_Products(full, folder_, {}), platform::Constraint_Error);
+  try {
+    Q::Catalogue::Load_Products(full, folder_, {});
+    ADD_FAILURE() << "eleven products loaded";
+  } catch (const platform::Constraint_Error& e) {
+    EXPECT_STREQ(e.what(), "main_game.txt:77: more than 10 products");  // the 11th's last line
+  }
   EXPECT_EQ(full.Last(), 10u);
 }
 

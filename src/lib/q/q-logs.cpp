@@ -75,7 +75,9 @@ void Save(const log_array& Logs, const std::filesystem::path& Name) {
 void Restore(log_array& Logs, const std::filesystem::path& Name) {
   Set_Total(0.0L);
   const std::string text = platform::Read_File(Name);
+  const std::string name = Name.filename().string();
   std::size_t pos = 0;
+  std::size_t number = 0;  // of the line last read
   // The next line without its end, or nothing at the end of the file.
   auto next_line = [&](std::string& line) {
     if (pos >= text.size()) return false;
@@ -84,18 +86,31 @@ void Restore(log_array& Logs, const std::filesystem::path& Name) {
     line.assign(text, pos, end - pos);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     pos = end + 1;
+    number += 1;
     return true;
+  };
+  auto refuse = [&](const char* what) {
+    throw platform::Constraint_Error(name + ":" + std::to_string(number) + ": " + what);
   };
   long double sum = 0.0L;
   std::string line;
   for (log_record& l : Logs.Items) {
     if (!next_line(line)) break;
-    l.Seconds = platform::Real_Value(line);
+    try {
+      l.Seconds = platform::Real_Value(line);
+    } catch (const platform::Constraint_Error&) {
+      refuse("not a number of seconds ( 3.60000000000000000E+03)");
+    }
     if (!next_line(line)) {
       Set_Total(sum);
-      throw platform::End_Error("q-logs: " + Name.string() + " ends inside a pair");
+      throw platform::End_Error(name + ": ends after line " + std::to_string(number) +
+                                ", inside a pair (seconds, then a percentage)");
     }
-    l.Percent = Percent_Type::Value(line);
+    try {
+      l.Percent = Percent_Type::Value(line);
+    } catch (const platform::Constraint_Error&) {
+      refuse("not a percentage (0.00 .. 100.00)");
+    }
     sum += l.Seconds;
     Set_Total(sum);
   }

@@ -75,9 +75,11 @@ void Statistic(session_array& Sessions, log_array& Logs);
 void Save(const log_array& Logs, const std::filesystem::path& Name);
 
 // Reads Name back into Logs pair by pair, up to the end of the file; kinds beyond the end keep
-// their values. Raises platform::Io_Error when the file cannot be read, platform::End_Error
-// when it ends after the first line of a pair, and Constraint_Error on a line that is not a
-// number or a percentage outside 0.00 .. 100.00; the values read before stay in Logs.
+// their values. Raises platform::Io_Error when the file cannot be read (no right, a folder, a
+// device), platform::End_Error when it ends after the first line of a pair, and
+// Constraint_Error on a line that is not a number or a percentage outside 0.00 .. 100.00; the
+// values read before stay in Logs. Each message names the file, and the line when there is
+// one: "nimb-logs.txt:4: not a percentage (0.00 .. 100.00)".
 void Restore(log_array& Logs, const std::filesystem::path& Name);
 
 }  // namespace Q::Logs

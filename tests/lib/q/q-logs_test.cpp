@@ -95,22 +95,46 @@ TEST_F(Q_Logs, RestoreFailures) {
   // Missing file.
   log_array logs;
   EXPECT_THROW(Restore(logs, dir_ / "missing.txt"), platform::Io_Error);
+  // A folder of that name is no log file: refused with its name.
+  fs::create_directory(dir_ / "folder.txt");
+  try {
+    Restore(logs, dir_ / "folder.txt");
+    ADD_FAILURE() << "a folder restored";
+  } catch (const platform::Io_Error& e) {
+    EXPECT_NE(std::string(e.what()).find("folder.txt: Is a directory"), std::string::npos)
+        << e.what();
+  }
 
   struct Row {
     const char* content;
     bool end_error;  // else Constraint_Error
+    const char* message;
   };
+  const std::string name = file_.filename().string();
   const Row rows[] = {
-      {" 5.0\n 1.00\n 7.0\n", true},       // ends inside a pair
-      {" 5.0\n 1.00\n 7.0\n 100.01\n", false},  // percentage out of range
-      {" 5.0\n 1.00\n seven\n 1.00\n", false},  // not a number
-      {" 5.0\n 1.00\n 7.0\n -1.00\n", false},
+      {" 5.0\n 1.00\n 7.0\n", true,
+       ": ends after line 3, inside a pair (seconds, then a percentage)"},
+      {" 5.0\n 1.00\n 7.0\n 100.01\n", false, ":4: not a percentage (0.00 .. 100.00)"},
+      {" 5.0\n 1.00\n seven\n 1.00\n", false,
+       ":3: not a number of seconds ( 3.60000000000000000E+03)"},
+      {" 5.0\n 1.00\n 7.0\n -1.00\n", false, ":4: not a percentage (0.00 .. 100.00)"},
+      // A flipped byte: the file is 8-bit text, so it is a character that is no digit.
+      {" 5.0\n 1.00\n 7\xcf" "0\n 1.00\n", false,
+       ":3: not a number of seconds ( 3.60000000000000000E+03)"},
   };
   for (const Row& r : rows) {
     platform::Save_File(file_, r.content);
     log_array l;
-    if (r.end_error) EXPECT_THROW(Restore(l, file_), platform::End_Error) << r.content;
-    else EXPECT_THROW(Restore(l, file_), platform::Constraint_Error) << r.content;
+    try {
+      Restore(l, file_);
+      ADD_FAILURE() << "accepted: " << r.content;
+    } catch (const platform::End_Error& e) {
+      EXPECT_TRUE(r.end_error) << r.content;
+      EXPECT_EQ(e.what(), name + r.message);
+    } catch (const platform::Constraint_Error& e) {
+      EXPECT_FALSE(r.end_error) << r.content;
+      EXPECT_EQ(e.what(), name + r.message);
+    }
     // What was read before the failure stays.
     EXPECT_EQ(l[log_enum::NONE].Seconds, 5.0L) << r.content;
     EXPECT_EQ(l[log_enum::NONE].Percent.Image(), " 1.00") << r.content;
