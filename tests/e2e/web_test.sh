@@ -157,8 +157,8 @@ write_catalogue() {
   : > "$work/agency/cmd.txt"
   mkdir -p "$work/projects"
   : > "$work/projects/Projects.lst"
-  # The quick-start script leaves a mark of each run and makes the project directory.
-  printf '#!/bin/sh\necho "$PWD $2" >> "%s/quickstart.log"\nmkdir -p "$2-$3"\n' "$work" > "$work/quickstart.sh"
+  # The quick-start script leaves a mark of each run and makes a project tree that reads back.
+  printf '#!/bin/sh\necho "$PWD $2" >> "%s/quickstart.log"\nmkdir -p "$2-$3"\necho "$3" > "$2-$3/Versions.lst"\nprintf "%%s\\n\\n" "$2" > "$2-$3/Project.lst"\necho web > "$2-$3/Copyright"\n' "$work" > "$work/quickstart.sh"
   chmod 0755 "$work/quickstart.sh"
 }
 

@@ -104,7 +104,12 @@ class Servers_Test : public testing::Test {
     fs::create_directories(folder_ / "web" / "alice");
     fs::create_directories(folder_ / "projects");
     // The stub makes the project directory the copy takes, as the real script would.
-    platform::Save_File(folder_ / "quickstart.sh", "#!/bin/sh\nmkdir -p \"$2-$3\" && echo \"$1\" > \"$2-$3/made\"\n");
+    // It makes a project tree that reads back: the start-up refuses a listed one that does not.
+    platform::Save_File(folder_ / "quickstart.sh",
+                        "#!/bin/sh\nmkdir -p \"$2-$3\" && echo \"$1\" > \"$2-$3/made\" && "
+                        "echo \"$3\" > \"$2-$3/Versions.lst\" && "
+                        "printf '%s\\n\\n' \"$2\" > \"$2-$3/Project.lst\" && "
+                        "echo alice > \"$2-$3/Copyright\"\n");
     fs::permissions(folder_ / "quickstart.sh", fs::perms::owner_all);
     tree_.With_Lock([](Q::Object_Trees::OBJECT_TREE_RECORD& t) {
       t.Root = Q::Classes::EVENT_CLASS::Create();
