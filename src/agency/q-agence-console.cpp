@@ -123,7 +123,7 @@ ALL_MODE* Console_Task::Agent(Mode_Enum mode) const {
 void Console_Task::Forward(Action_Enum action) {
   ALL_MODE* agent = app_.Current_Agent;
   if (agent == nullptr || !Is_Agent_Mode(agent->Mode)) return;
-  if (!agent->Fits_Terminal()) {
+  if (!agent->Terminal_Fits()) {
     app_.Put("\a");
     return;
   }
@@ -138,7 +138,7 @@ void Console_Task::Forward(Action_Enum action) {
 void Console_Task::Forward_Char(wchar_t character) {
   ALL_MODE* agent = app_.Current_Agent;
   if (agent == nullptr || !Is_Agent_Mode(agent->Mode)) return;
-  if (!agent->Fits_Terminal()) {
+  if (!agent->Terminal_Fits()) {
     app_.Put("\a");
     return;
   }
@@ -227,7 +227,7 @@ void Console_Task::Suspend_Agent(ALL_MODE* agent) {
 // another agent it leaves nothing, as the top line is that agent's.
 void Console_Task::Wake_Agent(ALL_MODE* agent, int offset) {
   if (agent == nullptr) return;
-  if (!agent->Fits_Terminal()) {
+  if (!agent->Terminal_Fits()) {
     Suspend_Agent(agent);
     if (offset == 0) Show_Too_Small(*agent);
     return;

@@ -27,9 +27,11 @@ inline constexpr int Lines_Needed = 49;
 // How a project's program is run. Tests replace both; by default the line comes from the
 // keyboard and the program is spawned, its directory as its working directory.
 struct Launcher {
-  // One line typed at "Arguments :", without its line end. End_Error when the keyboard ends.
+  // One line typed at "Arguments :", without its line end. End_Error when the keyboard ends;
+  // platform::Interrupted when the interrupt key cancels the launch.
   std::function<std::string()> Read_Line;
-  // Runs arguments[0] with the arguments, working in `directory`, and waits for it.
+  // Runs arguments[0] with the arguments, working in `directory`, and waits for it; the
+  // default gives it the terminal (its foreground, in the mode of before `main`) meanwhile.
   // platform::Spawn_Error when it cannot be started.
   std::function<void(const std::vector<std::string>& arguments,
                      const std::filesystem::path& directory)>

@@ -151,7 +151,7 @@ void ALL_MODE::Body() { Serve_Protocol(); }
 
 Screen_Size ALL_MODE::Minimum_Size() const { return {}; }
 
-bool ALL_MODE::Fits_Terminal() const {
+bool ALL_MODE::Terminal_Fits() const {
   const Screen_Size need = Minimum_Size();
   return Agence->Term_Lines >= need.Lines && Agence->Term_Columns >= need.Columns;
 }
@@ -203,7 +203,7 @@ bool ALL_MODE::Serve_Running() {
       .Accept(Wake,
               [this](int offset) {
                 Check_Offset(offset);
-                if (Fits_Terminal()) return Guarded([&] { On_Wake(offset, false); });
+                if (Terminal_Fits()) return Guarded([&] { On_Wake(offset, false); });
                 // Too small to draw (an agent woke it beside itself): it waits suspended.
                 Guarded([&] { On_Suspend(false); });
                 Set_Suspended(true);
@@ -243,7 +243,7 @@ bool ALL_MODE::Serve_Suspended() {
       .Accept(Suspend, [&] { Guarded([&] { On_Suspend(true); }); })
       .Accept(Wake, [&](int offset) {
         Check_Offset(offset);
-        if (!Fits_Terminal()) return;  // too small to draw: stays suspended
+        if (!Terminal_Fits()) return;  // too small to draw: stays suspended
         Guarded([&] { On_Wake(offset, true); });
         Set_Suspended(false);  // before the caller is released: it may ask at once
       });

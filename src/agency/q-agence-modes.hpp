@@ -138,7 +138,7 @@ class ALL_MODE : public ABSTRACT_MODE {
   virtual Screen_Size Minimum_Size() const;
   // Whether the agency's terminal (Term_Lines x Term_Columns) is at least Minimum_Size. A Wake
   // served by Serve_Protocol while it is not draws nothing and leaves the agent Suspended.
-  bool Fits_Terminal() const;
+  bool Terminal_Fits() const;
 
  protected:
   // Starts `proc` running Body. Call it once, at the end of the most-derived constructor.

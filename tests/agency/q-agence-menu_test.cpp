@@ -10,6 +10,7 @@
 #include "agency/q-agence-composition.hpp"
 #include "agency_fixture.hpp"
 #include "platform/errors.hpp"
+#include "platform/terminal_scope.hpp"
 #include "platform/process.hpp"
 
 namespace {
@@ -21,6 +22,7 @@ using Q::Agence::Menu::MENU_RECORD;
 struct Runs {
   std::string Typed;  // the line the user "types"
   bool Keyboard_Ended = false;
+  bool Interrupted = false;  // Ctrl-C at the prompt
   bool Fail_To_Start = false;
   int Reads = 0;
   std::vector<std::vector<std::string>> Arguments;
@@ -41,6 +43,7 @@ struct Menu : ::testing::Test {
     launcher.Read_Line = [this] {
       ++runs.Reads;
       if (runs.Keyboard_Ended) throw platform::End_Error();
+      if (runs.Interrupted) throw platform::Interrupted();
       return runs.Typed;
     };
     launcher.Run = [this](const std::vector<std::string>& arguments,
@@ -253,6 +256,31 @@ TEST_F(Menu, MissingProjectDirectoryRunsNothing) {
   Key(L'\n');
   EXPECT_TRUE(runs.Arguments.empty());
   EXPECT_NE(agency.out.Take().find("Projects menu"), std::string::npos);
+}
+
+TEST_F(Menu, InterruptAtTheArgumentsPromptCancelsTheLaunchAndRedraws) {
+  Add_Project("Foo", {1, 2, 3, 'a'});
+  std::filesystem::create_directories(folder / "Foo-1.2.3a" / "bin");
+  Switch_To_Menu();
+  Key(L'\n');
+  Down();
+  agency.out.Take();
+  runs.Interrupted = true;
+  Key(L'\n');
+  EXPECT_EQ(runs.Reads, 1);
+  EXPECT_TRUE(runs.Arguments.empty());
+  // The lines of the prompt are cleared and the projects menu is drawn again, as it was.
+  const agency_test::Screen screen = Screen_Of(agency.out.Take());
+  EXPECT_FALSE(screen.Shows(L"Program name"));
+  EXPECT_FALSE(screen.Shows(L"Arguments :"));
+  EXPECT_TRUE(screen.Shows(L"Projects menu"));
+  EXPECT_TRUE(menu->Projects_Mode());
+  EXPECT_EQ(menu->Selection(), 2);
+  runs.Interrupted = false;  // the next launch runs as usual
+  runs.Typed = "x";
+  Key(L'\n');
+  ASSERT_EQ(runs.Arguments.size(), 1u);
+  EXPECT_EQ(runs.Arguments[0], (std::vector<std::string>{"bin/Foo", "x"}));
 }
 
 TEST_F(Menu, LongNamesAreDrawnCutAndRunWhole) {
