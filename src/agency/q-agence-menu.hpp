@@ -49,6 +49,9 @@ std::string Project_Name(const std::string& directory_name);
 
 class MENU_RECORD final : public ALL_MODE {
  public:
+  // The smallest terminal for its screens. 49 lines (Lines_Needed); a 48-column field from column Term_Columns / 4 - 8 inside the
+  // left half.
+  Q::Agence::Screen_Size Minimum_Size() const override { return {49, 164}; }
   // `labels` are copied. Projects are taken from agence.Projects at each Wake; their
   // directories are looked for in `folder` (the agency's data directory). Starts the thread;
   // nothing is drawn before the first Wake. `agence` must outlive the record.

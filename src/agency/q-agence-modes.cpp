@@ -203,10 +203,7 @@ bool ALL_MODE::Serve_Running() {
       .Accept(Wake,
               [this](int offset) {
                 Check_Offset(offset);
-                if (Terminal_Fits()) return Guarded([&] { On_Wake(offset, false); });
-                // Too small to draw (an agent woke it beside itself): it waits suspended.
-                Guarded([&] { On_Suspend(false); });
-                Set_Suspended(true);
+                Guarded([&] { On_Wake(offset, false); });
               })
       .Accept(Suspend,
               [&] {
@@ -243,7 +240,6 @@ bool ALL_MODE::Serve_Suspended() {
       .Accept(Suspend, [&] { Guarded([&] { On_Suspend(true); }); })
       .Accept(Wake, [&](int offset) {
         Check_Offset(offset);
-        if (!Terminal_Fits()) return;  // too small to draw: stays suspended
         Guarded([&] { On_Wake(offset, true); });
         Set_Suspended(false);  // before the caller is released: it may ask at once
       });

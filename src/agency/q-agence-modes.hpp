@@ -136,8 +136,7 @@ class ALL_MODE : public ABSTRACT_MODE {
   // is woken at. Below it the console never wakes the agent nor passes it a key (see
   // Console_Task). A constant of the agent's layout: any thread may ask, at any time.
   virtual Screen_Size Minimum_Size() const;
-  // Whether the agency's terminal (Term_Lines x Term_Columns) is at least Minimum_Size. A Wake
-  // served by Serve_Protocol while it is not draws nothing and leaves the agent Suspended.
+  // Whether the agency's terminal (Term_Lines x Term_Columns) is at least Minimum_Size.
   bool Terminal_Fits() const;
 
  protected:

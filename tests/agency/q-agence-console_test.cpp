@@ -363,9 +363,6 @@ TEST_F(Small_Terminal, BesideAnotherAgentItDrawsNothing) {
   Switch(agency, Mode_Enum::MANAGER);  // LOG is the previous agent, for the right half
   EXPECT_EQ(agency.journal.Take(), (Events{"LOG:SUSPEND", "LOG:SUSPEND", "MANAGER:WAKE 0"}));
   EXPECT_FALSE(Shown().Shows(L"LOGS needs"));
-  // An agent that wakes it itself beside it (the money and manager agents do) gets the same.
-  agency.Agent(Mode_Enum::LOG)->Wake.Call(50);
-  EXPECT_EQ(agency.journal.Take(), (Events{}));
   EXPECT_TRUE(agency.Agent(Mode_Enum::LOG)->Is_Suspended());
 }
 

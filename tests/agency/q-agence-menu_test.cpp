@@ -313,20 +313,20 @@ struct Small_Menu : Menu {
   Small_Menu() : Menu(48) {}
 };
 
-TEST_F(Small_Menu, TerminalUnder49LinesRingsAndKeepsServing) {
-  Switch_To_Menu();  // the wake rang
-  agency.app.console.Switch_Mode.Call(Mode_Enum::LOG);
-  agency.out.Take();
+TEST_F(Small_Menu, TerminalUnder49LinesSaysSoAndItsKeysChangeNothing) {
   agency.app.console.Switch_Mode.Call(Mode_Enum::MENU);
   agency.app.console.Get_Mode.Call();
   std::string bytes = agency.out.Take();
-  EXPECT_NE(bytes.find('\a'), std::string::npos);
   EXPECT_EQ(bytes.find("Main menu"), std::string::npos);
+  EXPECT_EQ(Screen_Of(bytes).Row(1), L"MENU needs a terminal of 49 x 164; this one is 48 x 240");
   Down();
-  EXPECT_EQ(menu->Selection(), 2);
-  EXPECT_EQ(agency.out.Take(), "\a");
   Key(L'\n');
-  EXPECT_EQ(agency.app.Current_Agent, agency.Agent(Mode_Enum::ORGANIZER));
+  EXPECT_EQ(menu->Selection(), 1);
+  EXPECT_EQ(agency.out.Take(), "\a\a");
+  EXPECT_EQ(agency.app.Current_Agent, menu);
+  // The console's own switches go on.
+  agency.app.console.Switch_Mode.Call(Mode_Enum::ORGANIZER);
+  EXPECT_EQ(agency.app.console.Get_Mode.Call(), Mode_Enum::ORGANIZER);
 }
 
 TEST(Split_Arguments, RunsOfBlanks) {
