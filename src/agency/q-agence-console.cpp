@@ -1,5 +1,6 @@
 #include "agency/q-agence-console.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -122,6 +123,10 @@ ALL_MODE* Console_Task::Agent(Mode_Enum mode) const {
 void Console_Task::Forward(Action_Enum action) {
   ALL_MODE* agent = app_.Current_Agent;
   if (agent == nullptr || !Is_Agent_Mode(agent->Mode)) return;
+  if (!agent->Terminal_Fits()) {
+    app_.Put("\a");
+    return;
+  }
   try {
     agent->Call_Entry(Entry_Number(agent->Mode, action));
   } catch (const std::exception&) {
@@ -133,6 +138,10 @@ void Console_Task::Forward(Action_Enum action) {
 void Console_Task::Forward_Char(wchar_t character) {
   ALL_MODE* agent = app_.Current_Agent;
   if (agent == nullptr || !Is_Agent_Mode(agent->Mode)) return;
+  if (!agent->Terminal_Fits()) {
+    app_.Put("\a");
+    return;
+  }
   try {
     agent->Receive_Character.Call(character);
   } catch (const std::exception&) {
@@ -213,13 +222,31 @@ void Console_Task::Suspend_Agent(ALL_MODE* agent) {
   }
 }
 
+// An agent that does not fit stays suspended, so that nothing of it (a clock, a game turn)
+// draws outside the terminal. Shown on the left, it leaves one line that says why; beside
+// another agent it leaves nothing, as the top line is that agent's.
 void Console_Task::Wake_Agent(ALL_MODE* agent, int offset) {
   if (agent == nullptr) return;
+  if (!agent->Terminal_Fits()) {
+    Suspend_Agent(agent);
+    if (offset == 0) Show_Too_Small(*agent);
+    return;
+  }
   try {
     agent->Wake.Call(offset);
   } catch (const std::exception&) {
     app_.Put("\a");
   }
+}
+
+void Console_Task::Show_Too_Small(const ALL_MODE& agent) {
+  const Screen_Size need = agent.Minimum_Size();
+  std::string line = Agent_Name(agent.Mode) + " needs a terminal of " +
+                     std::to_string(need.Lines) + " x " + std::to_string(need.Columns) +
+                     "; this one is " + std::to_string(app_.Term_Lines) + " x " +
+                     std::to_string(app_.Term_Columns);
+  line.resize(std::min(line.size(), static_cast<std::size_t>(std::max(app_.Term_Columns, 0))));
+  app_.Put(std::string(Ansi_Control::Home) + std::string(Ansi_Control::Clear_Screen) + line);
 }
 
 // Every agent is told to end, in mode order. One that has ended already, or fails in its

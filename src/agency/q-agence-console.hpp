@@ -66,6 +66,13 @@ class Console_Task : public platform::Task {
   // is woken (PLANNING's hand-over to MANAGER).
   void Hand_Over(ALL_MODE& caller, Q::Mode_Enum next, bool suspend_next = false);
 
+  // The terminal's size (the agency's Term_Lines and Term_Columns) against each agent's
+  // Minimum_Size: an agent that does not fit is never woken (it is told to suspend instead)
+  // and gets no key; the keys meant for it ring the bell. Woken on the left it leaves the
+  // cleared screen with one line, cut to the terminal's width:
+  //   "<agent> needs a terminal of <lines> x <columns>; this one is <lines> x <columns>".
+  // Switching, halting and quitting go on as always.
+
  private:
   void Body();
   void Forward(Action_Enum action);
@@ -84,6 +91,7 @@ class Console_Task : public platform::Task {
   void Pause();
   void Suspend_Agent(ALL_MODE* agent);
   void Wake_Agent(ALL_MODE* agent, int offset);
+  void Show_Too_Small(const ALL_MODE& agent);
   void Halt_Agents();
   ALL_MODE* Agent(Q::Mode_Enum mode) const;
 

@@ -11,6 +11,8 @@ namespace Q::Agence::Logs {
 
 class LOGS_RECORD final : public ALL_MODE {
  public:
+  // The smallest terminal for its screens. One log line a row, in half the terminal.
+  Q::Agence::Screen_Size Minimum_Size() const override { return {2, 44}; }
   // Starts the thread; `agence` must outlive the record.
   explicit LOGS_RECORD(AGENCE_RECORD& agence);
   ~LOGS_RECORD() override;

@@ -38,11 +38,18 @@ std::wstring Shown_Name(const std::string& name) {
 
 Launcher Default_Launcher() {
   Launcher launcher;
-  launcher.Read_Line = [] { return platform::Read_Line(STDIN_FILENO); };
+  launcher.Read_Line = [] {
+    // Ctrl-C cancels the launch; it must not reach `main` as a signal.
+    platform::Cooked_Terminal prompt(STDIN_FILENO, /*interrupt_ends_line=*/true);
+    return platform::Read_Line(STDIN_FILENO, 4096, prompt.Interrupt_Key());
+  };
   launcher.Run = [](const std::vector<std::string>& arguments,
                     const std::filesystem::path& directory) {
+    // The program owns the terminal: its signal keys reach it, not `main`.
+    platform::Cooked_Terminal cooked;
     platform::Run_Options options;
     options.Directory = directory;
+    options.Terminal = STDIN_FILENO;
     platform::Run_Program(arguments, options);
   };
   return launcher;
@@ -180,11 +187,14 @@ void MENU_RECORD::Run_Project(const std::string& item) {
   Agence->Put("\n");
   Agence->Put_Line("Program name : " + item + "/bin/" + name);
   Agence->Put("Arguments :");
-  platform::Cooked_Terminal cooked;
   std::string line;
   try {
     line = launcher_.Read_Line();
   } catch (const platform::End_Error&) {
+    return;
+  } catch (const platform::Interrupted&) {
+    // The launch is cancelled; the menu is drawn again on a cleared screen.
+    Agence->Put("\x1b[;H\x1b[2J");
     return;
   }
   std::vector<std::string> arguments = Split_Arguments(line);

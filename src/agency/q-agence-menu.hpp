@@ -27,9 +27,11 @@ inline constexpr int Lines_Needed = 49;
 // How a project's program is run. Tests replace both; by default the line comes from the
 // keyboard and the program is spawned, its directory as its working directory.
 struct Launcher {
-  // One line typed at "Arguments :", without its line end. End_Error when the keyboard ends.
+  // One line typed at "Arguments :", without its line end. End_Error when the keyboard ends;
+  // platform::Interrupted when the interrupt key cancels the launch.
   std::function<std::string()> Read_Line;
-  // Runs arguments[0] with the arguments, working in `directory`, and waits for it.
+  // Runs arguments[0] with the arguments, working in `directory`, and waits for it; the
+  // default gives it the terminal (its foreground, in the mode of before `main`) meanwhile.
   // platform::Spawn_Error when it cannot be started.
   std::function<void(const std::vector<std::string>& arguments,
                      const std::filesystem::path& directory)>
@@ -47,6 +49,9 @@ std::string Project_Name(const std::string& directory_name);
 
 class MENU_RECORD final : public ALL_MODE {
  public:
+  // The smallest terminal for its screens. 49 lines (Lines_Needed); a 48-column field from column Term_Columns / 4 - 8 inside the
+  // left half.
+  Q::Agence::Screen_Size Minimum_Size() const override { return {49, 164}; }
   // `labels` are copied. Projects are taken from agence.Projects at each Wake; their
   // directories are looked for in `folder` (the agency's data directory). Starts the thread;
   // nothing is drawn before the first Wake. `agence` must outlive the record.

@@ -22,31 +22,32 @@ constexpr std::array<std::array<int, 10>, 5> Numbers = {{
 struct Mode_Layout {
   Layout_Enum Layout;
   int Entries;
+  const char* Name;  // the agent's own name, which is not always its mode's
 };
 
 // Index = mode position, NONE .. PROCESS.
 constexpr std::array<Mode_Layout, Agent_Count> Layouts = {{
-    {Layout_Enum::SHELL_LAYOUT, 17},    // NONE
-    {Layout_Enum::SHORT_LAYOUT, 14},    // ORGANIZER
-    {Layout_Enum::SHORT_LAYOUT, 17},    // DIALOG
-    {Layout_Enum::SHORT_LAYOUT, 14},    // PLANNING
-    {Layout_Enum::MANAGER_LAYOUT, 17},  // MANAGER
-    {Layout_Enum::MONEY_LAYOUT, 17},    // MONEYBOX
-    {Layout_Enum::LONG_LAYOUT, 16},     // ACTIVITY
-    {Layout_Enum::MONEY_LAYOUT, 17},    // STOCKS
-    {Layout_Enum::SHORT_LAYOUT, 14},    // BANK
-    {Layout_Enum::SHORT_LAYOUT, 14},    // LOG
-    {Layout_Enum::SHORT_LAYOUT, 14},    // MENU
-    {Layout_Enum::SHORT_LAYOUT, 14},    // CONTACTS
-    {Layout_Enum::LONG_LAYOUT, 16},     // LIBRARY
-    {Layout_Enum::LONG_LAYOUT, 16},     // NAVIGATION
-    {Layout_Enum::LONG_LAYOUT, 16},     // ENGINEER
-    {Layout_Enum::LONG_LAYOUT, 16},     // AGENT
-    {Layout_Enum::LONG_LAYOUT, 16},     // ADMIN
-    {Layout_Enum::SHORT_LAYOUT, 17},    // TERMINATOR
-    {Layout_Enum::SHORT_LAYOUT, 17},    // JOSHUA
-    {Layout_Enum::LONG_LAYOUT, 16},     // ENTREPRISE
-    {Layout_Enum::LONG_LAYOUT, 16},     // PROCESS
+    {Layout_Enum::SHELL_LAYOUT, 17, "SHELL"},    // NONE
+    {Layout_Enum::SHORT_LAYOUT, 14, "ORGANIZER"},    // ORGANIZER
+    {Layout_Enum::SHORT_LAYOUT, 17, "DIALOG"},    // DIALOG
+    {Layout_Enum::SHORT_LAYOUT, 14, "PLANNING"},    // PLANNING
+    {Layout_Enum::MANAGER_LAYOUT, 17, "MANAGER"},  // MANAGER
+    {Layout_Enum::MONEY_LAYOUT, 17, "MONEYBOX"},    // MONEYBOX
+    {Layout_Enum::LONG_LAYOUT, 16, "ACTIVITY"},     // ACTIVITY
+    {Layout_Enum::MONEY_LAYOUT, 17, "STOCKS"},    // STOCKS
+    {Layout_Enum::SHORT_LAYOUT, 14, "BANK"},    // BANK
+    {Layout_Enum::SHORT_LAYOUT, 14, "LOGS"},    // LOG
+    {Layout_Enum::SHORT_LAYOUT, 14, "MENU"},    // MENU
+    {Layout_Enum::SHORT_LAYOUT, 14, "CONTACTS"},    // CONTACTS
+    {Layout_Enum::LONG_LAYOUT, 16, "LIBRARY"},     // LIBRARY
+    {Layout_Enum::LONG_LAYOUT, 16, "MASTER"},     // NAVIGATION
+    {Layout_Enum::LONG_LAYOUT, 16, "ENGINE"},     // ENGINEER
+    {Layout_Enum::LONG_LAYOUT, 16, "COMPUTER"},     // AGENT
+    {Layout_Enum::LONG_LAYOUT, 16, "WOPR"},     // ADMIN
+    {Layout_Enum::SHORT_LAYOUT, 17, "WORKSTATION"},    // TERMINATOR
+    {Layout_Enum::SHORT_LAYOUT, 17, "KESTRUNE"},    // JOSHUA
+    {Layout_Enum::LONG_LAYOUT, 16, "PERSON"},     // ENTREPRISE
+    {Layout_Enum::LONG_LAYOUT, 16, "WORLD"},     // PROCESS
 }};
 
 const Mode_Layout& Layout_Entry(Q::Mode_Enum mode) {
@@ -67,6 +68,8 @@ std::string Thread_Name(Q::Mode_Enum mode) {
 Layout_Enum Layout_Of(Q::Mode_Enum mode) { return Layout_Entry(mode).Layout; }
 
 int Entry_Count(Q::Mode_Enum mode) { return Layout_Entry(mode).Entries; }
+
+std::string Agent_Name(Q::Mode_Enum mode) { return Layout_Entry(mode).Name; }
 
 int Entry_Number(Q::Mode_Enum mode, Action_Enum action) {
   return Numbers[static_cast<std::size_t>(Layout_Of(mode))][static_cast<std::size_t>(action)];
@@ -145,6 +148,13 @@ void ALL_MODE::Start() {
 void ALL_MODE::End_Thread() { proc.Stop(); }
 
 void ALL_MODE::Body() { Serve_Protocol(); }
+
+Screen_Size ALL_MODE::Minimum_Size() const { return {}; }
+
+bool ALL_MODE::Terminal_Fits() const {
+  const Screen_Size need = Minimum_Size();
+  return Agence->Term_Lines >= need.Lines && Agence->Term_Columns >= need.Columns;
+}
 
 void ALL_MODE::On_Wake(int, bool) {}
 void ALL_MODE::On_Suspend(bool) {}

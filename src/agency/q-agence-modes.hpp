@@ -67,6 +67,16 @@ int Entry_Number(Q::Mode_Enum mode, Action_Enum action);
 // entries; Constraint_Error outside 1 .. Entry_Count(mode).
 std::optional<Action_Enum> Action_At(Q::Mode_Enum mode, int number);
 
+// A terminal size, in lines and columns.
+struct Screen_Size {
+  int Lines = 1;
+  int Columns = 1;
+};
+
+// The name an agent is known by on the screen (ORGANIZER, WOPR, ...), for a mode NONE ..
+// PROCESS; Constraint_Error for AUTH and QUIT.
+std::string Agent_Name(Q::Mode_Enum mode);
+
 // Abstract root of the agent records.
 class ABSTRACT_MODE {
  public:
@@ -121,6 +131,13 @@ class ALL_MODE : public ABSTRACT_MODE {
 
   // Whether the thread is Suspended now (a snapshot, for tests and traces).
   bool Is_Suspended() const;
+
+  // The smallest terminal in which every screen of the agent lies whole, at every column it
+  // is woken at. Below it the console never wakes the agent nor passes it a key (see
+  // Console_Task). A constant of the agent's layout: any thread may ask, at any time.
+  virtual Screen_Size Minimum_Size() const;
+  // Whether the agency's terminal (Term_Lines x Term_Columns) is at least Minimum_Size.
+  bool Terminal_Fits() const;
 
  protected:
   // Starts `proc` running Body. Call it once, at the end of the most-derived constructor.

@@ -78,7 +78,8 @@ class Spawn_Attributes {
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
-    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) sigaddset(&defaults, signal);
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU})
+      sigaddset(&defaults, signal);
     posix_spawnattr_setsigmask(&attributes_, &none);
     posix_spawnattr_setsigdefault(&attributes_, &defaults);
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
@@ -145,6 +146,48 @@ bool Wait_Until(pid_t pid, int output, std::string& captured,
   return true;
 }
 
+// SIGTTOU and SIGTTIN ignored for the scope: while another group is in the terminal's
+// foreground our tcsetpgrp and any thread's output must not stop the process.
+class Ignore_Terminal_Stops {
+ public:
+  Ignore_Terminal_Stops() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGTTOU, &ignore, &previous_[0]);
+    ::sigaction(SIGTTIN, &ignore, &previous_[1]);
+  }
+  ~Ignore_Terminal_Stops() {
+    ::sigaction(SIGTTOU, &previous_[0], nullptr);
+    ::sigaction(SIGTTIN, &previous_[1], nullptr);
+  }
+  Ignore_Terminal_Stops(const Ignore_Terminal_Stops&) = delete;
+  Ignore_Terminal_Stops& operator=(const Ignore_Terminal_Stops&) = delete;
+
+ private:
+  struct sigaction previous_[2]{};
+};
+
+// The child owns the terminal until it ends; a stop is continued, with the terminal given to it
+// again (a stop by its read before our tcsetpgrp, or Ctrl-Z: nobody here could resume it later).
+int Wait_In_Foreground(pid_t pid, int terminal) {
+  ::tcsetpgrp(terminal, pid);
+  for (;;) {
+    int raw = 0;
+    pid_t done = ::waitpid(pid, &raw, WUNTRACED);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (WIFSTOPPED(raw)) {
+      ::tcsetpgrp(terminal, pid);
+      ::kill(-pid, SIGCONT);
+      continue;
+    }
+    return Status_Of(raw);
+  }
+}
+
 [[noreturn]] void Raise_Spawn(const std::string& where, const std::string& program, int code) {
   throw Spawn_Error(where + ": " + program + ": " + std::strerror(code), code);
 }
@@ -195,10 +238,21 @@ Run_Result Run_Program(const std::vector<std::string>& arguments, const Run_Opti
   }
 
   const bool limited = options.Time_Limit.has_value();
-  Spawn_Attributes attributes(/*own_group=*/limited);
+  const bool foreground = !limited && !capture && options.Terminal && ::isatty(*options.Terminal) &&
+                          ::tcgetpgrp(*options.Terminal) == ::getpgrp();
+  std::optional<Ignore_Terminal_Stops> no_stops;
+  if (foreground) no_stops.emplace();
+  Spawn_Attributes attributes(/*own_group=*/limited || foreground);
   pid_t pid;
   int error = ::posix_spawnp(&pid, argv[0], actions.get(), attributes.get(), argv.data(), environ);
   if (error != 0) Raise_Spawn(PLATFORM_UNIT_LINE(), arguments[0], error);
+  if (foreground) {
+    Run_Result result;
+    result.Pid = pid;
+    result.Status = Wait_In_Foreground(pid, *options.Terminal);
+    ::tcsetpgrp(*options.Terminal, ::getpgrp());
+    return result;
+  }
 
   Run_Result result;
   result.Pid = pid;

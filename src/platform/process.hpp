@@ -42,6 +42,15 @@ struct Run_Options {
   // bytes are in the pipe before the child starts, so at most Input_Limit of them:
   // Constraint_Error beyond). Unset: the child reads our standard input.
   std::optional<std::string> Input{};
+  // When set to a terminal descriptor (with neither Time_Limit nor capture): the program owns that
+  // terminal while it runs. It starts in a process group of its own, which becomes the
+  // terminal's foreground group, so the keys that send signals (Ctrl-C, Ctrl-\, Ctrl-Z) reach
+  // it and not us; a stop (Ctrl-Z, or its first read before the hand-over) is continued at
+  // once, so it never keeps the terminal stopped. When it has ended, however it ended, our own
+  // group is the foreground group again. SIGTTOU and SIGTTIN are ignored by the whole process
+  // meanwhile, so that our hand-over and other threads' output never stop us. Not a terminal,
+  // or one whose foreground group is not ours: as if unset.
+  std::optional<int> Terminal{};
 };
 
 inline constexpr std::size_t Input_Limit = 64 * 1024;

@@ -103,11 +103,13 @@ class Journal {
 
 // Journals "MODE:EVENT" for every entry it serves ("LOG:WAKE 120", "NONE:SUSPEND",
 // "ORGANIZER:PAGE_DOWN", "DIALOG:CHAR a", "MANAGER:OWN 4", "LOG:HALT"). A character '!' makes
-// its hook fail.
+// its hook fail. It needs a terminal of `need` (by default any).
 class Recording_Agent final : public Q::Agence::ALL_MODE {
  public:
-  Recording_Agent(Q::Mode_Enum mode, Q::Agence::AGENCE_RECORD& agence, Journal& journal);
+  Recording_Agent(Q::Mode_Enum mode, Q::Agence::AGENCE_RECORD& agence, Journal& journal,
+                  Q::Agence::Screen_Size need = {});
   ~Recording_Agent() override;
+  Q::Agence::Screen_Size Minimum_Size() const override { return need_; }
 
  protected:
   void On_Wake(int offset, bool was_suspended) override;
@@ -120,6 +122,7 @@ class Recording_Agent final : public Q::Agence::ALL_MODE {
  private:
   void Note(const std::string& event);
   Journal& journal_;
+  const Q::Agence::Screen_Size need_;
 };
 
 // An agency whose output and windows go to `out`, with one recording agent per mode (or the
@@ -206,8 +209,8 @@ inline bool Screen::Shows(std::wstring_view text) const {
 }
 
 inline Recording_Agent::Recording_Agent(Q::Mode_Enum mode, Q::Agence::AGENCE_RECORD& agence,
-                                        Journal& journal)
-    : ALL_MODE(mode, agence), journal_(journal) {
+                                        Journal& journal, Q::Agence::Screen_Size need)
+    : ALL_MODE(mode, agence), journal_(journal), need_(need) {
   Start();
 }
 

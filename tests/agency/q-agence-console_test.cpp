@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 
 #include "agency/agency_fixture.hpp"
@@ -302,6 +303,78 @@ TEST(Console, AKeyTheAgentFailsOnEndsNeitherConsoleNorKeyLoop) {
   EXPECT_EQ(Switch(agency, Mode_Enum::NONE), Mode_Enum::NONE);
   // One bell for the suspend of the ended agent, one for its redraw in the right half.
   EXPECT_EQ(agency.out.Take(), "\a" + std::string(Clear) + "\a");
+}
+
+// An agency of 40 x 100 whose ORGANIZER and LOGS agents need 60 x 200; the others fit.
+struct Small_Terminal : ::testing::Test {
+  Small_Terminal() {
+    agency.Make_Recording_Agents();
+    for (Mode_Enum mode : {Mode_Enum::ORGANIZER, Mode_Enum::LOG})
+      agency.Put_Agent(std::make_unique<agency_test::Recording_Agent>(
+          mode, agency.app, agency.journal, Q::Agence::Screen_Size{60, 200}));
+    agency.Start_Up();
+  }
+  agency_test::Screen Shown() {
+    agency_test::Screen screen(40, 100);
+    screen.Replay(agency.out.Peek());
+    return screen;
+  }
+  Agency agency{40, 100};
+};
+
+TEST_F(Small_Terminal, AnAgentTooBigIsNeverWokenAndSaysWhatItNeeds) {
+  EXPECT_EQ(Switch(agency, Mode_Enum::ORGANIZER), Mode_Enum::ORGANIZER);
+  EXPECT_EQ(agency.journal.Take(), (Events{"NONE:SUSPEND", "ORGANIZER:SUSPEND"}));
+  EXPECT_TRUE(agency.Agent(Mode_Enum::ORGANIZER)->Is_Suspended());
+  agency_test::Screen screen = Shown();
+  EXPECT_EQ(screen.Row(1), L"ORGANIZER needs a terminal of 60 x 200; this one is 40 x 100");
+  for (int line = 2; line <= 40; ++line) EXPECT_EQ(screen.Row(line), L"") << line;
+}
+
+TEST_F(Small_Terminal, KeysMeantForItRingTheBellAndReachNoAgent) {
+  Switch(agency, Mode_Enum::ORGANIZER);
+  agency.journal.Take();
+  agency.out.Take();
+  auto& console = agency.app.console;
+  console.Forward_Character.Call(L'm');
+  console.Forward_Character.Call(L'\n');
+  console.Page_Down.Call();
+  console.Line_Up.Call();
+  console.End_Key.Call();
+  EXPECT_EQ(agency.out.Take(), "");
+  EXPECT_TRUE(agency.journal.Take().empty());
+  // Switching on works as always, and the agent that fits gets its keys again.
+  EXPECT_EQ(Switch(agency, Mode_Enum::NONE), Mode_Enum::NONE);
+  console.Forward_Character.Call(L'q');
+  // The agent left is suspended already; the switch asks again, as for any agent.
+  EXPECT_EQ(agency.journal.Take(),
+            (Events{"ORGANIZER:SUSPEND", "ORGANIZER:SUSPEND", "NONE:WAKE 0", "NONE:CHAR q"}));
+  Switch(agency, Mode_Enum::ORGANIZER);
+  console.Next_Agent.Call();  // ORGANIZER -> DIALOG with ORGANIZER on the right
+  agency.journal.Take();
+  console.Forward_Character.Call(L'd');
+  EXPECT_EQ(agency.journal.Take(), (Events{"DIALOG:CHAR d"}));
+}
+
+TEST_F(Small_Terminal, BesideAnotherAgentItDrawsNothing) {
+  Switch(agency, Mode_Enum::LOG);
+  agency.journal.Take();
+  agency.out.Take();
+  Switch(agency, Mode_Enum::MANAGER);  // LOG is the previous agent, for the right half
+  EXPECT_EQ(agency.journal.Take(), (Events{"LOG:SUSPEND", "LOG:SUSPEND", "MANAGER:WAKE 0"}));
+  EXPECT_FALSE(Shown().Shows(L"LOGS needs"));
+  EXPECT_TRUE(agency.Agent(Mode_Enum::LOG)->Is_Suspended());
+}
+
+TEST(Console, TheLineOfAnAgentTooBigIsCutToTheTerminalsWidth) {
+  Agency agency(5, 30);
+  agency.Make_Recording_Agents();
+  agency.Put_Agent(std::make_unique<agency_test::Recording_Agent>(
+      Mode_Enum::ADMIN, agency.app, agency.journal, Q::Agence::Screen_Size{67, 216}));
+  agency.Start_Up();
+  Switch(agency, Mode_Enum::ADMIN);
+  const std::string out = agency.out.Take();
+  EXPECT_EQ(out.substr(out.rfind(Clear) + Clear.size()), "WOPR needs a terminal of 67 x ");
 }
 
 }  // namespace

@@ -100,4 +100,29 @@ TEST_F(Hand_Over, OnlyTheCurrentAgentMayHandOver) {
   EXPECT_TRUE(agency.journal.Take().empty());
 }
 
+// Handed to an agent that needs a bigger terminal: that agent stays suspended and the screen
+// says why; the keys after it ring the bell.
+TEST(Hand_Over_Small, ToAnAgentTooBigLeavesItsLineAndNoAgentAwake) {
+  agency_test::Agency agency(40, 100);
+  agency.Make_Recording_Agents();
+  agency.Put_Agent(std::make_unique<agency_test::Recording_Agent>(
+      Mode_Enum::MANAGER, agency.app, agency.journal, Q::Agence::Screen_Size{50, 240}));
+  agency.Put_Agent(std::make_unique<Handing_Agent>(agency.app, agency.journal, Mode_Enum::MANAGER));
+  agency.Start_Up();
+  agency.app.console.Switch_Mode.Call(Mode_Enum::PLANNING);
+  agency.app.console.Get_Mode.Call();
+  agency.journal.Take();
+  agency.out.Take();
+  agency.app.console.Forward_Character.Call(L'\n');
+  EXPECT_EQ(agency.journal.Take(), (std::vector<std::string>{"PLANNING:HANDED", "PLANNING:SUSPEND",
+                                                             "MANAGER:SUSPEND"}));
+  EXPECT_EQ(agency.app.console.Get_Mode.Call(), Mode_Enum::MANAGER);
+  agency_test::Screen screen(40, 100);
+  screen.Replay(agency.out.Take());
+  EXPECT_EQ(screen.Row(1), L"MANAGER needs a terminal of 50 x 240; this one is 40 x 100");
+  agency.app.console.Forward_Character.Call(L'z');
+  EXPECT_TRUE(agency.journal.Take().empty());
+  EXPECT_EQ(agency.out.Take(), "\a");
+}
+
 }  // namespace

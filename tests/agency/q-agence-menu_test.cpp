@@ -10,6 +10,7 @@
 #include "agency/q-agence-composition.hpp"
 #include "agency_fixture.hpp"
 #include "platform/errors.hpp"
+#include "platform/terminal_scope.hpp"
 #include "platform/process.hpp"
 
 namespace {
@@ -21,6 +22,7 @@ using Q::Agence::Menu::MENU_RECORD;
 struct Runs {
   std::string Typed;  // the line the user "types"
   bool Keyboard_Ended = false;
+  bool Interrupted = false;  // Ctrl-C at the prompt
   bool Fail_To_Start = false;
   int Reads = 0;
   std::vector<std::vector<std::string>> Arguments;
@@ -41,6 +43,7 @@ struct Menu : ::testing::Test {
     launcher.Read_Line = [this] {
       ++runs.Reads;
       if (runs.Keyboard_Ended) throw platform::End_Error();
+      if (runs.Interrupted) throw platform::Interrupted();
       return runs.Typed;
     };
     launcher.Run = [this](const std::vector<std::string>& arguments,
@@ -255,6 +258,31 @@ TEST_F(Menu, MissingProjectDirectoryRunsNothing) {
   EXPECT_NE(agency.out.Take().find("Projects menu"), std::string::npos);
 }
 
+TEST_F(Menu, InterruptAtTheArgumentsPromptCancelsTheLaunchAndRedraws) {
+  Add_Project("Foo", {1, 2, 3, 'a'});
+  std::filesystem::create_directories(folder / "Foo-1.2.3a" / "bin");
+  Switch_To_Menu();
+  Key(L'\n');
+  Down();
+  agency.out.Take();
+  runs.Interrupted = true;
+  Key(L'\n');
+  EXPECT_EQ(runs.Reads, 1);
+  EXPECT_TRUE(runs.Arguments.empty());
+  // The lines of the prompt are cleared and the projects menu is drawn again, as it was.
+  const agency_test::Screen screen = Screen_Of(agency.out.Take());
+  EXPECT_FALSE(screen.Shows(L"Program name"));
+  EXPECT_FALSE(screen.Shows(L"Arguments :"));
+  EXPECT_TRUE(screen.Shows(L"Projects menu"));
+  EXPECT_TRUE(menu->Projects_Mode());
+  EXPECT_EQ(menu->Selection(), 2);
+  runs.Interrupted = false;  // the next launch runs as usual
+  runs.Typed = "x";
+  Key(L'\n');
+  ASSERT_EQ(runs.Arguments.size(), 1u);
+  EXPECT_EQ(runs.Arguments[0], (std::vector<std::string>{"bin/Foo", "x"}));
+}
+
 TEST_F(Menu, LongNamesAreDrawnCutAndRunWhole) {
   const std::string name(60, 'N');
   Add_Project(name, {1, 0, 0, 'a'});
@@ -285,20 +313,20 @@ struct Small_Menu : Menu {
   Small_Menu() : Menu(48) {}
 };
 
-TEST_F(Small_Menu, TerminalUnder49LinesRingsAndKeepsServing) {
-  Switch_To_Menu();  // the wake rang
-  agency.app.console.Switch_Mode.Call(Mode_Enum::LOG);
-  agency.out.Take();
+TEST_F(Small_Menu, TerminalUnder49LinesSaysSoAndItsKeysChangeNothing) {
   agency.app.console.Switch_Mode.Call(Mode_Enum::MENU);
   agency.app.console.Get_Mode.Call();
   std::string bytes = agency.out.Take();
-  EXPECT_NE(bytes.find('\a'), std::string::npos);
   EXPECT_EQ(bytes.find("Main menu"), std::string::npos);
+  EXPECT_EQ(Screen_Of(bytes).Row(1), L"MENU needs a terminal of 49 x 164; this one is 48 x 240");
   Down();
-  EXPECT_EQ(menu->Selection(), 2);
-  EXPECT_EQ(agency.out.Take(), "\a");
   Key(L'\n');
-  EXPECT_EQ(agency.app.Current_Agent, agency.Agent(Mode_Enum::ORGANIZER));
+  EXPECT_EQ(menu->Selection(), 1);
+  EXPECT_EQ(agency.out.Take(), "\a\a");
+  EXPECT_EQ(agency.app.Current_Agent, menu);
+  // The console's own switches go on.
+  agency.app.console.Switch_Mode.Call(Mode_Enum::ORGANIZER);
+  EXPECT_EQ(agency.app.console.Get_Mode.Call(), Mode_Enum::ORGANIZER);
 }
 
 TEST(Split_Arguments, RunsOfBlanks) {

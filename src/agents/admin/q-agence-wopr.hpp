@@ -56,6 +56,9 @@ struct Settings {
 
 class WOPR_RECORD final : public ALL_MODE {
  public:
+  // The smallest terminal for its screens. Its menu: 12 items on every other line from line 7, 48 columns from column
+  // Term_Columns / 4 - 8 inside the left half.
+  Q::Agence::Screen_Size Minimum_Size() const override { return {31, 164}; }
   WOPR_RECORD(AGENCE_RECORD& agence, Settings settings);
   ~WOPR_RECORD() override;
 

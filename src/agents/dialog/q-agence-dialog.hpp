@@ -133,6 +133,8 @@ class Network_Daemon : public platform::Task {
 
 class VBRAIN_RECORD final : public ALL_MODE {
  public:
+  // The smallest terminal for its screens. Its eight panes.
+  Q::Agence::Screen_Size Minimum_Size() const override { return {51, 188}; }
   // Makes the agency's lexicon and starts the thread, which runs the start-up (glossary,
   // samples, windows) before it accepts its first entry. `agence` must outlive the record.
   VBRAIN_RECORD(AGENCE_RECORD& agence, Dialog_Setting setting = {});

@@ -42,6 +42,8 @@ Activity_View Make_View(const Q::Accountant::VOICE_VECTORS& Sorted, platform::Ti
 
 class ACTIVITY_RECORD final : public ALL_MODE {
  public:
+  // Below its size it draws its own notice and keeps serving: the console never holds it back.
+  Q::Agence::Screen_Size Minimum_Size() const override { return {}; }
   // Starts the thread; `agence` must outlive the record.
   explicit ACTIVITY_RECORD(AGENCE_RECORD& agence);
   ~ACTIVITY_RECORD() override;

@@ -31,6 +31,9 @@ std::wstring Operation_Row(int Number, const Q::Accounts_Manager::OPERATION_RECO
 
 class BANK_RECORD final : public ALL_MODE {
  public:
+  // The smallest terminal for its screens. Its window is half the terminal and needs 93 columns of it; at the right half its
+  // total line reaches column 200.
+  Q::Agence::Screen_Size Minimum_Size() const override { return {8, 200}; }
   // Starts the thread; `agence` must outlive the record.
   explicit BANK_RECORD(AGENCE_RECORD& agence);
   ~BANK_RECORD() override;

@@ -31,6 +31,8 @@ inline constexpr int Min_Columns = 224;
 
 class MONEYBOX_RECORD final : public ALL_MODE {
  public:
+  // Below its size it draws its own notice and keeps serving: the console never holds it back.
+  Q::Agence::Screen_Size Minimum_Size() const override { return {}; }
   // Starts the thread; `agence` must outlive the record. `Read_Key` reads the key that closes
   // an error screen, directly from the keyboard (the console waits meanwhile); by default
   // platform::Read_Key on standard input.

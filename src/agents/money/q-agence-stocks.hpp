@@ -20,6 +20,8 @@ namespace Q::Agence::Stocks {
 
 class STOCKS_RECORD final : public ALL_MODE {
  public:
+  // Below its size it draws its own notice and keeps serving: the console never holds it back.
+  Q::Agence::Screen_Size Minimum_Size() const override { return {}; }
   // Starts the thread; `agence` must outlive the record. `Read_Key` reads the key that closes
   // the error screen directly from the keyboard (default platform::Read_Key on standard input).
   explicit STOCKS_RECORD(AGENCE_RECORD& agence, std::function<wchar_t()> Read_Key = {});

@@ -34,6 +34,8 @@ inline constexpr const char* Too_Small_Line =
 
 class WORKSTATION_RECORD final : public ALL_MODE {
  public:
+  // The smallest terminal for its screens. Its windows (see Too_Small_Line).
+  Q::Agence::Screen_Size Minimum_Size() const override { return {42, 239}; }
   // `app` must outlive the record; so must `composition` (its Draw_Lock and Selector_Words)
   // and `astar` when given. Null composition: the agent makes one of its own. Null astar: the
   // halt has no search to end. The data sets are read under `folder`.

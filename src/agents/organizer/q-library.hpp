@@ -29,6 +29,8 @@ struct Library_Keys {
 
 class LIBRARY_RECORD final : public Q::Agence::ALL_MODE {
  public:
+  // The smallest terminal for its screens. Its media box and list.
+  Q::Agence::Screen_Size Minimum_Size() const override { return {13, 164}; }
   // Starts the thread; `agence` must outlive the record. The tree is saved in `folder`.
   LIBRARY_RECORD(Q::Agence::AGENCE_RECORD& agence, std::filesystem::path folder,
                  Library_Keys keys = {});

@@ -13,6 +13,8 @@ namespace Q::Organizer {
 
 class PLANNING_RECORD final : public Q::Agence::ALL_MODE {
  public:
+  // The smallest terminal for its screens. Its list window and column heads.
+  Q::Agence::Screen_Size Minimum_Size() const override { return {5, 44}; }
   // Starts the thread; `agence` must outlive the record. "Projects.lst" is read in `folder`.
   PLANNING_RECORD(Q::Agence::AGENCE_RECORD& agence, std::filesystem::path folder,
                   Clock_Function now = {});
@@ -43,6 +45,8 @@ class PLANNING_RECORD final : public Q::Agence::ALL_MODE {
 
 class CONTACTS_RECORD final : public Q::Agence::ALL_MODE {
  public:
+  // The smallest terminal for its screens. Its list window and column heads.
+  Q::Agence::Screen_Size Minimum_Size() const override { return {5, 44}; }
   explicit CONTACTS_RECORD(Q::Agence::AGENCE_RECORD& agence);
   ~CONTACTS_RECORD() override;
 

@@ -43,6 +43,8 @@ std::optional<Manager_Language_Enum> Language_Of(const char* Lang);
 
 class MANAGER_RECORD final : public ALL_MODE {
  public:
+  // The smallest terminal for its screens. Its pages and the voice form.
+  Q::Agence::Screen_Size Minimum_Size() const override { return {17, 44}; }
   // Reads USER and LANG (writing "Uncknow language ; " as a line when LANG names no language)
   // and locates make, then starts the thread. `agence` must outlive the record; `folder` is
   // where the project directories, "Archives" and the list files are.

@@ -372,7 +372,8 @@ TEST_F(Tiny_Organizer, WakeOnATooSmallTerminalRingsAndDrawsNothing) {
   agency.app.console.Get_Mode.Call();
   const std::string bytes = agency.out.Take();
   EXPECT_EQ(bytes.find("Obj = null"), std::string::npos);
-  EXPECT_GE(Bells(bytes), 1);
+  // The console does not wake it: it says what the agent needs instead.
+  EXPECT_NE(bytes.find("ORGANIZER needs a terminal of "), std::string::npos);
   EXPECT_FALSE(organizer->Clock().Ticking());
 }
 
