@@ -100,10 +100,22 @@ TEST(Projects_Manager, ASecondLoadAppendsNumberedFromOneAndNoFileChangesNothing)
   EXPECT_EQ(list.Projects[3]->Project_Num, 2);
   EXPECT_EQ(list.Project_Count, 2);
 
+  // Only a missing list is absent; a folder of that name is refused, naming it.
   std::filesystem::create_directories(folder / "Folder.lst");
   PM::Load_Projects(list, "Missing.lst", folder.Path());
-  PM::Load_Projects(list, "Folder.lst", folder.Path());
-  PM::Load_Archives(list, "Folder.lst", folder.Path());
+  PM::Load_Archives(list, "Missing.lst", folder.Path());
+  for (const bool archives : {false, true}) {
+    try {
+      if (archives)
+        PM::Load_Archives(list, "Folder.lst", folder.Path());
+      else
+        PM::Load_Projects(list, "Folder.lst", folder.Path());
+      ADD_FAILURE() << "a folder read as a list";
+    } catch (const platform::Io_Error& e) {
+      EXPECT_NE(std::string(e.what()).find("Folder.lst: Is a directory"), std::string::npos)
+          << e.what();
+    }
+  }
   EXPECT_EQ(list.Projects.size(), 4u);
 }
 
