@@ -135,8 +135,10 @@ bool Publish_Product(Context& c) {
     }
   }
 
-  c.Items->Add_Item(name);
+  // Without a project nothing is published: no item is left behind to name a product that
+  // never reaches the catalogue.
   if (!project) return false;
+  c.Items->Add_Item(name);
 
   Pricing pricing;
   try {

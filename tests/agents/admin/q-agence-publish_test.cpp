@@ -186,11 +186,11 @@ TEST_F(Publishing, RefusalsChangeNothing) {
   fs::remove(dir_ / "Shop-1.2.3a/Abstract.txt");
   EXPECT_FALSE(Run("Shop\r1.2.3a\r"));
   EXPECT_EQ(Count_File(), std::string("\x03\0\0\0", 4));
-  // Unknown project (case differs): the item reaches the table, never the source.
+  // Unknown project (case differs): publishing stops with no item left behind.
   EXPECT_FALSE(Run("shop\r1.2.3a\r"));
-  EXPECT_EQ(Count_File(), std::string("\x04\0\0\0", 4));
-  EXPECT_EQ(items_.Item_Name(8), "shop");
+  EXPECT_EQ(Count_File(), std::string("\x03\0\0\0", 4));
   EXPECT_EQ(Source(), Source_Fixture());
+  EXPECT_EQ(table_.Last(), 0u);
   // A sixth product item is refused, nothing changed.
   platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x05\0\0\0", 4));
   EXPECT_FALSE(Run("Shop\r1.2.3a\r"));
