@@ -493,7 +493,10 @@ TEST_F(Servers_Test, ConnectionsBeyondTheSlotsAreClosedWithFewLines) {
   std::vector<std::unique_ptr<platform::Sockets::Stream>> idle;
   for (std::size_t i = 0; i < Q::Servers::Slot_Count; ++i)
     idle.push_back(Connect_Local(Q::Servers::Products_Port));
-  for (int i = 0; i < 1000 && server_->Products_Server().Running_Sessions() < Q::Servers::Slot_Count; ++i)
+  // 500 session threads take a while to start under ThreadSanitizer: wait for them, bounded.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (server_->Products_Server().Running_Sessions() < Q::Servers::Slot_Count &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(server_->Products_Server().Running_Sessions(), Q::Servers::Slot_Count);
   const auto start = std::chrono::steady_clock::now();
