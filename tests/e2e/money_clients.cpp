@@ -15,6 +15,7 @@
 #include "platform/errors.hpp"
 #include "platform/sha1.hpp"
 #include "platform/sockets.hpp"
+#include "support/exchange.hpp"
 
 namespace {
 
@@ -42,20 +43,8 @@ std::string Order() {
   return out.Bytes();
 }
 
-// Sends the request and reads until the server closes.
-std::string Exchange(const std::string& request) {
-  auto stream = platform::Sockets::Connect_Local(1970);
-  stream->Write(request);
-  std::string answer;
-  try {
-    for (char c;;) {
-      stream->Read_Exact(&c, 1);
-      answer.push_back(c);
-    }
-  } catch (const platform::End_Error&) {
-  }
-  return answer;
-}
+// Sends the request to the order server and reads until it closes.
+std::string Exchange(const std::string& request) { return test_support::Exchange(1970, request); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@ if(NOT DEFINED PELORA_MAIN_PROGRAM)
 endif()
 add_executable(money_clients ${CMAKE_CURRENT_SOURCE_DIR}/money_clients.cpp)
 target_link_libraries(money_clients PRIVATE platform)
+target_include_directories(money_clients PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 foreach(scenario kill payments)
   add_test(NAME e2e.money_crash_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/money_crash_test.sh ${scenario}

@@ -18,6 +18,7 @@
 #include "platform/files.hpp"
 #include "platform/sha1.hpp"
 #include "platform/wide.hpp"
+#include "support/exchange.hpp"
 
 namespace {
 
@@ -35,20 +36,7 @@ std::string Hex(std::string_view bytes) {
   return out;
 }
 
-// Sends `request`, then reads everything until the server closes.
-std::string Exchange(std::uint16_t port, std::string_view request) {
-  auto stream = Connect_Local(port);
-  stream->Write(request);
-  std::string answer;
-  try {
-    for (char c;;) {
-      stream->Read_Exact(&c, 1);
-      answer.push_back(c);
-    }
-  } catch (const platform::End_Error&) {
-  }
-  return answer;
-}
+using test_support::Exchange;
 
 const std::string Password_Digest = platform::Sha1_Hex("secret");
 
