@@ -8,6 +8,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
+#include "platform/wide.hpp"
 
 namespace Q::Project {
 
@@ -48,7 +49,7 @@ std::vector<std::string> Project_File_Lines(const std::filesystem::path& folder,
   const auto path = File_Of(folder, directory, file);
   std::error_code ec;
   if (!std::filesystem::is_directory(folder / directory, ec))
-    throw platform::Io_Error("no such project directory: " + directory);
+    throw platform::Io_Error("no such project directory: " + platform::Latin1_To_UTF8(directory));
   if (!std::filesystem::is_regular_file(path, ec))
     throw platform::Io_Error(Shown(directory, file) + ": no such file");
   return File_Lines(path);

@@ -9,6 +9,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
+#include "platform/wide.hpp"
 
 namespace Q::Projects_Manager {
 
@@ -29,7 +30,9 @@ template <class Real>
 Real Real_Value(std::string_view text) {
   const std::string digits(Trimmed(text));
   const bool plain = !digits.empty() && digits.find_first_not_of("0123456789+-.eE") == std::string::npos;
-  if (!plain) throw platform::Constraint_Error("bad seconds: " + std::string(Trimmed(text)));
+  // The list's bytes are Latin-1; the refusal shows them as the terminal reads them.
+  if (!plain)
+    throw platform::Constraint_Error("bad seconds: " + platform::Latin1_To_UTF8(Trimmed(text)));
   char* end = nullptr;
   errno = 0;
   Real value;
@@ -39,7 +42,7 @@ Real Real_Value(std::string_view text) {
     value = std::strtold(digits.c_str(), &end);
   }
   if (end != digits.c_str() + digits.size() || errno == ERANGE || !std::isfinite(value)) {
-    throw platform::Constraint_Error("bad seconds: " + digits);
+    throw platform::Constraint_Error("bad seconds: " + platform::Latin1_To_UTF8(digits));
   }
   return value;
 }
@@ -122,7 +125,8 @@ void Load(PROJECTS_MANAGER_RECORD& List, const std::filesystem::path& file, cons
       const std::string directory(line.substr(0, blank));
       if (directory.empty() || directory.find('/') != std::string::npos ||
           directory.front() == '.' || directory.front() == '-')
-        throw platform::Constraint_Error("not a project directory name: \"" + directory + "\"");
+        throw platform::Constraint_Error("not a project directory name: \"" +
+                                         platform::Latin1_To_UTF8(directory) + "\"");
       const Work_Split split = Split(Real_Value<Real>(line.substr(blank + 1)));
       if (std::find(seen.begin(), seen.end(), directory) != seen.end())
         throw platform::Constraint_Error("directory listed twice: " + directory);

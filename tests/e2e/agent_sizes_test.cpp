@@ -26,7 +26,8 @@ bool Greeting(Mode_Enum mode) { return mode == Mode_Enum::AGENT || mode == Mode_
 // The money agents draw their own notice below their size and are not held back by the
 // console: what they draw on a small terminal is theirs.
 bool Own_Small_Behaviour(Mode_Enum mode) {
-  return mode == Mode_Enum::MONEYBOX || mode == Mode_Enum::ACTIVITY || mode == Mode_Enum::STOCKS;
+  return mode == Mode_Enum::MONEYBOX || mode == Mode_Enum::ACTIVITY || mode == Mode_Enum::STOCKS ||
+         mode == Mode_Enum::TERMINATOR;
 }
 
 struct Scratch {

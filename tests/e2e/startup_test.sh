@@ -35,6 +35,10 @@ printf '\x10\x27\0\0\0\0\0\0' > "$good/q.balance.main_balance"
 head -c 24 /dev/zero >> "$good/q.balance.main_balance"
 printf '\x01' > "$good/q.balance.initialized"
 printf '\x00' > "$good/q.balance.created"
+# The counters agree with the three voices of each file (a lower one is raised at start-up).
+for counter in invoice_num outvoice_num main_invoice_num main_outvoice_num; do
+  printf '\x03\0\0\0' > "$good/q.balance.$counter"
+done
 voices() {
   local i
   for i in 1 2 3; do

@@ -15,7 +15,20 @@ http_pid=
 trap 'on_tmux kill-server >/dev/null 2>&1; [[ -n $http_pid ]] && kill "$http_pid" 2>/dev/null; rm -rf "$work"' EXIT
 said_matches() { said | grep -aqE -- "$1"; }
 port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-port_closed() { ! port_open "$1"; }
+# True when the products server answers "Products" within a second. A stopped server keeps its
+# port but serves nobody: its connections wait in the backlog.
+products_answer() {
+  python3 - "$1" <<'PY'
+import socket, struct, sys
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=1)
+s.sendall(struct.pack("<ii", 1, 8) + b"Products")
+try:
+    sys.exit(0 if s.recv(4) else 1)
+except OSError:
+    sys.exit(1)
+PY
+}
+no_products_answer() { ! products_answer "$1"; }
 down() { for ((i = 0; i < $1; i++)); do keys 1b 5b 42; done; }
 up() { for ((i = 0; i < $1; i++)); do keys 1b 5b 41; done; }
 # The selected (bold) label: the line drawn in bold white.
@@ -43,16 +56,16 @@ keys 1b 5b 32 39 7e  # Shift+F4: WOPR
 wait_until "the WOPR menu" screen_has 'W\. O\. P\. R\. menu'
 wait_until "label 6 started" screen_has 'Procuct server started'
 
-# Item 7 stops the servers: relabelled, port 1988 refuses; item 6 starts them again.
+# Item 7 stops the servers: relabelled, port 1988 answers nobody; item 6 starts them again.
 down 6
 keys 0d
 wait_until "label 7 stopped" screen_has 'Procuct server stopped'
-wait_until "the products port closed" port_closed 1988
+wait_until "the products server silent" no_products_answer 1988
 up 1
 keys 0d
 wait_until "label 6 started again" screen_has 'Procuct server started'
 wait_until "the label 7 stop" screen_has 'Procuct server stop *$|Procuct server stop +\|'
-wait_until "the products port open again" port_open 1988
+wait_until "the products server answering again" products_answer 1988
 
 # Del product with three products: slots 5 .. 7, the prompt; Ctrl-D goes back to the menu.
 up 3

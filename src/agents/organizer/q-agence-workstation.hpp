@@ -34,8 +34,9 @@ inline constexpr const char* Too_Small_Line =
 
 class WORKSTATION_RECORD final : public ALL_MODE {
  public:
-  // The smallest terminal for its screens. Its windows (see Too_Small_Line).
-  Q::Agence::Screen_Size Minimum_Size() const override { return {42, 239}; }
+  // Its windows need 42 x 239, but a smaller terminal gets the agent's own notice
+  // (Too_Small_Line) and no window: the console leaves that to it.
+  Q::Agence::Screen_Size Minimum_Size() const override { return {}; }
   // `app` must outlive the record; so must `composition` (its Draw_Lock and Selector_Words)
   // and `astar` when given. Null composition: the agent makes one of its own. Null astar: the
   // halt has no search to end. The data sets are read under `folder`.
