@@ -604,7 +604,8 @@ void Book_And_File_Payment(OUTVOICE_RECORD& Outvoice, const std::filesystem::pat
 namespace {
 
 // The highest number of the voices of a file; a malformed voice ends the scan (the restore
-// then reports it), keeping what was read before it.
+// then reports it), keeping what was read before it. No table holds more than Max_Voices, so a
+// longer file is refused by the restore: the scan stops there rather than read it all.
 std::int32_t Highest_Voice_Num(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return 0;
@@ -612,7 +613,7 @@ std::int32_t Highest_Voice_Num(const std::filesystem::path& file) {
   try {
     Voice_Reader reader(file);
     ABSTRACTED_VOICE voice;
-    while (!reader.End_Of_File()) {
+    for (std::int32_t read = 0; read <= Max_Voices && !reader.End_Of_File(); ++read) {
       Read_Voice(voice, reader);
       high = std::max(high, voice.Voice_Num);
     }

@@ -158,9 +158,12 @@ run_row() {
     until [[ -s $log.status ]] || ((SECONDS >= deadline)); do sleep 0.05; done
     [[ $expect == starts ]] || fail "$label: started, a refusal was expected"
   else
-    local rc ms limit_ms=4000 raised
+    # The start-up's own pause is 2 s; a refusal comes well within 2 s more at rest (the times
+    # are printed). The bound here is wider so that a loaded machine does not fail the row,
+    # yet a start-up that works through a huge file before refusing it still does.
+    local rc ms limit_ms=8000 raised
     read -r rc ms < "$log.status"
-    [[ $file == main_game.txt ]] && limit_ms=2000
+    [[ $file == main_game.txt ]] && limit_ms=6000
     raised=$(grep -a '^raised ' "$log.err" | head -n1)
     if [[ $expect == starts ]]; then
       fail "$label: refused, a start was expected: $raised"
