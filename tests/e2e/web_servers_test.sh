@@ -116,7 +116,7 @@ case $scenario in
     listed && fail "Projects.lst holds more than calc"
     # The next start reads the list and runs as before.
     start_main "${site_env[@]}"
-    said_has "Loading Projects.lst.." || fail "Projects.lst not loaded"
+    wait_until "Projects.lst loaded" said_has "Loading Projects.lst.."
     quit_from_shell
     [[ $(grep -c '^calc-0\.0\.0r ' "$work/Projects.lst") == 1 ]] && ! listed ||
       fail "Projects.lst after the second run: $(cat -A "$work/Projects.lst")"
