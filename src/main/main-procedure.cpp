@@ -1,5 +1,6 @@
 #include "main/main-procedure.hpp"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -83,6 +84,50 @@ Q::Term_Enum Terminal_Kind() {
     return Q::Term_Enum::FVWM;
   }
 }
+
+// A tree file read on a thread of its own while the start-up waits out its pause: a large
+// organizer tree costs hundreds of milliseconds, mostly the first touch of its memory. The
+// objects join the shared tree at the tree's own place in the start-up, and whatever stopped
+// the read (a refusal naming file and line) is raised there, after what the steps before it
+// raise, as if the file had been read at that point.
+class Tree_Preload {
+ public:
+  explicit Tree_Preload(fs::path file)
+      : file_(std::move(file)), thread_([this] {
+          ::pthread_setname_np(::pthread_self(), "tree.preload");
+          try {
+            if (!Is_Present(file_)) return;
+            auto input = Q::Tree_Format::Wide_Input::Open(file_);
+            if (!input.End_Of_File()) Q::Object_Trees::Load_Object_Tree(tree_, input);
+          } catch (...) {
+            error_ = std::current_exception();
+          }
+        }) {}
+  Tree_Preload(const Tree_Preload&) = delete;
+  Tree_Preload& operator=(const Tree_Preload&) = delete;
+
+  // Waits for the read, then hands its tree to Shared, or raises what stopped it. Nothing is
+  // added to the tree before its restore, so it is empty here; were it not, the file is read
+  // into it as a restore always did.
+  void Restore_Into(Q::Object_Trees::Shared_Object_Tree& Shared) {
+    thread_.join();
+    if (error_) std::rethrow_exception(error_);
+    Shared.With_Lock([&](Q::Object_Trees::OBJECT_TREE_RECORD& tree) {
+      if (tree.Root == nullptr) {
+        tree = std::move(tree_);
+        return;
+      }
+      auto input = Q::Tree_Format::Wide_Input::Open(file_);
+      if (!input.End_Of_File()) Q::Object_Trees::Load_Object_Tree(tree, input);
+    });
+  }
+
+ private:
+  const fs::path file_;
+  Q::Object_Trees::OBJECT_TREE_RECORD tree_;
+  std::exception_ptr error_;
+  std::jthread thread_;  // last: it reads the members above
+};
 
 // Halts the message box once, whichever way out is taken first.
 class Box_Halt {
@@ -168,6 +213,9 @@ class Agency {
 
  private:
   void Start_Up() {
+    // The trees are read during the catalogue's load and the pause below.
+    Tree_Preload organizer(folder_ / Q::Organizer_Filename);
+    Tree_Preload person(folder_ / Q::Person_Filename);
     Put_Line("Step 1");
     Q::Catalogue::Load_Products(products_, folder_, Put);
 
@@ -192,24 +240,10 @@ class Agency {
     }
 
     Put_Line("Going to restore Organizer...");
-    const fs::path organizer = folder_ / Q::Organizer_Filename;
-    if (Is_Present(organizer)) {
-      auto file = Q::Tree_Format::Wide_Input::Open(organizer);
-      if (!file.End_Of_File())
-        app_.Organizer_Navigator.With_Lock([&](Q::Object_Trees::OBJECT_TREE_RECORD& tree) {
-          Q::Object_Trees::Load_Object_Tree(tree, file);
-        });
-    }
+    organizer.Restore_Into(app_.Organizer_Navigator);
     // The person tree too, without a line of its own: else the PERSON agent's first change
     // would overwrite the file with an almost empty tree.
-    const fs::path person = folder_ / Q::Person_Filename;
-    if (Is_Present(person)) {
-      auto file = Q::Tree_Format::Wide_Input::Open(person);
-      if (!file.End_Of_File())
-        app_.Person_Navigator.With_Lock([&](Q::Object_Trees::OBJECT_TREE_RECORD& tree) {
-          Q::Object_Trees::Load_Object_Tree(tree, file);
-        });
-    }
+    person.Restore_Into(app_.Person_Navigator);
 
     {
       // The order server may already book: the money is read under its lock.

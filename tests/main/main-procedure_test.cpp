@@ -243,6 +243,43 @@ TEST_F(Main_Program, An_Error_After_Step_1_Ends_Every_Thread_And_Saves_Nothing) 
   EXPECT_EQ(platform::Read_File(folder_ / "main_game.txt"), "");
 }
 
+TEST_F(Main_Program, A_Refused_Tree_Stops_The_Start_Up_At_The_Trees_Place) {
+  // The trees are read while the start-up pauses, but a refusal is told where a tree's restore
+  // stands: after what the steps before it say, and only when nothing before it was refused.
+  struct Case {
+    const char* label;
+    bool catalogue;
+    const char* file;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"organizer", true, "q-organizer.txt", "raised CONSTRAINT_ERROR : q-organizer.txt:2: "},
+      {"person", true, "q-person.txt", "raised CONSTRAINT_ERROR : q-person.txt:2: "},
+      {"catalogue first", false, "q-organizer.txt",
+       "Products file : main_game.txt : not found.\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    if (c.catalogue) platform::Save_File(folder_ / "main_game.txt", "");
+    platform::Save_File(folder_ / c.file, "UNIVERSE\n x\n");
+    const auto result = Run_Without_Keyboard();
+    EXPECT_NE(result.Status, 0) << c.label;
+    const auto said = result.Output.find(c.said);
+    ASSERT_NE(said, std::string::npos) << c.label << ": " << result.Output;
+    const auto restore = result.Output.find("Going to restore Organizer...\n");
+    if (c.catalogue) {
+      EXPECT_LT(restore, said) << c.label << ": " << result.Output;
+    } else {
+      EXPECT_EQ(restore, std::string::npos) << c.label << ": " << result.Output;
+      EXPECT_EQ(result.Output.find(c.file), std::string::npos) << c.label << ": " << result.Output;
+    }
+    EXPECT_EQ(result.Output.find("Going to set App.Initialized..."), std::string::npos)
+        << c.label << ": " << result.Output;
+    EXPECT_EQ(platform::Read_File(folder_ / c.file), "UNIVERSE\n x\n") << c.label;
+  }
+}
+
 TEST_F(Main_Program, An_End_Of_File_At_Start_Up_Saves_Nothing) {
   // A log file cut inside a pair ends in an end-of-file error at start-up: the refusal names
   // it, and no file is written, not even the catalogue.
