@@ -49,6 +49,8 @@ class ABSTRACT_VECTORS {
   std::int32_t Length() const { return static_cast<std::int32_t>(items_.size()); }
   bool Is_Empty() const { return items_.empty(); }
   void Append(Class_Access Item) { items_.push_back(std::move(Item)); }
+  // Room for Count handles in all, so that appending up to there does not reallocate.
+  void Reserve(std::size_t Count) { items_.reserve(Count); }
   // Element Index, 1 .. Length; platform::Constraint_Error outside.
   const Class_Access& Element(std::int32_t Index) const;
   // Removes element Index (1 .. Length, else Constraint_Error); the later ones move up.

@@ -1,5 +1,6 @@
 #include "model/q-object_trees.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,12 +54,23 @@ Class_Access Expected_Object(Q::Tree_Format::Wide_Input& File,
   return obj;
 }
 
+// Room for the children Obj announces, as far as the rest of the file can hold them (each
+// takes a line of at least one character and its line end): a count that the file cannot
+// back up reserves no more than the file's size allows.
+void Make_Room(const Class_Access& Obj, const Q::Tree_Format::Wide_Input& File) {
+  if (Obj->Data.Child_Count <= 0) return;
+  const auto announced = static_cast<std::size_t>(Obj->Data.Child_Count);
+  const std::size_t room = std::min(announced, File.Remaining() / 2 + 1);
+  Obj->Data.Children.Reserve(static_cast<std::size_t>(Obj->Data.Children.Length()) + room);
+}
+
 // The children that Current announced, each followed by its own subtree, while the file lasts.
 // One frame per level on a heap stack rather than the call stack, so that a deep file can
 // neither overflow it nor go past Depth_Limit.
 void Load_Children(OBJECT_TREE_RECORD& Tree, Q::Tree_Format::Wide_Input& File,
                    const Q::Classes::Class_Defaults& Defaults) {
   std::vector<std::int32_t> left{Tree.Current->Data.Child_Count};  // children still to read
+  Make_Room(Tree.Current, File);
   while (!left.empty()) {
     if (left.back() == 0 || File.End_Of_File()) {
       left.pop_back();
@@ -75,6 +87,7 @@ void Load_Children(OBJECT_TREE_RECORD& Tree, Q::Tree_Format::Wide_Input& File,
                                          std::to_string(Depth_Limit) + " levels");
       Select_Object_Child(Tree, Tree.Current->Data.Children.Length());
       left.push_back(obj->Data.Child_Count);
+      Make_Room(obj, File);
     }
   }
 }

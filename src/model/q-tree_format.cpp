@@ -17,22 +17,33 @@ Wide_Input Wide_Input::Open(const std::filesystem::path& Path) {
   return Wide_Input(platform::Read_File(Path), Path.filename().string());
 }
 
-std::string_view Wide_Input::Next_Raw_Line() {
+std::string_view Wide_Input::Next_Raw_Line(bool& Ascii) {
   if (End_Of_File()) throw platform::End_Error(PLATFORM_UNIT_LINE());
-  std::string_view rest = std::string_view(content_).substr(next_);
-  const std::size_t end = rest.find('\n');
-  next_ += end == std::string_view::npos ? rest.size() : end + 1;
+  // One pass finds the line end and tells whether the line needs decoding: the lines are
+  // short, so a call to memchr and a second scan cost more than the bytes themselves.
+  const char* const begin = content_.data() + next_;
+  const char* const limit = content_.data() + content_.size();
+  const char* p = begin;
+  unsigned char high = 0;
+  while (p != limit && *p != '\n') high |= static_cast<unsigned char>(*p++);
+  Ascii = high < 0x80;
+  const auto length = static_cast<std::size_t>(p - begin);
+  next_ += p == limit ? length : length + 1;
   ++line_;
-  return rest.substr(0, end);
+  return std::string_view(begin, length);
 }
 
-std::wstring Wide_Input::Get_Line() { return platform::From_UTF8(Next_Raw_Line()); }
+std::wstring Wide_Input::Get_Line() {
+  bool ascii;
+  const std::string_view line = Next_Raw_Line(ascii);
+  // Plain ASCII widens byte by byte, straight into the result.
+  if (ascii) return std::wstring(line.begin(), line.end());
+  return platform::From_UTF8(line);
+}
 
 std::string_view Wide_Input::Get_Narrow_Line() {
-  const std::string_view line = Next_Raw_Line();
-  // Plain ASCII, the usual case, needs no decoding.
-  bool ascii = true;
-  for (char c : line) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  bool ascii;
+  const std::string_view line = Next_Raw_Line(ascii);
   if (ascii) return line;  // the file's own bytes: no copy
   narrow_ = platform::To_Latin1(platform::From_UTF8(line));
   return narrow_;

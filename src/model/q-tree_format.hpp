@@ -32,6 +32,8 @@ class Wide_Input {
   static Wide_Input Open(const std::filesystem::path& Path);
 
   bool End_Of_File() const { return next_ >= content_.size(); }
+  // The bytes not read yet.
+  std::size_t Remaining() const { return content_.size() - next_; }
 
   // The next line without its line end; platform::End_Error at the end of the file,
   // platform::Encoding_Error (the line consumed) when it is not UTF-8.
@@ -53,8 +55,9 @@ class Wide_Input {
 
  private:
   Wide_Input(std::string Content, std::string Name) : content_(std::move(Content)), name_(std::move(Name)) {}
-  // The next line's bytes without its line end, counted; End_Error at the end of the file.
-  std::string_view Next_Raw_Line();
+  // The next line's bytes without its line end, counted, and whether they are all ASCII;
+  // End_Error at the end of the file.
+  std::string_view Next_Raw_Line(bool& Ascii);
   std::string content_;
   std::string name_;
   std::size_t next_ = 0;

@@ -48,10 +48,21 @@ std::int64_t Parse_Fixed(std::string_view text, std::int64_t smalls_per_unit) {
 
   // The smalls in the fraction, exactly and truncated: multiply the digit string by the number
   // of smalls per unit from its right end; the carry out of the first digit is the whole part.
+  // That carry is the fraction's digits times the smalls, divided by its power of ten: with up
+  // to 9 digits and at most 10**9 smalls a unit the product fits 64 bits, one division.
   Int128 carry = 0;
-  for (auto it = fraction.rbegin(); it != fraction.rend(); ++it) {
-    Int128 product = static_cast<Int128>(*it - '0') * smalls_per_unit + carry;
-    carry = product / 10;
+  if (fraction.size() <= 9 && smalls_per_unit > 0 && smalls_per_unit <= 1'000'000'000) {
+    std::uint64_t digits = 0, scale = 1;
+    for (char c : fraction) {
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      scale *= 10;
+    }
+    carry = digits * static_cast<std::uint64_t>(smalls_per_unit) / scale;
+  } else {
+    for (auto it = fraction.rbegin(); it != fraction.rend(); ++it) {
+      Int128 product = static_cast<Int128>(*it - '0') * smalls_per_unit + carry;
+      carry = product / 10;
+    }
   }
   count += carry;
   if (count > Count_Max) throw Constraint_Error();

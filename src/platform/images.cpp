@@ -112,6 +112,15 @@ std::int64_t Integer_Value(std::string_view text) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
+  // Data files hold plain decimal images (" 7", "-12"): read those straight. Up to 18 digits
+  // cannot overflow; anything else (underscores, a base, an exponent, a longer numeral or a
+  // refusal) goes the general way below.
+  if (!text.empty() && text.size() <= 18) {
+    std::int64_t plain = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && Is_Digit(text[i]); ++i) plain = plain * 10 + (text[i] - '0');
+    if (i == text.size()) return negative ? -plain : plain;
+  }
   // The magnitude is read unsigned so that the most negative value is accepted.
   constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   const std::uint64_t limit = negative ? max + 1 : max;

@@ -4,6 +4,7 @@
 
 #include "model/model_test_support.hpp"
 #include "platform/errors.hpp"
+#include "platform/files.hpp"
 
 namespace {
 
@@ -108,6 +109,26 @@ TEST(Shared_Lines, NumbersAndDatesAreNarrowedAndChecked) {
   }
   auto good = Input({L"2024-02-29 23:59:59"});
   EXPECT_EQ(platform::UTC_Image(Get_Date_Line(good)), "2024-02-29 23:59:59");
+}
+
+// A line is read as plain ASCII or decoded: lines of either kind in any order, a last line
+// without its line end, and a line that is no UTF-8 (consumed, the next one read).
+TEST(Wide_Input, AsciiAndEncodedLinesInAnyOrder) {
+  model_test::Scratch_Folder folder;
+  const auto path = folder / "lines.txt";
+  platform::Save_File(path, "plain\n\xC3\xA9t\xC3\xA9\n 12\n\xE4\xB8\xAD 7\nbad \xC3\n\nlast");
+  auto in = Wide_Input::Open(path);
+  EXPECT_EQ(in.Get_Line(), L"plain");
+  EXPECT_EQ(in.Get_Line(), L"\u00E9t\u00E9");
+  EXPECT_EQ(Get_Integer_Line(in, 0), 12);
+  EXPECT_EQ(in.Get_Narrow_Line(), "  7");  // above 255: a blank
+  EXPECT_THROW(in.Get_Narrow_Line(), platform::Encoding_Error);
+  EXPECT_EQ(in.Line(), 5u);
+  EXPECT_EQ(in.Get_Line(), L"");
+  EXPECT_FALSE(in.End_Of_File());
+  EXPECT_EQ(in.Get_Line(), L"last");
+  EXPECT_TRUE(in.End_Of_File());
+  EXPECT_THROW(in.Get_Line(), platform::End_Error);
 }
 
 }  // namespace

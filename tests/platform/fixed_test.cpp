@@ -41,6 +41,27 @@ TEST(Fixed_Value, RefusesMalformedOrOutOfRangeText) {
   EXPECT_EQ(Wide::Value("9223372036854.775807").Count(), INT64_MAX);
 }
 
+// A fraction of up to nine digits is scaled in one product; a longer one digit by digit.
+// Either way the smalls are truncated, whatever the number of smalls a unit.
+TEST(Fixed_Value, FractionsTruncateAlikeAtAnyLength) {
+  using Seconds = platform::Fixed<std::int64_t, 1000000000, 9, INT64_MIN, INT64_MAX>;
+  EXPECT_EQ(Seconds::Value("1.123456789").Count(), 1123456789);     // nine digits
+  EXPECT_EQ(Seconds::Value("1.1234567891").Count(), 1123456789);    // ten
+  EXPECT_EQ(Seconds::Value("-0.999999999").Count(), -999999999);
+  EXPECT_EQ(Seconds::Value("-0.9999999999").Count(), -999999999);
+  EXPECT_EQ(Money::Value("0.999999999").Count(), 127);              // 127.99... smalls
+  EXPECT_EQ(Money::Value("0.99999999999").Count(), 127);
+  EXPECT_EQ(Money::Value("0.00781249").Count(), 0);
+  EXPECT_EQ(Money::Value("0.0078125000").Count(), 1);
+  EXPECT_EQ(Amount::Value("-1.999999999").Count(), -199);
+  EXPECT_EQ(Amount::Value("999999.999999999").Count(), 99999999);
+  EXPECT_EQ(Amount::Value(" 0.00").Count(), 0);
+  EXPECT_EQ(Wide::Value("9223372036854.775807999").Count(), INT64_MAX);  // nine: in range
+  EXPECT_THROW(Wide::Value("9223372036854.7758080"), platform::Constraint_Error);
+  const char* bad[] = {"1.12345678x", "1.1234567890x", "1.-1", "0. 5"};
+  for (const char* b : bad) EXPECT_THROW(Seconds::Value(b), platform::Constraint_Error) << b;
+}
+
 TEST(Fixed_Field_Value, ReadsWhatValueReadsAndAnExponent) {
   struct Case {
     const char* text;

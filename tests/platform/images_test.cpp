@@ -85,6 +85,28 @@ TEST(Integer_Value, ReadsSignedDigitsWithinRange) {
   for (const char* b : bad) EXPECT_THROW(platform::Integer_Value(b), platform::Constraint_Error) << b;
 }
 
+// Up to 18 digits a plain image is read directly; longer or decorated numerals go the
+// general way. Both sides of that line, accepted and refused, must read alike.
+TEST(Integer_Value, PlainImagesReadTheSameEitherSideOfTheShortcut) {
+  struct Case {
+    const char* text;
+    std::int64_t value;
+  };
+  const Case cases[] = {
+      {"0", 0},  {" -0", 0}, {"+0 ", 0}, {"  42  ", 42},
+      {"999999999999999999", 999999999999999999LL},         // 18 digits: direct
+      {"-999999999999999999", -999999999999999999LL},
+      {"1000000000000000000", 1000000000000000000LL},       // 19 digits: general
+      {"-000000000000000001", -1}, {"0000000000000000001", 1},  // 18 and 19 digits
+      {"999_999_999_999_999_999", 999999999999999999LL},    // short enough, but underscored
+      {"12E1", 120},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::Integer_Value(c.text), c.value) << c.text;
+  const char* bad[] = {"12 3", "1-", "+", "- 1", "1.", "99999999999999999999",
+                       "12345678901234567x", "x12345678901234567", "123456789012345678x"};
+  for (const char* b : bad) EXPECT_THROW(platform::Integer_Value(b), platform::Constraint_Error) << b;
+}
+
 TEST(Typed_Number, DecimalDigitsOnlyAndNeverWrapped) {
   struct Case {
     const char* text;
