@@ -54,13 +54,14 @@ Class_Access Expected_Object(Q::Tree_Format::Wide_Input& File,
   return obj;
 }
 
-// Room for the children Obj announces, as far as the rest of the file can hold them (each
-// takes a line of at least one character and its line end): a count that the file cannot
-// back up reserves no more than the file's size allows.
-void Make_Room(const Class_Access& Obj, const Q::Tree_Format::Wide_Input& File) {
+// Room for the children Obj announces, taken from Budget: the children that the rest of the
+// file could hold at most (each takes at least a kind line and its line end). One budget for
+// the whole load, so that counts the file cannot back up (a damaged file, objects nested
+// hundreds deep that each announce millions) never set aside more than the file's size.
+void Make_Room(const Class_Access& Obj, std::size_t& Budget) {
   if (Obj->Data.Child_Count <= 0) return;
-  const auto announced = static_cast<std::size_t>(Obj->Data.Child_Count);
-  const std::size_t room = std::min(announced, File.Remaining() / 2 + 1);
+  const std::size_t room = std::min(static_cast<std::size_t>(Obj->Data.Child_Count), Budget);
+  Budget -= room;
   Obj->Data.Children.Reserve(static_cast<std::size_t>(Obj->Data.Children.Length()) + room);
 }
 
@@ -70,7 +71,8 @@ void Make_Room(const Class_Access& Obj, const Q::Tree_Format::Wide_Input& File) 
 void Load_Children(OBJECT_TREE_RECORD& Tree, Q::Tree_Format::Wide_Input& File,
                    const Q::Classes::Class_Defaults& Defaults) {
   std::vector<std::int32_t> left{Tree.Current->Data.Child_Count};  // children still to read
-  Make_Room(Tree.Current, File);
+  std::size_t budget = File.Remaining() / 4;  // "CAR" and its line end: the shortest object
+  Make_Room(Tree.Current, budget);
   while (!left.empty()) {
     if (left.back() == 0 || File.End_Of_File()) {
       left.pop_back();
@@ -87,7 +89,7 @@ void Load_Children(OBJECT_TREE_RECORD& Tree, Q::Tree_Format::Wide_Input& File,
                                          std::to_string(Depth_Limit) + " levels");
       Select_Object_Child(Tree, Tree.Current->Data.Children.Length());
       left.push_back(obj->Data.Child_Count);
-      Make_Room(obj, File);
+      Make_Room(obj, budget);
     }
   }
 }

@@ -53,7 +53,8 @@ inline constexpr std::int32_t Depth_Limit = 1000;
 // Rebuilds the tree from a file of one tree in pre-order (into an empty tree), or reads the
 // children that Current announced (into a tree that has a Root). Children are read while the
 // file lasts: a file cut short loads the objects it holds, and an announced count is never
-// taken as a promise (nothing is set aside for it). Objects keep their numbers and child counts
+// taken as a promise (room is set aside for it only as far as the rest of the file could hold
+// such children, over the whole load). Objects keep their numbers and child counts
 // as read; Current ends at Root. platform::Constraint_Error where an object is expected and
 // none comes (an empty file, a NONE line or two bad kind lines where a child should start), on
 // a malformed object, or for objects nested deeper than Depth_Limit; platform::Encoding_Error

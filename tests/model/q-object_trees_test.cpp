@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <thread>
 
@@ -381,6 +383,23 @@ TEST(Object_Tree, HugeCountOrDeepNestingIsNeitherReservedNorACrash) {
   Load_Object_Tree(counted, huge_in);
   EXPECT_EQ(Names_Of(counted.Root), (std::vector<std::wstring>{L"A", L"B"}));
   EXPECT_EQ(counted.Root->Data.Child_Count, 2000000000);
+
+  // Such counts nested as deep as allowed: room is set aside only as far as the file could
+  // hold children, once for the whole file, not again at every level (which would take
+  // hundreds of megabytes for this 70 KB file).
+  std::vector<std::wstring> chain;
+  for (int i = 0; i < Depth_Limit; ++i) object(chain, L"n", L" 2000000000");
+  object(chain, L"leaf", L" 0");
+  // Heap in use, large blocks (mapped on their own) included.
+  auto heap = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+  const auto heap_before = heap();
+  OBJECT_TREE_RECORD chained;
+  Wide_Input chain_in(chain);
+  Load_Object_Tree(chained, chain_in);
+  EXPECT_LT(heap() - heap_before, std::size_t{16} << 20);
+  Class_Access last = chained.Root;
+  for (int i = 0; i < Depth_Limit; ++i) last = last->Data.Children.Element(1);
+  EXPECT_EQ(*last->Data.Name, L"leaf");
 
   // Each object the only child of the one before: as deep as allowed, then 300,000 levels.
   for (int depth : {Depth_Limit, 300000}) {
