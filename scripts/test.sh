@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the whole suite, then the threaded
-# tests again under ThreadSanitizer.
+# tests again under ThreadSanitizer, then every fuzz target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" build
-ctest --test-dir "$root/build" -j "$(nproc)" --output-on-failure --timeout 120
-BUILD_TARGET=tsan_tests "$root/scripts/build.sh" build-tsan -DPELORA_TSAN=ON -DPELORA_BENCH=OFF
+
+# The two sanitizer trees build at the lowest priority while the main suite runs: most of its
+# tests take the ports lock one at a time and leave the processors idle. Line tables and -O1
+# are all that their reports and the fuzzers need, and compile in two thirds of the time.
+sanitizer_flags=(-DPELORA_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+builds_log="$root/build/sanitizer-builds.log"
+(
+  BUILD_TARGET=tsan_tests nice -n 19 "$root/scripts/build.sh" build-tsan -DPELORA_TSAN=ON \
+    "${sanitizer_flags[@]}"
+  BUILD_TARGET=fuzz_targets CC=clang CXX=clang++ nice -n 19 "$root/scripts/build.sh" build-fuzz \
+    -DPELORA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ "${sanitizer_flags[@]}"
+) > "$builds_log" 2>&1 &
+builds=$!
+
+suite=0
+ctest --test-dir "$root/build" -j "$(nproc)" --output-on-failure --timeout 120 || suite=$?
+# Waited for even when the suite failed, so that nothing is left running.
+built=0
+wait "$builds" || built=$?
+cat "$builds_log"
+((suite == 0 && built == 0)) || exit 1
+
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir "$root/build-tsan" -L tsan -j "$(nproc)" --output-on-failure --timeout 300
 # Every fuzz target for 20 s on its corpus (label "fuzz"), so a crash found once stays fixed.
-BUILD_TARGET=fuzz_targets CC=clang CXX=clang++ "$root/scripts/build.sh" build-fuzz -DPELORA_FUZZ=ON \
-  -DPELORA_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++
 ctest --test-dir "$root/build-fuzz" -L fuzz -j "$(nproc)" --output-on-failure
