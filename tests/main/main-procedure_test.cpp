@@ -243,7 +243,7 @@ TEST_F(Main_Program, An_Error_After_Step_1_Ends_Every_Thread_And_Saves_Nothing) 
   EXPECT_EQ(platform::Read_File(folder_ / "main_game.txt"), "");
 }
 
-TEST_F(Main_Program, A_Refused_Tree_Stops_The_Start_Up_At_The_Trees_Place) {
+TEST_F(Main_Program, Trees_Are_Taken_In_Or_Refused_At_Their_Place_In_The_Start_Up) {
   // The trees are read while the start-up pauses, but a refusal is told where a tree's restore
   // stands: after what the steps before it say, and only when nothing before it was refused.
   struct Case {
@@ -278,6 +278,22 @@ TEST_F(Main_Program, A_Refused_Tree_Stops_The_Start_Up_At_The_Trees_Place) {
         << c.label << ": " << result.Output;
     EXPECT_EQ(platform::Read_File(folder_ / c.file), "UNIVERSE\n x\n") << c.label;
   }
+
+  // Whole trees are read ahead and taken in: the start-up goes on past them.
+  fs::remove_all(folder_);
+  fs::create_directories(folder_);
+  platform::Save_File(folder_ / "main_game.txt", "");
+  const std::string tree = "UNIVERSE\n 1\n2024-05-02 08:30:00\nUniverse\n 1\n 0\n"
+                           "CONTENT\n 1\n2024-05-02 08:30:00\nItem\n 0\nnote\n 0.00\n 0\n";
+  platform::Save_File(folder_ / "q-organizer.txt", tree);
+  platform::Save_File(folder_ / "q-person.txt", tree);
+  const auto result = Run_Without_Keyboard();
+  EXPECT_EQ(result.Status, 0) << result.Output;
+  const std::vector<std::string> lines = {"Going to restore Organizer...",
+                                          "Going to set App.Initialized...", "Console ok!"};
+  EXPECT_EQ(Lines_Among(result.Output, lines),
+            (std::vector<std::string>{lines[0], lines[1], lines[1], lines[2]}))
+      << result.Output;
 }
 
 TEST_F(Main_Program, An_End_Of_File_At_Start_Up_Saves_Nothing) {
