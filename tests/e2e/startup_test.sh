@@ -160,9 +160,12 @@ run_row() {
   else
     # The start-up's own pause is 2 s; a refusal comes well within 2 s more at rest (the times
     # are printed). The bound here is wider so that a loaded machine does not fail the row,
-    # yet a start-up that works through a huge file before refusing it still does.
+    # yet a start-up that hangs or works through a huge file before refusing it still does.
+    # A grown file is read whole before its reader refuses it: 64 MB of fresh memory, whose
+    # page faults alone took 5 to 8 s on two cores busy with a build.
     local rc ms limit_ms=8000 raised
     read -r rc ms < "$log.status"
+    [[ $damage == grow ]] && limit_ms=12000
     [[ $file == main_game.txt ]] && limit_ms=6000
     raised=$(grep -a '^raised ' "$log.err" | head -n1)
     if [[ $expect == starts ]]; then
