@@ -91,14 +91,18 @@ Q::Term_Enum Terminal_Kind() {
 // the read (a refusal naming file and line) is raised there, after what the steps before it
 // raise, as if the file had been read at that point.
 class Tree_Preload {
+  // The file's objects read into Tree (nothing for an empty file).
+  static void Read_Into(const fs::path& File, Q::Object_Trees::OBJECT_TREE_RECORD& Tree) {
+    auto input = Q::Tree_Format::Wide_Input::Open(File);
+    if (!input.End_Of_File()) Q::Object_Trees::Load_Object_Tree(Tree, input);
+  }
+
  public:
   explicit Tree_Preload(fs::path file)
       : file_(std::move(file)), thread_([this] {
           ::pthread_setname_np(::pthread_self(), "tree.preload");
           try {
-            if (!Is_Present(file_)) return;
-            auto input = Q::Tree_Format::Wide_Input::Open(file_);
-            if (!input.End_Of_File()) Q::Object_Trees::Load_Object_Tree(tree_, input);
+            if (Is_Present(file_)) Read_Into(file_, tree_);
           } catch (...) {
             error_ = std::current_exception();
           }
@@ -117,8 +121,7 @@ class Tree_Preload {
         tree = std::move(tree_);
         return;
       }
-      auto input = Q::Tree_Format::Wide_Input::Open(file_);
-      if (!input.End_Of_File()) Q::Object_Trees::Load_Object_Tree(tree, input);
+      Read_Into(file_, tree);
     });
   }
 
