@@ -164,6 +164,7 @@ class Agency {
           servers.Products = &catalogue_;  // read only once the servers are started
           servers.Organizer = &app_.Organizer_Navigator;
           servers.Loaded_Projects = &app_.Projects;  // taken under its lock
+          servers.Bookings = bookings_;  // held until the start-up has restored the books
           // The validation's places: settings of the site (README).
           if (const char* root = std::getenv("PELORA_WEB_ROOT"))
             servers.Web_Root = fs::absolute(root);
@@ -222,6 +223,8 @@ class Agency {
     Put_Line("Step 1");
     Q::Catalogue::Load_Products(products_, folder_, Put);
 
+    Mend_Books_Before_Servers();
+
     std::this_thread::sleep_for(std::chrono::seconds(2));
     server_.Initialize.Call();
     server_.Start.Call();
@@ -236,12 +239,6 @@ class Agency {
 
     Make_Archives();
 
-    {
-      // A booking cut short by a crash is finished or undone before any file is read.
-      Q::Balance::Money_Guard money;
-      Q::Accountant::Recover_Books(folder_);
-    }
-
     Put_Line("Going to restore Organizer...");
     organizer.Restore_Into(app_.Organizer_Navigator);
     // The person tree too, without a line of its own: else the PERSON agent's first change
@@ -249,7 +246,7 @@ class Agency {
     person.Restore_Into(app_.Person_Navigator);
 
     {
-      // The order server may already book: the money is read under its lock.
+      // Under the money lock, as every reader of the money.
       Q::Balance::Money_Guard money;
       Q::Balance::Set_Folder(folder_);
       Put_Line("Going to set App.Initialized...");
@@ -273,8 +270,6 @@ class Agency {
 
     Q::Bank_Lines::Read_Bank_Lines(folder_ / Q::Bank_Filename, app_.Bank_Lines, app_.Bank_Total);
 
-    // A change of the project lists that a crash cut short is finished or undone first.
-    Q::Projects_Manager::Finish_Interrupted_Change(folder_);
     if (Is_Present(folder_ / "Projects.lst")) {
       Put_Line("Loading Projects.lst..");
       std::lock_guard lock(app_.Projects.Lock);
@@ -291,9 +286,23 @@ class Agency {
 
     // The blank project ends the list, whether or not a file was read.
     app_.Projects.Projects.push_back(Q::Project::New_Blank_Project());
+    // The books and the lists are whole: payments and validations held so far go on.
+    bookings_->Open();
 
     cpu_.Measure.Call();
     Put_Line("CPU ok!");
+  }
+
+  // What a crash cut short is finished or undone, and each voice counter raised to the highest
+  // number on file, before a client can reach the servers: a payment must never be booked on
+  // top of a half-made booking or take a number already given, and a validation's line of
+  // "Projects.lst" must not be overwritten by a list change finished after it.
+  void Mend_Books_Before_Servers() {
+    {
+      Q::Balance::Money_Guard money;
+      Q::Accountant::Recover_Books(folder_);
+    }
+    Q::Projects_Manager::Finish_Interrupted_Change(folder_);
   }
 
   void Create_Agents() {
@@ -411,6 +420,9 @@ class Agency {
   const Q::Ansi::Windows::Ansi_Windows& windows_;
   Q::Agence::Cpu::Cpu_Task cpu_;
   Q::Agence::AGENCE_RECORD app_;
+  // Opened at the end of the restores; the servers shut it when halted.
+  std::shared_ptr<Q::Servers::Bookings_Gate> bookings_ =
+      std::make_shared<Q::Servers::Bookings_Gate>(false);
   Q::Servers::Server_Controller server_;
   Work::Wargame::Search::Astar_Task astar_;
   // Built while app_ still holds its own geometry, before the command line's is copied in.

@@ -584,21 +584,15 @@ void Book_And_File_Outvoice(OUTVOICE_RECORD& Outvoice, const std::filesystem::pa
 
 void Book_And_File_Payment(OUTVOICE_RECORD& Outvoice, const std::filesystem::path& File_Name,
                            ACCOUNTANT_RECORD& Accountant, const std::vector<std::wstring>& Items) {
+  // Every move is tried on the copies first: a payment whose goods cannot all leave the stock
+  // is not booked at all, so that no customer is told paid for a sale the books lack.
   std::optional<Stock_Plan> plan;
-  std::exception_ptr stopped;
   if (!Items.empty()) {
     plan.emplace();
-    for (const std::wstring& item : Items) {
-      try {
-        Stocks::Stock_Out(plan->Hard, Nimb::Stock::Name_Field(item), 1.0f);
-      } catch (...) {
-        stopped = std::current_exception();  // the moves before it stand
-        break;
-      }
-    }
+    for (const std::wstring& item : Items)
+      Stocks::Stock_Out(plan->Hard, Nimb::Stock::Name_Field(item), 1.0f);
   }
   Book_Outvoice_With(Outvoice, File_Name, Accountant, plan, false, Account_Sales);
-  if (stopped) std::rethrow_exception(stopped);
 }
 
 namespace {

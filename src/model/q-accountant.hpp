@@ -274,8 +274,8 @@ void Book_And_File_Outvoice(OUTVOICE_RECORD& Outvoice, const std::filesystem::pa
 // The order server's booking of a paid order: the outvoice (totals set, no line) is filed under
 // account 707, and one unit of each stock named by Items (a name blank-padded to 32) is taken
 // out of Hard_Stocks in the same commit. A name that no stock has, or a quantity out of range,
-// stops the moves there: the booking and the moves before it are committed, then that failure
-// (NOT_AN_STOCK, SPEC_ERROR, Constraint_Error) is raised. Io_Error as above.
+// fails the check of step 1 (NOT_AN_STOCK, SPEC_ERROR, Constraint_Error): nothing is booked.
+// Io_Error as above.
 void Book_And_File_Payment(OUTVOICE_RECORD& Outvoice, const std::filesystem::path& File_Name,
                            ACCOUNTANT_RECORD& Accountant, const std::vector<std::wstring>& Items);
 

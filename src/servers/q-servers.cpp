@@ -29,6 +29,28 @@ void Say(const Settings& Config, const std::string& Line) {
 
 }  // namespace
 
+void Bookings_Gate::Open() {
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ == State::HELD) state_ = State::OPEN;
+  }
+  changed_.notify_all();
+}
+
+void Bookings_Gate::Shut() {
+  {
+    std::lock_guard lock(mutex_);
+    state_ = State::SHUT;
+  }
+  changed_.notify_all();
+}
+
+bool Bookings_Gate::Wait() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return state_ != State::HELD; });
+  return state_ == State::OPEN;
+}
+
 platform::Duration Session_Timeout_Setting() {
   const char* text = std::getenv("PELORA_SESSION_TIMEOUT");
   long seconds = 0;
@@ -114,8 +136,15 @@ std::wstring Transaction_Line(std::int32_t Id) {
   return L"Transaction No" + platform::From_Latin1(platform::Image(static_cast<std::int64_t>(Id)));
 }
 
+// Whether the books may be changed now: waits while `main` still restores them at start-up;
+// false when the servers halt meanwhile.
+bool Books_Open(const Settings& Config) {
+  return Config.Bookings == nullptr || Config.Bookings->Wait();
+}
+
 // The outvoice of a paid invoice and one unit of each ordered item out of the hardware stocks,
-// booked in one commit under the money lock (a missing stock ends the session after it).
+// booked in one commit under the money lock. Raises, with nothing booked, when it cannot be
+// booked whole (full outvoice table, missing stock, failed write).
 void Book_Payment(const Qod::FACTURE_RECORD& Facture) {
   Q::Balance::Money_Guard guard;
   Q::Accountant::OUTVOICE_RECORD outvoice = Q::Accountant::Null_Outvoice();
@@ -151,9 +180,13 @@ void Paiement(Session_Stream& S, platform::Binary_Reader& In, const Settings& Co
   if (!Clients::Append_Order_Log(Config.Folder, {Transaction_Line(id)})) return;
   const auto facture = Book.Find_Facture.Call(id);
   if (!facture) return;
+  if (!Books_Open(Config)) return;
   for (const auto& line : Orders::Slot_Lines(*facture)) Say(Config, line);
-  Send_Priced_Reply(S, *facture);
+  // The priced reply tells the customer the order is paid: it goes out only once the booking
+  // is on file. A payment that cannot be booked raises here and gets no reply, as an unknown
+  // number gets none.
   Book_Payment(*facture);
+  Send_Priced_Reply(S, *facture);
 }
 
 void Validation(Session_Stream& S, platform::Binary_Reader& In, const Settings& Config,
@@ -171,6 +204,8 @@ void Validation(Session_Stream& S, platform::Binary_Reader& In, const Settings& 
   if (!names) return;
   Clients::Places where{Config.Web_Root, Config.Folder, Config.Projects, Config.Quickstart,
                         Config.Organizer, Config.Loaded_Projects};
+  // The planning entries and the projects list line go into the tree and the list as restored.
+  if (!Books_Open(Config)) return;
   if (Config.Organizer != nullptr) {
     const bool has_e = Config.Organizer->With_Lock([](const auto& tree) {
       return tree.Root != nullptr && tree.Root->Data.Children.Length() >= 2;
@@ -564,6 +599,7 @@ Server_Controller::Server_Controller(Settings Config)
 }
 
 Server_Controller::~Server_Controller() {
+  if (config_.Bookings) config_.Bookings->Shut();
   Task::Stop();
   products_server_.reset();
   main_server_.reset();
@@ -590,6 +626,8 @@ void Server_Controller::Body() {
                 [&] {
                   halted_ = true;
                   halt = true;
+                  // Sessions waiting for the books end, so that the listeners can end them.
+                  if (config_.Bookings) config_.Bookings->Shut();
                   book_->Halt.Call();
                 });
     try {

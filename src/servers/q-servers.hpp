@@ -14,6 +14,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -51,6 +52,24 @@ struct Catalogue {
   std::mutex Lock;
 };
 
+// Held while `main` restores the books at start-up: a payment's booking and a validation's
+// changes wait at it until Open, so that nothing is booked or listed on tables not yet read.
+// Once Shut (the servers halt) every wait, present or to come, gives up.
+class Bookings_Gate {
+ public:
+  explicit Bookings_Gate(bool Open_Now) : state_(Open_Now ? State::OPEN : State::HELD) {}
+  void Open();
+  void Shut();
+  // True once open; false once shut.
+  bool Wait();
+
+ private:
+  enum class State { HELD, OPEN, SHUT };
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  State state_;
+};
+
 struct Settings {
   std::filesystem::path Folder;  // where `main` started: "qod-account.txt", "cmd.txt", ...
   Output_Function Output;
@@ -63,6 +82,9 @@ struct Settings {
   Q::Object_Trees::Shared_Object_Tree* Organizer = nullptr;
   // main's loaded projects list (null: none), see Clients::Places::Loaded_Projects.
   Q::Projects_Manager::PROJECTS_MANAGER_RECORD* Loaded_Projects = nullptr;
+  // Where bookings and list changes wait for the books (null: nothing waits). The controller
+  // shuts it when halted.
+  std::shared_ptr<Bookings_Gate> Bookings;
   // The pauses of the products exchange (0.2 s, 0.2 s, 0.1 s a product); tests shorten them.
   platform::Duration Request_Pause = std::chrono::milliseconds(200);
   platform::Duration Count_Pause = std::chrono::milliseconds(200);

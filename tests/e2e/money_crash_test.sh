@@ -6,8 +6,12 @@
 #             shows the voice, the bank line and the stock, and the files agree.
 #   payments  ten times: 32 order clients order and pay over port 1970 while `main` is killed
 #             among them; after each restart every outvoice number on file is distinct, the
-#             counter is the highest, the balance holds the sums of the voices and the stock
-#             lost one unit per voice.
+#             counter is the highest, the balance holds the sums of the voices, the stock
+#             lost one unit per voice, and every payment that got its priced reply is on file.
+#   startup   32 order clients order and pay from before `main` starts until after "Console
+#             ok!", with a 100,000-object organizer and an outvoice counter behind its voice
+#             file: the voice numbers are 1 .. N each once, the counter N, the balance and the
+#             stock agree with the voices, and the priced replies are the outvoices booked.
 # Run it in a network namespace of its own (ports 1970 and 1988).
 # Usage: money_crash_test.sh SCENARIO path/to/main path/to/money_clients
 set -u
@@ -99,6 +103,37 @@ check_outvoices() {
   echo "round $round: $count outvoices agree"
 }
 
+# The payments answered in a round (the clients' count) are all among the outvoices that the
+# round added; `before` is the count at the round's start.
+check_answered() {
+  local round=$1 answered added
+  answered=$(cat "$work/clients.out")
+  added=$(($(voices charged.txt) - before))
+  ((answered <= added)) || fail "round $round: $answered payments answered, $added on file"
+  echo "round $round: $answered payments answered, $added on file"
+  total_answered=$((total_answered + answered))
+}
+
+# Little-endian integers of 8 and 4 bytes.
+le_bytes() {
+  local value=$1 size=$2 i
+  for ((i = 0; i < size; i++)); do printf "\\x$(printf %02x $(((value >> (8 * i)) & 255)))"; done
+}
+# An organizer tree of $1 objects: a root, 100 events, the rest spread under them.
+organizer_tree() {
+  awk -v count="$1" 'BEGIN {
+    events = 100; contents = count - 1 - events
+    printf "UNIVERSE\n 1\n2024-05-02 08:30:00\nUniverse\n %d\n 0\n", events
+    for (e = 0; e < events; e++) {
+      under = int(contents / events) + (e < contents % events ? 1 : 0)
+      printf "EVENT\n %d\n2024-05-02 08:30:00\nEvent %d\n %d\n", e + 1, e, under
+      printf "2024-05-02 08:30:00\n 0.000000000\n\n\n 0\n"
+      for (i = 0; i < under; i++)
+        printf "CONTENT\n %d\n2024-05-02 08:30:00\nItem %d\n 0\nnote\n 0.00\n 0\n", i + 1, e + i * events
+    }
+  }'
+}
+
 case $scenario in
   kill)
     funded
@@ -145,8 +180,10 @@ case $scenario in
     printf 'qodweb\n%s\n' "$(printf secret | sha1sum | cut -d' ' -f1)" > "$work/qod-account.txt"
     chmod 600 "$work/qod-account.txt"
     : > "$work/cmd.txt"
+    total_answered=0
     for round in $(seq 1 10); do
       restart
+      ((round > 1)) && check_answered "$((round - 1))"
       check_outvoices "$round"
       before=$(voices charged.txt)
       "$clients" 32 50 60 > "$work/clients.out" &
@@ -158,7 +195,42 @@ case $scenario in
       wait "$client"
     done
     restart
+    check_answered 10
     check_outvoices final
+    ((total_answered > 0)) || fail "no payment answered in ten rounds"
+    quit_main
+    ;;
+  startup)
+    # Five NIMBTRADE payments on file and in the balance and the stock; the counter says 2.
+    for n in 1 2 3 4 5; do
+      printf ' %d\n 707\n 78.69\n 7.81\n 86.50\n%32s\n2024-05-01 10:00:00\n' "$n" ''
+    done > "$work/charged.txt"
+    le_bytes 2 4 > "$work/q.balance.outvoice_num"
+    { le_bytes 100000 8; le_bytes $((5 * 8650)) 8; le_bytes $((5 * 781)) 8; le_bytes 0 8; } \
+      > "$work/q.balance.balance"
+    stock_record 1 NIMBTRADE > "$work/hardstock.txt"
+    printf '\x00\xc0\x78\x44' | dd of="$work/hardstock.txt" bs=1 seek=76 conv=notrunc 2>/dev/null  # 995.0
+    printf 'qodweb\n%s\n' "$(printf secret | sha1sum | cut -d' ' -f1)" > "$work/qod-account.txt"
+    chmod 600 "$work/qod-account.txt"
+    : > "$work/cmd.txt"
+    organizer_tree 100000 > "$work/q-organizer.txt"
+    [[ $(grep -cxE 'UNIVERSE|EVENT|CONTENT' "$work/q-organizer.txt") == 100000 ]] ||
+      fail "the organizer file does not hold 100000 objects"
+    # The clients call before `main` listens, and go on after "Console ok!".
+    "$clients" 32 1000000 300 "$work/stop" > "$work/clients.out" &
+    client=$!
+    restart
+    at_console=$(voices charged.txt)
+    limit=60 wait_until "payments after Console ok!" voices_at_least charged.txt $((at_console + 64))
+    touch "$work/stop"
+    wait "$client"
+    count=$(voices charged.txt)
+    echo "$at_console outvoices at the prompt, $count in all"
+    [[ $(voice_field charged.txt 1 | tr -d ' ') == $(seq 1 "$count") ]] ||
+      fail "voice numbers not 1 .. $count each once: $(voice_field charged.txt 1 | tr -d ' ' | tr '\n' ' ')"
+    check_outvoices startup
+    [[ $(cat "$work/clients.out") == $((count - 5)) ]] ||
+      fail "$(cat "$work/clients.out") priced replies, $((count - 5)) outvoices booked"
     quit_main
     ;;
   *)

@@ -155,6 +155,16 @@ write_catalogue() {
   object() { printf 'UNIVERSE\n 1\n2024-05-02 08:30:00\n%s\n %s\n 0\n' "$1" "$2"; }
   { object R 2; object A 0; object B 0; } > "$work/agency/q-organizer.txt"
   : > "$work/agency/cmd.txt"
+  # The hardware stock a paid NimbTrade order takes its unit from (88 bytes: type word, number
+  # 1, the name in 32 UTF-16 characters, quantity 10.0, no prices); without it a payment is
+  # not booked and gets no invoice.
+  {
+    printf 'NIMBSTCK\x01\x00\x00\x00'
+    local name=NIMBTRADE i c
+    for ((i = 0; i < 32; i++)); do c=${name:i:1}; printf '%s\x00' "${c:- }"; done
+    printf '\x00\x00\x20\x41'
+    head -c 8 /dev/zero
+  } > "$work/agency/hardstock.txt"
   mkdir -p "$work/projects"
   : > "$work/projects/Projects.lst"
   # The quick-start script leaves a mark of each run and makes a project tree that reads back.

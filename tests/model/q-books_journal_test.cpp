@@ -376,21 +376,28 @@ TEST_F(Books_Journal_Test, CountersStartAtLeastAtTheHighestNumberOnFile) {
   EXPECT_EQ(next.Voice_Num, 10);
 }
 
-TEST_F(Books_Journal_Test, APaymentIsFiledOnSalesAndAMissingStockStopsTheMovesAfterIt) {
+TEST_F(Books_Journal_Test, APaymentIsFiledOnSalesAndOneWithAMissingStockIsNotBookedAtAll) {
   Stocks::Add_Stock(Stocks::Hard_Stocks(), Stock(1, L"NIMBTRADE", 4));
   Stocks::Add_Stock(Stocks::Hard_Stocks(), Stock(2, L"NIMBHOST", 4));
   Stocks::Save_Hard_Stocks(folder_path);
-  OUTVOICE_RECORD v = Null_Outvoice();
-  v.Total_TTC = A("86.50");
-  EXPECT_THROW(Book_And_File_Payment(v, folder / "charged.txt", Accountant(),
+  OUTVOICE_RECORD paid = Null_Outvoice();
+  paid.Total_TTC = A("86.50");
+  Book_And_File_Payment(paid, folder / "charged.txt", Accountant(), {L"NIMBTRADE", L"NIMBHOST"});
+  EXPECT_EQ(model_test::Split_Lines(Read("charged.txt"))[1], " 707");
+  const Books_State before = Fresh_Start(folder_path);
+  EXPECT_EQ(before.Outvoices, std::vector<std::int32_t>{1});
+  EXPECT_EQ(before.Balance.Receivable, A("86.50"));
+  EXPECT_EQ(before.Hard.Stocks(1).Quantity, 3.0f);
+  EXPECT_EQ(before.Hard.Stocks(2).Quantity, 3.0f);
+  // The missing stock stands between two that exist: neither the voice nor any move is made.
+  OUTVOICE_RECORD refused = Null_Outvoice();
+  refused.Total_TTC = A("86.50");
+  EXPECT_THROW(Book_And_File_Payment(refused, folder / "charged.txt", Accountant(),
                                      {L"NIMBTRADE", L"NIMBRUNNER", L"NIMBHOST"}),
                Stocks::NOT_AN_STOCK);
-  EXPECT_EQ(model_test::Split_Lines(Read("charged.txt"))[1], " 707");
+  EXPECT_EQ(In_Memory(), before) << Describe(In_Memory());
   const Books_State after = Fresh_Start(folder_path);
-  EXPECT_EQ(after.Outvoices, std::vector<std::int32_t>{1});
-  EXPECT_EQ(after.Balance.Receivable, A("86.50"));
-  EXPECT_EQ(after.Hard.Stocks(1).Quantity, 3.0f);
-  EXPECT_EQ(after.Hard.Stocks(2).Quantity, 4.0f);
+  EXPECT_EQ(after, before) << Describe(after);
 }
 
 }  // namespace

@@ -1,0 +1,261 @@
+// A payment seen from the client: the priced reply comes only once its booking is on file, and a
+// payment that cannot be booked is answered as an unknown number is (nothing after the login
+// byte), with the books as before. The session is fed from a byte buffer; the order book runs
+// as in service.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "model/money_test_support.hpp"
+#include "model/nimb-stocks_manager.hpp"
+#include "model/q-accountant.hpp"
+#include "model/q-balance.hpp"
+#include "platform/binary.hpp"
+#include "platform/files.hpp"
+#include "platform/sha1.hpp"
+#include "servers/q-servers-orders.hpp"
+#include "servers/q-servers.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace Stocks = Nimb::Stocks_Manager;
+using Q::Accountant::Accountant;
+
+std::string Bytes_Hex(std::string_view bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (!out.empty()) out += ' ';
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::string Payment_Request(std::int32_t id) {
+  platform::Binary_Writer out;
+  out.Put_String("qodweb");
+  out.Put_String(platform::Sha1_Hex("secret"));
+  out.Put_U8(3);
+  out.Put_I32(id);
+  return out.Take();
+}
+
+// The session's socket: the request as input; every write is kept, with what "charged.txt"
+// held at that moment.
+class Client final : public Q::Servers::Session_Stream {
+ public:
+  Client(std::string request, fs::path charged)
+      : request_(std::move(request)), source_(request_), charged_(std::move(charged)) {}
+  void Read_Exact(char* out, std::size_t count) override { source_.Read_Exact(out, count); }
+  std::size_t Remaining() const override { return SIZE_MAX; }  // as a socket: it cannot tell
+  void Write(std::string_view bytes) override {
+    std::lock_guard lock(mutex_);
+    answer_ += bytes;
+    charged_at_write_.push_back(platform::Read_File_If_Exists(charged_).value_or(""));
+  }
+  std::string Answer() {
+    std::lock_guard lock(mutex_);
+    return answer_;
+  }
+  // What the voice file held at each write (the login byte, then the priced reply).
+  std::vector<std::string> Charged_At_Writes() {
+    std::lock_guard lock(mutex_);
+    return charged_at_write_;
+  }
+
+ private:
+  const std::string request_;
+  platform::Memory_Source source_;
+  const fs::path charged_;
+  std::mutex mutex_;
+  std::string answer_;
+  std::vector<std::string> charged_at_write_;
+};
+
+// Every write fails but the order log's: a full disk under the books.
+class Books_Unwritable final : public platform::File_System {
+ public:
+  explicit Books_Unwritable(platform::File_System& real) : real_(real) {}
+  std::unique_ptr<platform::Output_File> Open(const fs::path& path, bool append) override {
+    if (path.filename() != "cmd.txt") throw platform::Io_Error("no space left: " + path.string());
+    return real_.Open(path, append);
+  }
+  void Rename(const fs::path& from, const fs::path& to) override { real_.Rename(from, to); }
+  void Remove(const fs::path& path) override { real_.Remove(path); }
+
+ private:
+  platform::File_System& real_;
+};
+
+class Payment_Test : public money_test::Money_Test {
+ public:
+  Payment_Test() {
+    platform::Save_File(folder / "qod-account.txt",
+                        "qodweb\n" + platform::Sha1_Hex("secret") + "\n");
+    fs::permissions(folder / "qod-account.txt", fs::perms::owner_read | fs::perms::owner_write);
+    platform::Save_File(folder / "cmd.txt", "");
+    config.Folder = folder_path;
+    config.Output = [this](std::string_view line) {
+      std::lock_guard lock(said_mutex_);
+      said_ += line;
+    };
+    // 1000.00 at hand; a NIMBTRADE order waits for its payment.
+    Q::Balance::Money_Guard money;
+    Q::Balance::Balance.Available = money_test::A("1000.00");
+    Q::Balance::Write_Balance();
+    Qod::COMMAND_RECORD order;
+    Qod::PROGRAM_ARRAY items;
+    for (auto& item : items) item = Qod::Fixed("NULL_ITEM", 24);
+    items[0] = Qod::Fixed("NIMBTRADE", 24);
+    Q::Servers::Orders::Price_Items(items, order);
+    Q::Servers::Orders::Compute_Totals(order);
+    Qod::CLIENT_RECORD client = order;
+    Qod::FACTURE_RECORD facture(order);
+    order_id = book.New_Command.Call(&client, &order, &facture).Id;
+  }
+
+  // A hardware stock of that name, in memory and on file.
+  void Add_Stock(const wchar_t* name, float quantity) {
+    Q::Balance::Money_Guard money;
+    Stocks::STOCK_RECORD stock;
+    stock.Name = Nimb::Stock::Name_Field(name);
+    stock.Quantity = quantity;
+    stock.Number = Stocks::Next_Number(Stocks::Hard_Number);
+    Stocks::Add_Stock(Stocks::Hard_Stocks(), stock);
+    Stocks::Save_Hard_Stocks(folder_path);
+  }
+
+ protected:
+  // Every file of the folder but the order log, with its bytes.
+  std::map<std::string, std::string> Books_On_File() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder_path))
+      if (entry.path().filename() != "cmd.txt")
+        files[entry.path().filename().string()] = platform::Read_File(entry.path());
+    return files;
+  }
+
+  std::string Pay(Client& client) {
+    try {
+      Q::Servers::Serve_Main_Session(client, config, book);
+    } catch (const std::exception&) {
+      // The listening server ends a session quietly on any failure.
+    }
+    return client.Answer();
+  }
+
+  Q::Servers::Settings config;
+  Q::Servers::Orders::Order_Book_Task book{nullptr};
+  std::int32_t order_id = 0;
+  std::mutex said_mutex_;
+  std::string said_;
+};
+
+// The priced reply of the NIMBTRADE order: one pair (5, 10_073 smalls), then its totals.
+const std::string Priced_Reply =
+    "01 01 00 00 00 05 59 27 00 00 00 00 00 00 59 27 00 00 00 00 00 00 "
+    "E8 03 00 00 00 00 00 00 41 2B 00 00 00 00 00 00";
+
+TEST_F(Payment_Test, ThePricedReplyFollowsTheBookingOnFile) {
+  Add_Stock(L"NIMBTRADE", 4);
+  Client client(Payment_Request(order_id), folder / "charged.txt");
+  EXPECT_EQ(Bytes_Hex(Pay(client)), Priced_Reply);
+  const auto at_writes = client.Charged_At_Writes();
+  ASSERT_EQ(at_writes.size(), 2u);
+  // When the reply was written, the outvoice was already on file.
+  const auto lines = model_test::Split_Lines(at_writes[1]);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], " 1");
+  EXPECT_EQ(lines[1], " 707");
+  EXPECT_EQ(lines[4], " 86.50");
+  EXPECT_EQ(Hex("q.balance.outvoice_num"), "01000000");
+  Q::Balance::Money_Guard money;
+  EXPECT_EQ(Accountant().Outvoice_Count, 1);
+  EXPECT_FLOAT_EQ(Stocks::Hard_Stocks().Stocks(1).Quantity, 3.0f);
+  std::lock_guard lock(said_mutex_);
+  EXPECT_EQ(said_, "NIMBTRADE :  78.70 euro\n");
+}
+
+TEST_F(Payment_Test, APaymentThatCannotBeBookedGetsNoReplyAndChangesNoBooks) {
+  struct Case {
+    const char* name;
+    std::function<void(Payment_Test&)> set_up;
+    bool unknown = false;  // pays a number that the order book does not hold
+  };
+  const Case cases[] = {
+      {"unknown number", [](Payment_Test& t) { t.Add_Stock(L"NIMBTRADE", 4); }, true},
+      {"full outvoice table",
+       [](Payment_Test& t) {
+         t.Add_Stock(L"NIMBTRADE", 4);
+         Q::Balance::Money_Guard money;
+         Q::Balance::Commit_Outvoice_Num(Q::Accountant::Max_Voices);
+         Accountant().Outvoice_Count = Q::Accountant::Max_Voices;
+       }},
+      {"missing stock", [](Payment_Test& t) { t.Add_Stock(L"NIMBHOST", 4); }},
+      {"books unwritable", [](Payment_Test& t) { t.Add_Stock(L"NIMBTRADE", 4); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clear();
+    Q::Balance::Set_Folder(folder_path);
+    for (const char* file : {"charged.txt", "hardstock.txt", "q.balance.outvoice_num"})
+      fs::remove(folder / file);
+    c.set_up(*this);
+    const auto before = Books_On_File();
+    std::int32_t count_before;
+    {
+      Q::Balance::Money_Guard money;
+      count_before = Accountant().Outvoice_Count;
+    }
+    Client client(Payment_Request(c.unknown ? order_id + 1 : order_id), folder / "charged.txt");
+    {
+      Books_Unwritable unwritable(platform::Current_File_System());
+      std::optional<platform::Scoped_File_System> scope;
+      if (std::string_view(c.name) == "books unwritable") scope.emplace(unwritable);
+      EXPECT_EQ(Bytes_Hex(Pay(client)), "01");
+    }
+    EXPECT_EQ(Books_On_File(), before);
+    EXPECT_FALSE(Exists("charged.txt"));
+    Q::Balance::Money_Guard money;
+    EXPECT_EQ(Accountant().Outvoice_Count, count_before);
+    EXPECT_EQ(Q::Balance::Outvoice_Num, c.name == std::string("full outvoice table")
+                                            ? Q::Accountant::Max_Voices
+                                            : 0);
+    EXPECT_EQ(Q::Balance::Balance.Receivable, Q::Balance::Amount());
+  }
+}
+
+TEST_F(Payment_Test, APaymentWaitsForTheBooksAndEndsUnansweredWhenTheServersHalt) {
+  // The start-up has not read the stocks yet when the client pays.
+  config.Bookings = std::make_shared<Q::Servers::Bookings_Gate>(false);
+  {
+    Client client(Payment_Request(order_id), folder / "charged.txt");
+    std::jthread session([&] { Pay(client); });
+    for (int i = 0; i < 2000 && Read("cmd.txt").find("Transaction No") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Add_Stock(L"NIMBTRADE", 4);
+    EXPECT_FALSE(Exists("charged.txt"));
+    config.Bookings->Open();
+    session.join();
+    EXPECT_EQ(Bytes_Hex(client.Answer()), Priced_Reply);
+    EXPECT_EQ(model_test::Split_Lines(Read("charged.txt")).size(), 7u);
+  }
+  // Held again, then the servers halt: the waiting payment ends with nothing booked.
+  config.Bookings = std::make_shared<Q::Servers::Bookings_Gate>(false);
+  const auto before = Books_On_File();
+  Client client(Payment_Request(order_id), folder / "charged.txt");
+  std::jthread session([&] { Pay(client); });
+  config.Bookings->Shut();
+  session.join();
+  EXPECT_EQ(Bytes_Hex(client.Answer()), "01");
+  EXPECT_EQ(Books_On_File(), before);
+}
+
+}  // namespace
