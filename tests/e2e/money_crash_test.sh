@@ -227,7 +227,7 @@ case $scenario in
     count=$(voices charged.txt)
     echo "$at_console outvoices at the prompt, $count in all"
     [[ $(voice_field charged.txt 1 | tr -d ' ') == $(seq 1 "$count") ]] ||
-      fail "voice numbers not 1 .. $count each once: $(voice_field charged.txt 1 | tr -d ' ' | tr '\n' ' ')"
+      fail "voice numbers not 1 .. $count each once: $(voice_field charged.txt 1 | tr -d ' ' | tr '\n' ' ' | cut -c1-120)"
     check_outvoices startup
     [[ $(cat "$work/clients.out") == $((count - 5)) ]] ||
       fail "$(cat "$work/clients.out") priced replies, $((count - 5)) outvoices booked"
