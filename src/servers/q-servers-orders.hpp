@@ -1,9 +1,12 @@
 // Order pricing, the priced reply, and the order book of the main server: the servers console
 // thread that alone keeps the orders of this run (one client, one order, one invoice each, all
-// bearing the order's transaction number).
+// bearing the order's transaction number). The numbers go on from run to run: the last one
+// given is kept in a file, so that a number from an earlier run never names another order.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -13,6 +16,7 @@
 
 #include "model/qod/qod.hpp"
 #include "platform/binary.hpp"
+#include "platform/persistent.hpp"
 #include "platform/tasking.hpp"
 
 namespace Q::Servers::Orders {
@@ -40,6 +44,16 @@ void Write_Priced_Reply(platform::Binary_Writer& Out, const Qod::COMMAND_RECORD&
 // One line for each non-zero slot: its Id_Range image, " : ", the amount's image, " euro".
 std::vector<std::string> Slot_Lines(const Qod::COMMAND_RECORD& Order);
 
+// The file, in the folder `main` started in, holding the last transaction number given (its
+// 4-byte image, as the voice counters).
+inline constexpr const char* Transaction_Count_File = "q.servers.transaction_count";
+
+// The highest transaction number that the order log Folder/"cmd.txt" shows as given: the
+// numbers of its "Transaction No N" lines, but for the line that answers a payment's
+// "Paiement: " line (that one names whatever number the paying client sent). 0 when the log
+// is missing or names none. Io_Error when it cannot be read.
+std::int32_t Highest_Logged_Transaction(const std::filesystem::path& Folder);
+
 struct ORDER_BOOK_RECORD {
   std::int32_t Transaction_Count = 0;
   std::vector<Qod::COMMAND_RECORD> Commands;
@@ -57,9 +71,12 @@ struct New_Command_Result {
 // reaches the caller and ends the thread (later calls raise platform::Tasking_Error).
 class Order_Book_Task : public platform::Task {
  public:
-  // 1: the next transaction number n goes into the Id of the three records (the caller's,
-  // updated in place), which are appended; answers (True, n). Constraint_Error once the
-  // number 2_147_483_647 has been given.
+  // 1: the next transaction number n (one above the higher of the last given in this run and
+  // the counter file) is written to the counter file, goes into the Id of the three records
+  // (the caller's, updated in place), which are appended; answers (True, n). When the counter
+  // file cannot be read or written, the order gets no number: nothing changes, the answer is
+  // (False, 0) and Output is told (at most a line a second). Constraint_Error once the number
+  // 2_147_483_647 has been given.
   platform::Entry<New_Command_Result(Qod::CLIENT_RECORD*, Qod::COMMAND_RECORD*,
                                      Qod::FACTURE_RECORD*)>
       New_Command{*this};
@@ -78,9 +95,14 @@ class Order_Book_Task : public platform::Task {
   platform::Entry<void()> Entry_7{*this};
   // 8: ends the thread.
   platform::Entry<void()> Halt{*this};
+  // Raises the counter file to Highest_Logged_Transaction when that is higher, and answers
+  // the counter. Called once at start-up; taken before any other waiting call. Its Io_Error
+  // (a log or counter that cannot be read or written) reaches the caller and ends the thread.
+  platform::Entry<std::int32_t()> Raise_Count{*this};
 
   using Output_Function = std::function<void(std::string_view)>;
-  explicit Order_Book_Task(Output_Function Output);
+  // `Folder` holds the counter file and the order log.
+  Order_Book_Task(Output_Function Output, std::filesystem::path Folder);
   ~Order_Book_Task() override;
 
   // A copy of the book, for tests (taken through no entry: call only while nothing else
@@ -90,8 +112,17 @@ class Order_Book_Task : public platform::Task {
  private:
   void Body();
   bool Remove_Where(const std::function<bool(const Qod::CLIENT_RECORD&)>& Match);
+  // The counter on file; a negative one is damage (Constraint_Error).
+  std::int32_t Stored_Count() const;
+  New_Command_Result Number_Order(Qod::CLIENT_RECORD& Client, Qod::COMMAND_RECORD& Command,
+                                  Qod::FACTURE_RECORD& Facture);
+  void Say_Unnumbered(const std::string& Reason);
 
   Output_Function output_;
+  std::filesystem::path folder_;
+  platform::Persistent<std::int32_t> counter_;
+  std::size_t unnumbered_ = 0;  // orders refused since the last line
+  std::optional<std::chrono::steady_clock::time_point> unnumbered_said_;
   mutable std::mutex book_mutex_;  // only for Book(); the thread alone changes the book
   ORDER_BOOK_RECORD book_;
 };
