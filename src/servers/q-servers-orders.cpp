@@ -165,22 +165,31 @@ void Order_Book_Task::Say_Unnumbered(const std::string& Reason) {
 New_Command_Result Order_Book_Task::Number_Order(Qod::CLIENT_RECORD& Client,
                                                  Qod::COMMAND_RECORD& Command,
                                                  Qod::FACTURE_RECORD& Facture) {
-  // The number is on file before anyone hears of it: a number that could not be kept is not
-  // given, since the next run would give it again.
-  std::int32_t last = book_.Transaction_Count;
+  // A number is on file before anyone hears of it: one that could not be kept is not given,
+  // since the next run would give it again.
+  std::int32_t stored;
   try {
-    last = std::max(last, Stored_Count());
+    stored = Stored_Count();
   } catch (const platform::Error& error) {
     Say_Unnumbered(error.what());
     return {};
   }
-  if (last == std::numeric_limits<std::int32_t>::max()) PLATFORM_RAISE(platform::Constraint_Error);
+  // A file that no longer holds our block (removed, raised, restored) is followed only upward.
+  const bool own_block = reserved_ != 0 && stored == reserved_;
+  const std::int32_t last = own_block ? book_.Transaction_Count
+                                      : std::max(book_.Transaction_Count, stored);
+  constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+  if (last == highest) PLATFORM_RAISE(platform::Constraint_Error);
   const std::int32_t n = last + 1;
-  try {
-    counter_.Set(n);
-  } catch (const platform::Error& error) {
-    Say_Unnumbered(error.what());
-    return {};
+  if (!own_block || n > reserved_) {
+    const std::int32_t top = n + std::min(Transaction_Block - 1, highest - n);
+    try {
+      counter_.Set(top);
+    } catch (const platform::Error& error) {
+      Say_Unnumbered(error.what());
+      return {};
+    }
+    reserved_ = top;
   }
   Client.Id = Command.Id = Facture.Id = n;
   std::lock_guard lock(book_mutex_);

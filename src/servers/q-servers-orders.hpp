@@ -44,9 +44,13 @@ void Write_Priced_Reply(platform::Binary_Writer& Out, const Qod::COMMAND_RECORD&
 // One line for each non-zero slot: its Id_Range image, " : ", the amount's image, " euro".
 std::vector<std::string> Slot_Lines(const Qod::COMMAND_RECORD& Order);
 
-// The file, in the folder `main` started in, holding the last transaction number given (its
-// 4-byte image, as the voice counters).
+// The file, in the folder `main` started in, holding the highest transaction number that may
+// have been given (its 4-byte image, as the voice counters). The book takes the numbers by
+// blocks: it writes the top of a block before giving its first number and gives the rest
+// from memory, so that a busy server writes and syncs the file once every Transaction_Block
+// orders; the unused rest of a block is skipped at the next start.
 inline constexpr const char* Transaction_Count_File = "q.servers.transaction_count";
+inline constexpr std::int32_t Transaction_Block = 64;
 
 // The highest transaction number that the order log Folder/"cmd.txt" shows as given: the
 // numbers of its "Transaction No N" lines, but for the line that answers a payment's
@@ -71,12 +75,13 @@ struct New_Command_Result {
 // reaches the caller and ends the thread (later calls raise platform::Tasking_Error).
 class Order_Book_Task : public platform::Task {
  public:
-  // 1: the next transaction number n (one above the higher of the last given in this run and
-  // the counter file) is written to the counter file, goes into the Id of the three records
-  // (the caller's, updated in place), which are appended; answers (True, n). When the counter
-  // file cannot be read or written, the order gets no number: nothing changes, the answer is
-  // (False, 0) and Output is told (at most a line a second). Constraint_Error once the number
-  // 2_147_483_647 has been given.
+  // 1: the next transaction number n goes into the Id of the three records (the caller's,
+  // updated in place), which are appended; answers (True, n). n is the next of the block this
+  // book wrote to the counter file; when the block is used up or the file no longer holds it,
+  // n is one above the higher of the last given in this run and the file, and a new block
+  // from n is written first. When the counter file cannot be read, or written when it must
+  // be, the order gets no number: nothing changes, the answer is (False, 0) and Output is told
+  // (at most a line a second). Constraint_Error once the number 2_147_483_647 has been given.
   platform::Entry<New_Command_Result(Qod::CLIENT_RECORD*, Qod::COMMAND_RECORD*,
                                      Qod::FACTURE_RECORD*)>
       New_Command{*this};
@@ -121,6 +126,7 @@ class Order_Book_Task : public platform::Task {
   Output_Function output_;
   std::filesystem::path folder_;
   platform::Persistent<std::int32_t> counter_;
+  std::int32_t reserved_ = 0;  // the top of the block this book last wrote; 0: none
   std::size_t unnumbered_ = 0;  // orders refused since the last line
   std::optional<std::chrono::steady_clock::time_point> unnumbered_said_;
   mutable std::mutex book_mutex_;  // only for Book(); the thread alone changes the book

@@ -237,38 +237,48 @@ New_Command_Result Order(Order_Book_Task& Book) {
 std::string Counter_Bytes(const fs::path& Folder) {
   return platform::Read_File(Folder / Transaction_Count_File);
 }
+std::string Image(std::int32_t Value) {
+  platform::Binary_Writer out;
+  out.Put_I32(Value);
+  return out.Take();
+}
 
-// The numbers go on where the last book stopped, and above every number the order log shows
-// as given; a number from an earlier run finds nothing in the new book.
+// The numbers go on above every number the last book may have given, and above every number
+// the order log shows as given; a number from an earlier run finds nothing in the new book.
 TEST(Order_Book_Counter, NumbersGoOnAcrossRunsAndAboveTheLog) {
+  constexpr std::int32_t block = Transaction_Block;
   Scratch_Folder folder;
   {
     Order_Book_Task first(nullptr, folder());
     EXPECT_EQ(first.Raise_Count.Call(), 0);  // no counter, no log
     EXPECT_EQ(Order(first).Id, 1);
-    EXPECT_EQ(Order(first).Id, 2);
-    EXPECT_EQ(Counter_Bytes(folder()), std::string("\x02\0\0\0", 4));
+    // The block is on file before its first number is given.
+    EXPECT_EQ(Counter_Bytes(folder()), Image(block));
+    for (std::int32_t n = 2; n <= block; ++n) ASSERT_EQ(Order(first).Id, n);
+    EXPECT_EQ(Counter_Bytes(folder()), Image(block));
+    EXPECT_EQ(Order(first).Id, block + 1);
+    EXPECT_EQ(Counter_Bytes(folder()), Image(2 * block));
   }
   {
     Order_Book_Task second(nullptr, folder());
-    EXPECT_EQ(second.Raise_Count.Call(), 2);
-    EXPECT_FALSE(second.Find_Facture.Call(2).has_value());
-    EXPECT_EQ(Order(second).Id, 3);
+    EXPECT_EQ(second.Raise_Count.Call(), 2 * block);
+    EXPECT_FALSE(second.Find_Facture.Call(1).has_value());
+    EXPECT_EQ(Order(second).Id, 2 * block + 1);
   }
   // A log that names a higher number than the counter (the counter restored from an older
   // copy): the raise takes the counter there. Payments' numbers, made up or not, do not count.
-  platform::Save_File(folder() / "cmd.txt",
-                      "NEW CLIENT\nTransaction No 9\nPaiement: \nTransaction No 2147483647\n");
+  platform::Save_File(folder() / "cmd.txt", "NEW CLIENT\nTransaction No 1000\nPaiement: \n"
+                                            "Transaction No 2147483647\n");
   {
     Order_Book_Task third(nullptr, folder());
-    EXPECT_EQ(third.Raise_Count.Call(), 9);
-    EXPECT_EQ(Order(third).Id, 10);
-    EXPECT_EQ(Order(third).Id, 11);
+    EXPECT_EQ(third.Raise_Count.Call(), 1000);
+    EXPECT_EQ(Order(third).Id, 1001);
+    EXPECT_EQ(Order(third).Id, 1002);
     // The log below the counter changes nothing.
-    EXPECT_EQ(third.Raise_Count.Call(), 11);
-    EXPECT_EQ(Order(third).Id, 12);
+    EXPECT_EQ(third.Raise_Count.Call(), 1000 + block);
+    EXPECT_EQ(Order(third).Id, 1003);
   }
-  EXPECT_EQ(Counter_Bytes(folder()), std::string("\x0c\0\0\0", 4));
+  EXPECT_EQ(Counter_Bytes(folder()), Image(1000 + block));
 }
 
 TEST(Order_Book_Counter, HighestNumberTheLogShowsAsGiven) {
@@ -306,6 +316,7 @@ TEST(Order_Book_Counter, HighestNumberTheLogShowsAsGiven) {
 // A counter that cannot be written or read: the order gets no number, nothing is kept, the
 // console is told; once the file can be written again the numbers go on without a gap.
 TEST(Order_Book_Counter, ACounterThatCannotBeKeptGivesNoNumber) {
+  constexpr std::int32_t block = Transaction_Block;
   Scratch_Folder folder;
   std::mutex mutex;
   std::vector<std::string> said;
@@ -315,8 +326,9 @@ TEST(Order_Book_Counter, ACounterThatCannotBeKeptGivesNoNumber) {
         said.emplace_back(line);
       },
       folder());
-  EXPECT_EQ(Order(book).Id, 1);
+  for (std::int32_t n = 1; n <= block; ++n) ASSERT_EQ(Order(book).Id, n);
   {
+    // The block is used up: the next number needs a write, which fails.
     platform::Failing_File_System full_disk(0);
     platform::Scoped_File_System in_place(full_disk);
     for (int i = 0; i < 3; ++i) {
@@ -330,41 +342,46 @@ TEST(Order_Book_Counter, ACounterThatCannotBeKeptGivesNoNumber) {
       EXPECT_EQ(order.Id, 0);
     }
   }
-  EXPECT_EQ(Counter_Bytes(folder()), std::string("\x01\0\0\0", 4));
+  EXPECT_EQ(Counter_Bytes(folder()), Image(block));
   auto copy = book.Book();
-  EXPECT_EQ(copy.Clients.size(), 1u);
-  EXPECT_EQ(copy.Factures.size(), 1u);
-  EXPECT_EQ(copy.Transaction_Count, 1);
+  EXPECT_EQ(copy.Clients.size(), static_cast<std::size_t>(block));
+  EXPECT_EQ(copy.Factures.size(), static_cast<std::size_t>(block));
+  EXPECT_EQ(copy.Transaction_Count, block);
   {
     std::lock_guard lock(mutex);
     // Three refusals within a second: one line.
     ASSERT_EQ(said.size(), 1u);
     EXPECT_TRUE(said[0].starts_with("Order book: 1 order(s) not numbered: ")) << said[0];
   }
-  EXPECT_EQ(Order(book).Id, 2);
+  EXPECT_EQ(Order(book).Id, block + 1);
+  EXPECT_EQ(Counter_Bytes(folder()), Image(2 * block));
 
   // A damaged counter (cut short, or negative) numbers nothing either; the raise at start-up
   // reports it to its caller.
-  for (const std::string& damaged : {std::string("\x05\0", 2), std::string("\xff\xff\xff\xff", 4)}) {
+  for (const std::string& damaged : {std::string("\x05\0", 2), Image(-1)}) {
     platform::Save_File(folder() / Transaction_Count_File, damaged);
     const auto refused = Order(book);
     EXPECT_FALSE(refused.Accepted);
     EXPECT_EQ(refused.Id, 0);
     EXPECT_EQ(Counter_Bytes(folder()), damaged);
   }
-  EXPECT_EQ(book.Book().Transaction_Count, 2);
+  EXPECT_EQ(book.Book().Transaction_Count, block + 1);
   EXPECT_ANY_THROW(book.Raise_Count.Call());
 }
 
-// The counter file gone while the book runs: the numbers of this run are not given again.
-TEST(Order_Book_Counter, ACounterRemovedDuringTheRunIsNotFollowedBack) {
+// The counter file gone or set back while the book runs: the numbers of this run are not
+// given again.
+TEST(Order_Book_Counter, ACounterSetBackDuringTheRunIsNotFollowed) {
   Scratch_Folder folder;
   Order_Book_Task book(nullptr, folder());
   EXPECT_EQ(Order(book).Id, 1);
   EXPECT_EQ(Order(book).Id, 2);
   fs::remove(folder() / Transaction_Count_File);
   EXPECT_EQ(Order(book).Id, 3);
-  EXPECT_EQ(Counter_Bytes(folder()), std::string("\x03\0\0\0", 4));
+  EXPECT_EQ(Counter_Bytes(folder()), Image(2 + Transaction_Block));
+  platform::Save_File(folder() / Transaction_Count_File, Image(1));
+  EXPECT_EQ(Order(book).Id, 4);
+  EXPECT_EQ(Counter_Bytes(folder()), Image(3 + Transaction_Block));
 }
 
 }  // namespace
