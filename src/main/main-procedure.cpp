@@ -241,7 +241,8 @@ class Agency {
       Q::Balance::Money_Guard money;
       Q::Accountant::Recover_Books(folder_);
     }
-    server_.Book().Raise_Count.Call();  // no transaction number from the order log again
+    // The transaction counter above every number the order log shows as given.
+    server_.Book().Raise_Count.Call();
 
     Put_Line("Going to restore Organizer...");
     organizer.Restore_Into(app_.Organizer_Navigator);
