@@ -302,6 +302,8 @@ class Agency {
       Q::Balance::Money_Guard money;
       Q::Accountant::Recover_Books(folder_);
     }
+    // The transaction counter above every number the order log shows as given.
+    server_.Book().Raise_Count.Call();
     Q::Projects_Manager::Finish_Interrupted_Change(folder_);
   }
 

@@ -15,8 +15,10 @@
 #endif
 #include <asio.hpp>
 #pragma GCC diagnostic pop
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace platform::Sockets {
 
@@ -42,16 +44,30 @@ Stream::~Stream() {
 
 void Stream::Set_Read_Timeout(std::chrono::milliseconds timeout) { read_timeout_ = timeout; }
 
+void Stream::Set_Read_Deadline(std::chrono::steady_clock::time_point deadline) {
+  read_deadline_ = deadline;
+}
+
 void Stream::Read_Exact(char* out, std::size_t count) {
-  if (read_timeout_.count() > 0) {
-    // Each wait is for the next byte: a peer that keeps sending is never cut off.
+  const bool has_deadline = read_deadline_ != std::chrono::steady_clock::time_point::max();
+  if (read_timeout_.count() > 0 || has_deadline) {
+    // Each wait is for the next byte, and at most until the deadline.
     const int fd = impl_->socket.native_handle();
     while (count > 0) {
+      std::chrono::milliseconds wait = read_timeout_.count() > 0 ? read_timeout_
+                                                                 : std::chrono::milliseconds::max();
+      if (has_deadline) {
+        const auto left = read_deadline_ - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) PLATFORM_RAISE(End_Error);
+        // Rounded up, so that a wait never ends just before the deadline.
+        wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(left));
+      }
+      wait = std::min(wait, std::chrono::milliseconds(std::numeric_limits<int>::max()));
       pollfd ready{fd, POLLIN, 0};
-      const int polled = ::poll(&ready, 1, static_cast<int>(read_timeout_.count()));
+      const int polled = ::poll(&ready, 1, static_cast<int>(wait.count()));
       if (polled < 0 && errno == EINTR) continue;
       if (polled < 0) throw Socket_Error(std::string("poll: ") + std::strerror(errno));
-      if (polled == 0) PLATFORM_RAISE(End_Error);  // silent for too long
+      if (polled == 0) PLATFORM_RAISE(End_Error);  // silent for too long, or past the deadline
       const ssize_t n = ::recv(fd, out, count, 0);
       if (n < 0 && errno == EINTR) continue;
       if (n == 0 || (n < 0 && (errno == ECONNRESET || errno == ESHUTDOWN)))

@@ -29,11 +29,15 @@ class Stream : public Byte_Source {
   Stream& operator=(const Stream&) = delete;
 
   // Fills `out` whole; End_Error when the peer closes first or, with a read time-out set,
-  // when nothing arrives for that long; Socket_Error on a failure.
+  // when nothing arrives for that long, or when the read deadline passes; Socket_Error on a
+  // failure.
   void Read_Exact(char* out, std::size_t count) override;
   // From now on a read that receives nothing for `timeout` ends (End_Error); zero: no limit.
   // Set by the thread that reads, before it reads.
   void Set_Read_Timeout(std::chrono::milliseconds timeout);
+  // From now on a read still waiting at `deadline` ends (End_Error), however steadily bytes
+  // come; time_point::max(): none. Set by the thread that reads.
+  void Set_Read_Deadline(std::chrono::steady_clock::time_point deadline);
   // Writes every byte; Socket_Error on failure (a peer gone).
   void Write(std::string_view bytes);
   // Ends both directions; any thread.
@@ -45,6 +49,7 @@ class Stream : public Byte_Source {
  private:
   std::unique_ptr<Impl> impl_;
   std::chrono::milliseconds read_timeout_{0};
+  std::chrono::steady_clock::time_point read_deadline_ = std::chrono::steady_clock::time_point::max();
 };
 
 // Connects to 127.0.0.1:`port`. Socket_Error when nothing listens.

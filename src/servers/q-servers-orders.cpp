@@ -1,9 +1,13 @@
 #include "servers/q-servers-orders.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <limits>
 
 #include "platform/errors.hpp"
+#include "platform/files.hpp"
 
 namespace Q::Servers::Orders {
 
@@ -69,8 +73,57 @@ std::vector<std::string> Slot_Lines(const Qod::COMMAND_RECORD& Order) {
   return lines;
 }
 
-Order_Book_Task::Order_Book_Task(Output_Function Output)
-    : Task("servers_console"), output_(std::move(Output)) {
+namespace {
+
+// The number of a "Transaction No N" line as the server writes it (the image has a leading
+// blank), or nothing for any other line or a number beyond the counter's range.
+std::optional<std::int32_t> Logged_Number(std::string_view Line) {
+  constexpr std::string_view prefix = "Transaction No ";
+  if (!Line.starts_with(prefix)) return std::nullopt;
+  const std::string_view digits = Line.substr(prefix.size());
+  if (digits.empty() || digits.size() > 10) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+std::int32_t Highest_Logged_Transaction(const std::filesystem::path& Folder) {
+  const std::filesystem::path log = Folder / "cmd.txt";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(log, ec)) return 0;
+  std::ifstream in(log, std::ios::binary);
+  if (!in) throw platform::Io_Error(log.string() + ": " + std::strerror(errno));
+  std::int32_t highest = 0;
+  // A payment writes "Paiement: " and, once the client has sent it, the number it pays; the
+  // lines of other sessions may come between. Each payment line still waiting for its number
+  // takes the next "Transaction No" line, so that a number a client made up never counts. A
+  // payment that sent no number leaves its line waiting: the next number is then passed over,
+  // which can only keep the counter lower than it might be, never make it jump.
+  std::size_t payments_waiting = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "Paiement: ") {
+      ++payments_waiting;
+    } else if (const auto number = Logged_Number(line)) {
+      if (payments_waiting > 0) --payments_waiting;
+      else highest = std::max(highest, *number);
+    }
+  }
+  if (in.bad()) throw platform::Io_Error(log.string() + ": read failed");
+  return highest;
+}
+
+Order_Book_Task::Order_Book_Task(Output_Function Output, std::filesystem::path Folder)
+    : Task("servers_console"),
+      output_(std::move(Output)),
+      folder_(std::move(Folder)),
+      counter_(folder_, Transaction_Count_File) {
   Start([this] { Body(); });
 }
 
@@ -90,10 +143,75 @@ bool Order_Book_Task::Remove_Where(const std::function<bool(const Qod::CLIENT_RE
   return true;
 }
 
+std::int32_t Order_Book_Task::Stored_Count() const {
+  const std::int32_t stored = counter_.Get();
+  if (stored < 0)
+    throw platform::Constraint_Error(std::string(Transaction_Count_File) + ": negative counter " +
+                                     std::to_string(stored));
+  return stored;
+}
+
+void Order_Book_Task::Say_Unnumbered(const std::string& Reason) {
+  ++unnumbered_;
+  const auto now = std::chrono::steady_clock::now();
+  if (unnumbered_said_ && now - *unnumbered_said_ < std::chrono::seconds(1)) return;
+  if (output_)
+    output_("Order book: " + std::to_string(unnumbered_) + " order(s) not numbered: " + Reason +
+            "\n");
+  unnumbered_ = 0;
+  unnumbered_said_ = now;
+}
+
+New_Command_Result Order_Book_Task::Number_Order(Qod::CLIENT_RECORD& Client,
+                                                 Qod::COMMAND_RECORD& Command,
+                                                 Qod::FACTURE_RECORD& Facture) {
+  // A number is on file before anyone hears of it: one that could not be kept is not given,
+  // since the next run would give it again.
+  std::int32_t stored;
+  try {
+    stored = Stored_Count();
+  } catch (const platform::Error& error) {
+    Say_Unnumbered(error.what());
+    return {};
+  }
+  // A file that no longer holds our block (removed, raised, restored) is followed only upward.
+  const bool own_block = reserved_ != 0 && stored == reserved_;
+  const std::int32_t last = own_block ? book_.Transaction_Count
+                                      : std::max(book_.Transaction_Count, stored);
+  constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+  if (last == highest) PLATFORM_RAISE(platform::Constraint_Error);
+  const std::int32_t n = last + 1;
+  if (!own_block || n > reserved_) {
+    const std::int32_t top = n + std::min(Transaction_Block - 1, highest - n);
+    try {
+      counter_.Set(top);
+    } catch (const platform::Error& error) {
+      Say_Unnumbered(error.what());
+      return {};
+    }
+    reserved_ = top;
+  }
+  Client.Id = Command.Id = Facture.Id = n;
+  std::lock_guard lock(book_mutex_);
+  book_.Clients.push_back(Client);
+  book_.Commands.push_back(Command);
+  book_.Factures.push_back(Facture);
+  book_.Transaction_Count = n;
+  return New_Command_Result{true, n};
+}
+
 void Order_Book_Task::Body() {
   for (bool running = true; running;) {
     platform::Select select(*this);
     select.Ordered()
+        .Accept(Raise_Count,
+                [this] {
+                  const std::int32_t stored = Stored_Count();
+                  const std::int32_t logged = Highest_Logged_Transaction(folder_);
+                  if (logged <= stored) return stored;
+                  counter_.Set(logged);
+                  return logged;
+                })
         .Accept(Find_Facture,
                 [this](std::int32_t id) {
                   std::optional<Qod::FACTURE_RECORD> found;
@@ -118,16 +236,7 @@ void Order_Book_Task::Body() {
         .Accept(New_Command,
                 [this](Qod::CLIENT_RECORD* client, Qod::COMMAND_RECORD* command,
                        Qod::FACTURE_RECORD* facture) {
-                  if (book_.Transaction_Count == std::numeric_limits<std::int32_t>::max())
-                    PLATFORM_RAISE(platform::Constraint_Error);
-                  const std::int32_t n = book_.Transaction_Count + 1;
-                  client->Id = command->Id = facture->Id = n;
-                  std::lock_guard lock(book_mutex_);
-                  book_.Clients.push_back(*client);
-                  book_.Commands.push_back(*command);
-                  book_.Factures.push_back(*facture);
-                  book_.Transaction_Count = n;
-                  return New_Command_Result{true, n};
+                  return Number_Order(*client, *command, *facture);
                 })
         .Accept(Remove_Client,
                 [this](const Qod::CLIENT_RECORD& client) {

@@ -1,9 +1,12 @@
 // Order pricing, the priced reply, and the order book of the main server: the servers console
 // thread that alone keeps the orders of this run (one client, one order, one invoice each, all
-// bearing the order's transaction number).
+// bearing the order's transaction number). The numbers go on from run to run: the last one
+// given is kept in a file, so that a number from an earlier run never names another order.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -13,6 +16,7 @@
 
 #include "model/qod/qod.hpp"
 #include "platform/binary.hpp"
+#include "platform/persistent.hpp"
 #include "platform/tasking.hpp"
 
 namespace Q::Servers::Orders {
@@ -40,6 +44,20 @@ void Write_Priced_Reply(platform::Binary_Writer& Out, const Qod::COMMAND_RECORD&
 // One line for each non-zero slot: its Id_Range image, " : ", the amount's image, " euro".
 std::vector<std::string> Slot_Lines(const Qod::COMMAND_RECORD& Order);
 
+// The file, in the folder `main` started in, holding the highest transaction number that may
+// have been given (its 4-byte image, as the voice counters). The book takes the numbers by
+// blocks: it writes the top of a block before giving its first number and gives the rest
+// from memory, so that a busy server writes and syncs the file once every Transaction_Block
+// orders; the unused rest of a block is skipped at the next start.
+inline constexpr const char* Transaction_Count_File = "q.servers.transaction_count";
+inline constexpr std::int32_t Transaction_Block = 64;
+
+// The highest transaction number that the order log Folder/"cmd.txt" shows as given: the
+// numbers of its "Transaction No N" lines, but for the line that answers a payment's
+// "Paiement: " line (that one names whatever number the paying client sent). 0 when the log
+// is missing or names none. Io_Error when it cannot be read.
+std::int32_t Highest_Logged_Transaction(const std::filesystem::path& Folder);
+
 struct ORDER_BOOK_RECORD {
   std::int32_t Transaction_Count = 0;
   std::vector<Qod::COMMAND_RECORD> Commands;
@@ -58,8 +76,12 @@ struct New_Command_Result {
 class Order_Book_Task : public platform::Task {
  public:
   // 1: the next transaction number n goes into the Id of the three records (the caller's,
-  // updated in place), which are appended; answers (True, n). Constraint_Error once the
-  // number 2_147_483_647 has been given.
+  // updated in place), which are appended; answers (True, n). n is the next of the block this
+  // book wrote to the counter file; when the block is used up or the file no longer holds it,
+  // n is one above the higher of the last given in this run and the file, and a new block
+  // from n is written first. When the counter file cannot be read, or written when it must
+  // be, the order gets no number: nothing changes, the answer is (False, 0) and Output is told
+  // (at most a line a second). Constraint_Error once the number 2_147_483_647 has been given.
   platform::Entry<New_Command_Result(Qod::CLIENT_RECORD*, Qod::COMMAND_RECORD*,
                                      Qod::FACTURE_RECORD*)>
       New_Command{*this};
@@ -78,9 +100,14 @@ class Order_Book_Task : public platform::Task {
   platform::Entry<void()> Entry_7{*this};
   // 8: ends the thread.
   platform::Entry<void()> Halt{*this};
+  // Raises the counter file to Highest_Logged_Transaction when that is higher, and answers
+  // the counter. Called once at start-up; taken before any other waiting call. Its Io_Error
+  // (a log or counter that cannot be read or written) reaches the caller and ends the thread.
+  platform::Entry<std::int32_t()> Raise_Count{*this};
 
   using Output_Function = std::function<void(std::string_view)>;
-  explicit Order_Book_Task(Output_Function Output);
+  // `Folder` holds the counter file and the order log.
+  Order_Book_Task(Output_Function Output, std::filesystem::path Folder);
   ~Order_Book_Task() override;
 
   // A copy of the book, for tests (taken through no entry: call only while nothing else
@@ -90,8 +117,18 @@ class Order_Book_Task : public platform::Task {
  private:
   void Body();
   bool Remove_Where(const std::function<bool(const Qod::CLIENT_RECORD&)>& Match);
+  // The counter on file; a negative one is damage (Constraint_Error).
+  std::int32_t Stored_Count() const;
+  New_Command_Result Number_Order(Qod::CLIENT_RECORD& Client, Qod::COMMAND_RECORD& Command,
+                                  Qod::FACTURE_RECORD& Facture);
+  void Say_Unnumbered(const std::string& Reason);
 
   Output_Function output_;
+  std::filesystem::path folder_;
+  platform::Persistent<std::int32_t> counter_;
+  std::int32_t reserved_ = 0;  // the top of the block this book last wrote; 0: none
+  std::size_t unnumbered_ = 0;  // orders refused since the last line
+  std::optional<std::chrono::steady_clock::time_point> unnumbered_said_;
   mutable std::mutex book_mutex_;  // only for Book(); the thread alone changes the book
   ORDER_BOOK_RECORD book_;
 };

@@ -279,21 +279,45 @@ bool Login_Holds(const Account& Expected, std::string_view Name, std::string_vie
 
 namespace {
 
-// A connected socket as a session's stream.
+// A connected socket as a session's stream. A client has the time-out from its first byte,
+// and again from each answer, to send the rest of its request: one that trickles a byte now
+// and then would otherwise hold its slot for ever. Before its first byte, the socket's own
+// read time-out (silence) applies.
 class Socket_Session final : public Session_Stream {
  public:
-  explicit Socket_Session(Stream& S) : s_(S) {}
-  void Read_Exact(char* Out, std::size_t Count) override { s_.Read_Exact(Out, Count); }
-  void Write(std::string_view Bytes) override { s_.Write(Bytes); }
+  Socket_Session(Stream& S, platform::Duration Timeout) : s_(S), timeout_(Timeout) {}
+  void Read_Exact(char* Out, std::size_t Count) override {
+    if (Count == 0) return;
+    if (!begun_) {
+      s_.Read_Exact(Out, 1);
+      begun_ = true;
+      Arm();
+      ++Out;
+      --Count;
+    }
+    s_.Read_Exact(Out, Count);
+  }
+  void Write(std::string_view Bytes) override {
+    s_.Write(Bytes);
+    Arm();
+  }
 
  private:
+  void Arm() {
+    s_.Set_Read_Deadline(std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout_));
+  }
   Stream& s_;
+  platform::Duration timeout_;
+  bool begun_ = false;
 };
+
+void Serve_Product_Request(Session_Stream& S, const Settings& Config);
 
 }  // namespace
 
 void Serve_Main_Session(Stream& S, const Settings& Config, Orders::Order_Book_Task& Book) {
-  Socket_Session session(S);
+  Socket_Session session(S, Config.Session_Timeout);
   Serve_Main_Session(session, Config, Book);
 }
 
@@ -320,6 +344,13 @@ void Serve_Main_Session(Session_Stream& S, const Settings& Config, Orders::Order
 }
 
 void Serve_Product_Session(Stream& S, const Settings& Config) {
+  Socket_Session session(S, Config.Session_Timeout);
+  Serve_Product_Request(session, Config);
+}
+
+namespace {
+
+void Serve_Product_Request(Session_Stream& S, const Settings& Config) {
   std::this_thread::sleep_for(Config.Request_Pause);
   platform::Binary_Reader in(S, 256);
   const std::int64_t length = Announced_Length(in);
@@ -344,6 +375,8 @@ void Serve_Product_Session(Stream& S, const Settings& Config) {
     std::this_thread::sleep_for(Config.Product_Pause);
   }
 }
+
+}  // namespace
 
 // ---- Session threads.
 
@@ -590,7 +623,7 @@ void Call_Woken(Listening_Server& Server, platform::Entry<void()>& Entry) {
 Server_Controller::Server_Controller(Settings Config)
     : Task("server"),
       config_(std::move(Config)),
-      book_(std::make_unique<Orders::Order_Book_Task>(config_.Output)),
+      book_(std::make_unique<Orders::Order_Book_Task>(config_.Output, config_.Folder)),
       main_server_(std::make_unique<Listening_Server>(Session_Kind::MAIN, Main_Port, config_,
                                                       *book_)),
       products_server_(std::make_unique<Listening_Server>(Session_Kind::PRODUCTS,

@@ -7,7 +7,8 @@
 // connection, at most 500 running per port. A listener blocks in its wait until a connection
 // comes or one of its entries is called (the caller wakes it); a connection is handed at once
 // to a new session thread, which takes the socket inside its entry call, answers and closes.
-// A session silent for Settings::Session_Timeout is closed. A connection that finds no free
+// A session has Settings::Session_Timeout from its first byte, and again from each answer, to
+// send its request; one silent that long from its start is closed too. A connection that finds no free
 // slot, no descriptor or no thread is closed at once, with at most one line a second on
 // Output. At Halt the sockets of running sessions are shut down, so no exit waits on a silent
 // client.
@@ -89,7 +90,9 @@ struct Settings {
   platform::Duration Request_Pause = std::chrono::milliseconds(200);
   platform::Duration Count_Pause = std::chrono::milliseconds(200);
   platform::Duration Product_Pause = std::chrono::milliseconds(100);
-  // A session that receives nothing for this long is closed and its slot freed.
+  // A session that receives nothing for this long from its start, or whose request is not
+  // whole this long after its first byte or after the last answer, is closed and its slot
+  // freed.
   platform::Duration Session_Timeout = Session_Timeout_Setting();
 };
 

@@ -2,9 +2,18 @@
 //   hold COUNT STATE_FILE     opens COUNT connections and sends nothing on them; STATE_FILE
 //                             then holds "open N closed M" (M: those the server has closed),
 //                             rewritten as M changes. Runs until killed, at most 600 s.
-//   cmd ACCOUNT_FILE SECONDS  places one CMD order, trying again while the server closes the
-//                             connection unanswered, for at most SECONDS; prints
-//                             "answered after S.SSS s, transaction N" or fails.
+//   trickle COUNT PERIOD_MS STATE_FILE ACCOUNT_FILE
+//                             opens COUNT connections and sends on each, one byte every
+//                             PERIOD_MS, the account's login (again and again, never whole
+//                             in time); STATE_FILE as for hold. Runs until every connection
+//                             was closed or 300 s passed.
+//   cmd ACCOUNT_FILE SECONDS [CLIENT]
+//                             places one CMD order (client name CLIENT, else "Ana"), trying
+//                             again while the server closes the connection unanswered, for at
+//                             most SECONDS; prints "answered after S.SSS s, transaction N" or
+//                             fails.
+//   pay ACCOUNT_FILE NUMBER   one PAIEMENT of the order NUMBER; prints "paid, total X" when
+//                             the priced reply comes, else "not paid".
 //   validation ACCOUNT_FILE PROGRAM CLIENT
 //                             one VALIDATION (program and client names in UTF-8); prints
 //                             "priced" and the transaction number when they come, else
@@ -105,7 +114,76 @@ int Hold(std::size_t count, const std::string& state_file) {
   return 0;
 }
 
-int Cmd(const std::string& account_file, double seconds) {
+// The login bytes the site sends: the account name and the digest of the account file.
+std::string Login_Bytes(const std::string& account_file) {
+  std::ifstream in(account_file);
+  std::string name, digest;
+  std::getline(in, name);
+  std::getline(in, digest);
+  platform::Binary_Writer out;
+  out.Put_String(name);
+  out.Put_String(digest);
+  return out.Take();
+}
+
+int Trickle(std::size_t count, int period_ms, const std::string& state_file,
+            const std::string& account_file) {
+  platform::Sockets::Raise_Open_Files_Limit();
+  const std::string login = Login_Bytes(account_file);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(1970);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const auto period = std::chrono::milliseconds(period_ms);
+  struct Trickler {
+    std::size_t sent = 0;
+    Clock::time_point next;
+  };
+  std::vector<pollfd> fds;
+  std::vector<Trickler> state;
+  auto send_next = [&](std::size_t i) {
+    const char byte = login[state[i].sent % login.size()];
+    if (::send(fds[i].fd, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) ++state[i].sent;
+    state[i].next = Clock::now() + period;
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      std::perror("connect");
+      return 1;
+    }
+    fds.push_back({fd, POLLIN, 0});
+    state.emplace_back();
+    send_next(i);
+  }
+  std::size_t closed = 0;
+  Write_State(state_file, fds.size(), closed);
+  const auto end = Clock::now() + std::chrono::seconds(300);
+  while (Clock::now() < end && closed < fds.size()) {
+    ::poll(fds.data(), fds.size(), 50);
+    std::size_t now_closed = 0;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      pollfd& p = fds[i];
+      if (p.fd >= 0 && p.revents != 0) {
+        char byte;
+        // The login is never whole, so nothing is ever answered: readable means closed.
+        if (::recv(p.fd, &byte, 1, MSG_DONTWAIT) <= 0) {
+          ::close(p.fd);
+          p.fd = -1;
+        }
+      }
+      if (p.fd < 0) {
+        ++now_closed;
+        continue;
+      }
+      if (Clock::now() >= state[i].next) send_next(i);
+    }
+    if (now_closed != closed) Write_State(state_file, fds.size(), closed = now_closed);
+  }
+  return 0;
+}
+
+int Cmd(const std::string& account_file, double seconds, const std::wstring& client) {
   const auto start = Clock::now();
   const auto end = start + std::chrono::duration<double>(seconds);
   while (Clock::now() < end) {
@@ -116,7 +194,7 @@ int Cmd(const std::string& account_file, double seconds) {
         return 1;
       }
       stream->Write(std::string(1, static_cast<char>(platform::Pos(Qod::command_enum::CMD))));
-      Qodweb::Client::Write_Order_Block(*stream, Registration(L"Ana"));
+      Qodweb::Client::Write_Order_Block(*stream, Registration(client));
       platform::Binary_Reader in(*stream);
       const auto reply = Qodweb::Client::Read_Price_Reply(in, /*guarded=*/false);
       const std::int32_t id = Qodweb::Client::Read_Natural(in);
@@ -131,6 +209,26 @@ int Cmd(const std::string& account_file, double seconds) {
   }
   std::cout << "not answered within " << seconds << " s\n";
   return 1;
+}
+
+int Pay(const std::string& account_file, std::int32_t number) {
+  auto stream = Qodweb::Client::Connect_Main_Server(Settings(account_file));
+  if (!Qodweb::Client::Login_Main_Server(*stream, Settings(account_file))) {
+    std::cout << "login refused\n";
+    return 1;
+  }
+  platform::Binary_Writer request;
+  request.Put_U8(static_cast<std::uint8_t>(platform::Pos(Qod::command_enum::PAIEMENT)));
+  request.Put_I32(number);
+  stream->Write(request.Bytes());
+  platform::Binary_Reader in(*stream);
+  try {
+    const auto reply = Qodweb::Client::Read_Price_Reply(in, /*guarded=*/false);
+    std::cout << "paid, total" << reply.TTC.Image() << "\n";
+  } catch (const platform::End_Error&) {
+    std::cout << "not paid\n";
+  }
+  return 0;
 }
 
 int Validation(const std::string& account_file, const std::string& program,
@@ -172,13 +270,18 @@ int main(int argc, char** argv) {
   const std::vector<std::string> a(argv + 1, argv + argc);
   try {
     if (a.size() == 3 && a[0] == "hold") return Hold(std::stoul(a[1]), a[2]);
-    if (a.size() == 3 && a[0] == "cmd") return Cmd(a[1], std::stod(a[2]));
+    if (a.size() == 5 && a[0] == "trickle")
+      return Trickle(std::stoul(a[1]), std::stoi(a[2]), a[3], a[4]);
+    if ((a.size() == 3 || a.size() == 4) && a[0] == "cmd")
+      return Cmd(a[1], std::stod(a[2]), a.size() == 4 ? platform::From_UTF8(a[3]) : L"Ana");
+    if (a.size() == 3 && a[0] == "pay") return Pay(a[1], std::stoi(a[2]));
     if (a.size() == 4 && a[0] == "validation") return Validation(a[1], a[2], a[3]);
   } catch (const std::exception& error) {
     std::cout << "error: " << error.what() << "\n";
     return 1;
   }
-  std::cerr << "usage: web_servers_client hold COUNT STATE_FILE | cmd ACCOUNT_FILE SECONDS | "
-               "validation ACCOUNT_FILE PROGRAM CLIENT\n";
+  std::cerr << "usage: web_servers_client hold COUNT STATE_FILE | "
+               "trickle COUNT PERIOD_MS STATE_FILE ACCOUNT_FILE | cmd ACCOUNT_FILE SECONDS [CLIENT] | "
+               "pay ACCOUNT_FILE NUMBER | validation ACCOUNT_FILE PROGRAM CLIENT\n";
   return 2;
 }

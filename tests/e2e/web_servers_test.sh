@@ -4,6 +4,13 @@
 #   idle   600 idle connections held open: a CMD order is still answered within the session
 #          time-out (PELORA_SESSION_TIMEOUT=3) plus 2 s, and the time-out closes them all;
 #          then, with 500 silent sessions running (time-out 60 s), `main` quits at once.
+#   trickle  500 connections each sending a byte of a login every 3 s, with a 6 s time-out: a
+#          CMD order retried meanwhile is answered within three time-outs, the trickling
+#          sessions are closed by the time-out although they keep sending, and the console
+#          gets at most a line a second about refused connections.
+#   restart  an order in one run, `main` quits and starts again, another customer orders: the
+#          second order gets a new number (above the order log's too), and a payment with the
+#          first number pays nothing, while one with the second number is paid.
 #   names  with the projects list in main's own folder: a validation named "calc" is listed;
 #          ones named "x y" and "é✓" write nothing anywhere, and `main` quits and starts again
 #          cleanly.
@@ -26,6 +33,17 @@ listening() { ss -ltnH 2>/dev/null | grep -qE "[:*]1970\b"; }
 held_state() { cat "$work/held" 2>/dev/null; }
 held_closed() { [[ $(held_state) == "open 600 closed $1" ]]; }
 held_open() { [[ $(held_state) == "open 600 closed "* ]]; }
+held_closed_of() { [[ $(held_state) == "open $1 closed $1" ]]; }
+# One 88-byte hardware stock record: number 1, "NIMBTRADE", quantity 5.0, no prices.
+nimbtrade_stock() {
+  local name=NIMBTRADE i c
+  printf 'NIMBSTCK\x01\x00\x00\x00'
+  for ((i = 0; i < 32; i++)); do
+    c=${name:i:1}
+    if [[ -n $c ]]; then printf '%s\x00' "$c"; else printf ' \x00'; fi
+  done
+  printf '\x00\x00\xa0\x40\x00\x00\x00\x00\x00\x00\x00\x00'
+}
 
 # The agency: a catalogue, the site's account, an organizer with two children (a validation
 # needs them), the order log, an empty projects list.
@@ -93,6 +111,54 @@ case $scenario in
     echo "quit with 500 silent sessions: $((SECONDS - quit_started)) s"
     limit=10 wait_until "the sessions closed by the quit" held_closed 600
     said_has "Main server halted" || fail "no 'Main server halted'"
+    ;;
+  trickle)
+    start_main PELORA_SESSION_TIMEOUT=6 "${site_env[@]}"
+    wait_until "port 1970" listening
+    "$client" trickle 500 3000 "$work/held" "$work/qod-account.txt" &
+    holder=$!
+    trickled() { [[ $(held_state) == "open 500 closed "* ]]; }
+    limit=60 wait_until "500 trickling connections" trickled
+    answer=$("$client" cmd "$work/qod-account.txt" 30)
+    echo "CMD: $answer; trickling: $(held_state)"
+    [[ $answer =~ ^answered\ after\ ([0-9.]+)\ s,\ transaction\ ([0-9]+),\ total\ +[1-9][0-9]*\.[0-9]{2}$ ]] ||
+      fail "CMD order: $answer"
+    seconds=${BASH_REMATCH[1]:-99}
+    awk -v s="$seconds" 'BEGIN { exit !(s <= 3 * 6) }' || fail "CMD answered after $seconds s"
+    # They never stopped sending: the time-out from their first byte closed them.
+    limit=30 wait_until "the trickling sessions closed" held_closed_of 500
+    lines=$(said | grep -c 'Main server: [0-9]* connection(s) closed: no free slot')
+    awk -v l="$lines" -v s="$seconds" 'BEGIN { exit !(l <= s + 2) }' ||
+      fail "$lines lines about closed connections in $seconds s"
+    stop_holder
+    quit_from_shell
+    ;;
+  restart)
+    # The order log already shows number 40 as given by an earlier run.
+    printf 'Transaction No 40\n' > "$work/cmd.txt"
+    nimbtrade_stock > "$work/hardstock.txt"
+    start_main "${site_env[@]}"
+    wait_until "port 1970" listening
+    answer=$("$client" cmd "$work/qod-account.txt" 20 Ana)
+    [[ $answer =~ transaction\ ([0-9]+), ]] || fail "first order: $answer"
+    first=${BASH_REMATCH[1]:-0}
+    ((first > 40)) || fail "first order numbered $first, the log shows 40 given"
+    quit_from_shell
+    start_main "${site_env[@]}"
+    wait_until "port 1970" listening
+    answer=$("$client" cmd "$work/qod-account.txt" 20 Bea)
+    [[ $answer =~ transaction\ ([0-9]+), ]] || fail "second order: $answer"
+    second=${BASH_REMATCH[1]:-0}
+    echo "orders $first and $second"
+    ((second > first)) || fail "second order numbered $second after $first"
+    answer=$("$client" pay "$work/qod-account.txt" "$first")
+    [[ $answer == "not paid" ]] || fail "payment of $first after the restart: $answer"
+    voices() { cat "$work/charged.txt" 2>/dev/null | awk 'NR % 7 == 1 && NF' | wc -l; }
+    (($(voices) == 0)) || fail "an outvoice was booked for number $first: $(cat "$work/charged.txt")"
+    answer=$("$client" pay "$work/qod-account.txt" "$second")
+    [[ $answer =~ ^paid,\ total ]] || fail "payment of $second: $answer"
+    (($(voices) == 1)) || fail "outvoices after paying $second: $(voices)"
+    quit_from_shell
     ;;
   names)
     start_main "${site_env[@]}"

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Q::Servers::Settings config;
   config.Folder = Fuzz::Scratch();
   config.Web_Root = Fuzz::Scratch();
-  static auto book = std::make_unique<Q::Servers::Orders::Order_Book_Task>(nullptr);
+  static auto book = std::make_unique<Q::Servers::Orders::Order_Book_Task>(nullptr, Fuzz::Scratch());
   Buffer_Session session(Fuzz::View(data, size));
   try {
     Q::Servers::Serve_Main_Session(session, config, *book);
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& command : book->Book().Commands) book->Remove_Transaction.Call(command.Id);
     book->Entry_7.Call();  // raises when an entry's error ended the thread
   } catch (const platform::Error&) {
-    book = std::make_unique<Q::Servers::Orders::Order_Book_Task>(nullptr);
+    book = std::make_unique<Q::Servers::Orders::Order_Book_Task>(nullptr, Fuzz::Scratch());
   }
   return 0;
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <chrono>
@@ -11,11 +14,30 @@
 #include <vector>
 
 #include "platform/errors.hpp"
+#include "platform/files.hpp"
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace Q::Servers::Orders;
 using Qod::PRICE_TYPE;
+
+// A folder of the test's own for the counter file and the order log, removed at the end.
+class Scratch_Folder {
+ public:
+  Scratch_Folder()
+      : path_(fs::temp_directory_path() /
+              ("pelora-orders-" + std::to_string(::getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~Scratch_Folder() { fs::remove_all(path_); }
+  const fs::path& operator()() const { return path_; }
+
+ private:
+  fs::path path_;
+};
 
 std::string Hex(std::string_view bytes) {
   static const char* digits = "0123456789ABCDEF";
@@ -101,7 +123,8 @@ TEST(Order_Pricing, DevelopmentPriceByWeight) {
 }
 
 TEST(Order_Book, NumbersRemovalsAndLookups) {
-  Order_Book_Task book(nullptr);
+  Scratch_Folder folder;
+  Order_Book_Task book(nullptr, folder());
   std::vector<std::int32_t> given;
   for (int i = 0; i < 3; ++i) {
     Qod::COMMAND_RECORD order;
@@ -142,11 +165,14 @@ TEST(Order_Book, WaitingCallsAreServedInTheDesignedOrder) {
   std::mutex mutex;
   std::condition_variable changed;
   bool release = false;
-  Order_Book_Task book([&](std::string_view text) {
-    if (text != "\nhold\n\n") return;
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return release; });
-  });
+  Scratch_Folder folder;
+  Order_Book_Task book(
+      [&](std::string_view text) {
+        if (text != "\nhold\n\n") return;
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return release; });
+      },
+      folder());
   Qod::CLIENT_RECORD c1;
   Qod::COMMAND_RECORD o1;
   Qod::FACTURE_RECORD f1;
@@ -194,6 +220,168 @@ TEST(Order_Book, WaitingCallsAreServedInTheDesignedOrder) {
   EXPECT_FALSE(removed);         // 3 before 1
   EXPECT_EQ(second.Id, 2);       // 1 before 8
   EXPECT_TRUE(book.Book().Clients[0].Marked);
+}
+
+// One order of NIMBTRADE through the book: its answer, the three records numbered in place.
+New_Command_Result Order(Order_Book_Task& Book) {
+  Qod::COMMAND_RECORD order;
+  order.Prices[1] = Qod::my_prices[1];
+  Qod::CLIENT_RECORD client = order;
+  Qod::FACTURE_RECORD facture(order);
+  const auto result = Book.New_Command.Call(&client, &order, &facture);
+  EXPECT_EQ(client.Id, result.Id);
+  EXPECT_EQ(facture.Id, result.Id);
+  return result;
+}
+
+std::string Counter_Bytes(const fs::path& Folder) {
+  return platform::Read_File(Folder / Transaction_Count_File);
+}
+std::string Image(std::int32_t Value) {
+  platform::Binary_Writer out;
+  out.Put_I32(Value);
+  return out.Take();
+}
+
+// The numbers go on above every number the last book may have given, and above every number
+// the order log shows as given; a number from an earlier run finds nothing in the new book.
+TEST(Order_Book_Counter, NumbersGoOnAcrossRunsAndAboveTheLog) {
+  constexpr std::int32_t block = Transaction_Block;
+  Scratch_Folder folder;
+  {
+    Order_Book_Task first(nullptr, folder());
+    EXPECT_EQ(first.Raise_Count.Call(), 0);  // no counter, no log
+    EXPECT_EQ(Order(first).Id, 1);
+    // The block is on file before its first number is given.
+    EXPECT_EQ(Counter_Bytes(folder()), Image(block));
+    for (std::int32_t n = 2; n <= block; ++n) ASSERT_EQ(Order(first).Id, n);
+    EXPECT_EQ(Counter_Bytes(folder()), Image(block));
+    EXPECT_EQ(Order(first).Id, block + 1);
+    EXPECT_EQ(Counter_Bytes(folder()), Image(2 * block));
+  }
+  {
+    Order_Book_Task second(nullptr, folder());
+    EXPECT_EQ(second.Raise_Count.Call(), 2 * block);
+    EXPECT_FALSE(second.Find_Facture.Call(1).has_value());
+    EXPECT_EQ(Order(second).Id, 2 * block + 1);
+  }
+  // A log that names a higher number than the counter (the counter restored from an older
+  // copy): the raise takes the counter there. Payments' numbers, made up or not, do not count.
+  platform::Save_File(folder() / "cmd.txt", "NEW CLIENT\nTransaction No 1000\nPaiement: \n"
+                                            "Transaction No 2147483647\n");
+  {
+    Order_Book_Task third(nullptr, folder());
+    EXPECT_EQ(third.Raise_Count.Call(), 1000);
+    EXPECT_EQ(Order(third).Id, 1001);
+    EXPECT_EQ(Order(third).Id, 1002);
+    // The log below the counter changes nothing.
+    EXPECT_EQ(third.Raise_Count.Call(), 1000 + block);
+    EXPECT_EQ(Order(third).Id, 1003);
+  }
+  EXPECT_EQ(Counter_Bytes(folder()), Image(1000 + block));
+}
+
+TEST(Order_Book_Counter, HighestNumberTheLogShowsAsGiven) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> log;  // none: no "cmd.txt"
+    std::int32_t highest;
+  };
+  const Case cases[] = {
+      {"no log", std::nullopt, 0},
+      {"empty log", "", 0},
+      {"validations", "Transaction No 7\nTransaction No 12\nTransaction No 4\n", 12},
+      {"a payment's own number", "Paiement: \nTransaction No 99\nTransaction No 5\n", 5},
+      // Another session's lines came between the payment's two lines.
+      {"interleaved payment",
+       "Paiement: \n---\nNEW CLIENT\nTransaction No 99\nTransaction No 5\n", 5},
+      {"two payments waiting",
+       "Paiement: \nPaiement: \nTransaction No 50\nTransaction No 60\nTransaction No 3\n", 3},
+      // A payment that sent no number keeps its line waiting: the next number is passed over.
+      {"payment without number", "Paiement: \nTransaction No 8\nTransaction No 6\n", 6},
+      {"CR line ends", "Transaction No 12\r\nTransaction No 4\r\n", 12},
+      {"not the server's lines",
+       "Transaction No 99999999999\nTransaction No -3\nTransaction No x\n Transaction No 8\n"
+       "Transaction No\nTransaction No 2",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch_Folder folder;
+    if (c.log) platform::Save_File(folder() / "cmd.txt", *c.log);
+    EXPECT_EQ(Highest_Logged_Transaction(folder()), c.highest);
+  }
+}
+
+// A counter that cannot be written or read: the order gets no number, nothing is kept, the
+// console is told; once the file can be written again the numbers go on without a gap.
+TEST(Order_Book_Counter, ACounterThatCannotBeKeptGivesNoNumber) {
+  constexpr std::int32_t block = Transaction_Block;
+  Scratch_Folder folder;
+  std::mutex mutex;
+  std::vector<std::string> said;
+  Order_Book_Task book(
+      [&](std::string_view line) {
+        std::lock_guard lock(mutex);
+        said.emplace_back(line);
+      },
+      folder());
+  for (std::int32_t n = 1; n <= block; ++n) ASSERT_EQ(Order(book).Id, n);
+  {
+    // The block is used up: the next number needs a write, which fails.
+    platform::Failing_File_System full_disk(0);
+    platform::Scoped_File_System in_place(full_disk);
+    for (int i = 0; i < 3; ++i) {
+      Qod::COMMAND_RECORD order;
+      Qod::CLIENT_RECORD client = order;
+      Qod::FACTURE_RECORD facture(order);
+      const auto refused = book.New_Command.Call(&client, &order, &facture);
+      EXPECT_FALSE(refused.Accepted);
+      EXPECT_EQ(refused.Id, 0);
+      EXPECT_EQ(client.Id, 0);
+      EXPECT_EQ(order.Id, 0);
+    }
+  }
+  EXPECT_EQ(Counter_Bytes(folder()), Image(block));
+  auto copy = book.Book();
+  EXPECT_EQ(copy.Clients.size(), static_cast<std::size_t>(block));
+  EXPECT_EQ(copy.Factures.size(), static_cast<std::size_t>(block));
+  EXPECT_EQ(copy.Transaction_Count, block);
+  {
+    std::lock_guard lock(mutex);
+    // Three refusals within a second: one line.
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].starts_with("Order book: 1 order(s) not numbered: ")) << said[0];
+  }
+  EXPECT_EQ(Order(book).Id, block + 1);
+  EXPECT_EQ(Counter_Bytes(folder()), Image(2 * block));
+
+  // A damaged counter (cut short, or negative) numbers nothing either; the raise at start-up
+  // reports it to its caller.
+  for (const std::string& damaged : {std::string("\x05\0", 2), Image(-1)}) {
+    platform::Save_File(folder() / Transaction_Count_File, damaged);
+    const auto refused = Order(book);
+    EXPECT_FALSE(refused.Accepted);
+    EXPECT_EQ(refused.Id, 0);
+    EXPECT_EQ(Counter_Bytes(folder()), damaged);
+  }
+  EXPECT_EQ(book.Book().Transaction_Count, block + 1);
+  EXPECT_ANY_THROW(book.Raise_Count.Call());
+}
+
+// The counter file gone or set back while the book runs: the numbers of this run are not
+// given again.
+TEST(Order_Book_Counter, ACounterSetBackDuringTheRunIsNotFollowed) {
+  Scratch_Folder folder;
+  Order_Book_Task book(nullptr, folder());
+  EXPECT_EQ(Order(book).Id, 1);
+  EXPECT_EQ(Order(book).Id, 2);
+  fs::remove(folder() / Transaction_Count_File);
+  EXPECT_EQ(Order(book).Id, 3);
+  EXPECT_EQ(Counter_Bytes(folder()), Image(2 + Transaction_Block));
+  platform::Save_File(folder() / Transaction_Count_File, Image(1));
+  EXPECT_EQ(Order(book).Id, 4);
+  EXPECT_EQ(Counter_Bytes(folder()), Image(3 + Transaction_Block));
 }
 
 }  // namespace

@@ -434,14 +434,34 @@ TEST_F(Servers_Test, UnsafeNamesWriteNothing) {
 
 class Servers_Timeout_Test : public Servers_Test {
  protected:
-  void Adjust(Q::Servers::Settings& settings) override {
-    settings.Session_Timeout = std::chrono::milliseconds(400);
-  }
+  void Adjust(Q::Servers::Settings& settings) override { settings.Session_Timeout = Timeout; }
+  static constexpr std::chrono::milliseconds Timeout{1500};
 };
 
-// A silent session is closed after the time-out and its slot freed; one that keeps sending,
-// each pause shorter than the time-out, is served whole.
-TEST_F(Servers_Timeout_Test, SilentSessionsAreClosedSlowOnesServed) {
+// Every byte until the server closes, and when that was.
+struct Ending {
+  std::string answer;
+  std::chrono::steady_clock::time_point closed;
+};
+Ending Read_To_End(platform::Sockets::Stream& S) {
+  Ending e;
+  try {
+    for (char c;;) {
+      S.Read_Exact(&c, 1);
+      e.answer.push_back(c);
+    }
+  } catch (const platform::End_Error&) {
+  }
+  e.closed = std::chrono::steady_clock::now();
+  return e;
+}
+
+// A silent session is closed after the time-out and its slot freed. A client has the time-out
+// from its first byte, and again from each answer, to send its request: one that keeps
+// sending, each byte well within the time-out, is closed all the same when its request is not
+// whole by then; one whose login and order each come within the time-out is served whole.
+TEST_F(Servers_Timeout_Test, SilentAndTricklingSessionsAreClosedSlowOnesServed) {
+  using namespace std::chrono_literals;
   auto silent_main = Connect_Local(Q::Servers::Main_Port);
   auto silent_products = Connect_Local(Q::Servers::Products_Port);
   const auto start = std::chrono::steady_clock::now();
@@ -449,27 +469,57 @@ TEST_F(Servers_Timeout_Test, SilentSessionsAreClosedSlowOnesServed) {
   EXPECT_THROW(silent_main->Read_Exact(&c, 1), platform::End_Error);
   EXPECT_THROW(silent_products->Read_Exact(&c, 1), platform::End_Error);
   const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(waited, std::chrono::milliseconds(350));
-  EXPECT_LT(waited, std::chrono::seconds(5));
+  EXPECT_GE(waited, Timeout - 50ms);
+  EXPECT_LT(waited, Timeout + 4s);
   for (int i = 0; i < 500 && server_->Main_Server().Running_Sessions() != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(server_->Main_Server().Running_Sessions(), 0u);
 
-  const std::string order = Login() + Code(1) + Contact_Block({"NIMBRUNNER"});
+  // A byte every 200 ms on each port: the login (72 bytes) or the products request (16) would
+  // take far longer than the time-out. At most 60 bytes each, so the test ends if nothing
+  // closes them.
+  const std::string login = Login();
+  platform::Binary_Writer products;
+  products.Put_String("Products");
+  for (const auto& [port, request] : {std::pair{Q::Servers::Main_Port, login},
+                                      std::pair{Q::Servers::Products_Port, products.Take()}}) {
+    SCOPED_TRACE(port);
+    auto trickle = Connect_Local(port);
+    trickle->Set_Read_Deadline(std::chrono::steady_clock::now() + 20s);
+    const auto first_byte = std::chrono::steady_clock::now();
+    std::jthread sender([&, request = request](std::stop_token stop) {
+      for (std::size_t i = 0; i < 60 && !stop.stop_requested(); ++i) {
+        try {
+          trickle->Write(std::string_view(request).substr(i % request.size(), 1));
+        } catch (const platform::Sockets::Socket_Error&) {
+          return;  // closed by the server
+        }
+        std::this_thread::sleep_for(200ms);
+      }
+    });
+    const Ending end = Read_To_End(*trickle);
+    sender.request_stop();
+    sender.join();
+    EXPECT_EQ(end.answer, "");
+    EXPECT_GE(end.closed - first_byte, Timeout - 50ms);
+    EXPECT_LT(end.closed - first_byte, Timeout + 3s);
+  }
+
+  // The login over 1 s, its answer, then the order over 1 s: 2 s from the first byte, but
+  // each part within the time-out.
+  const std::string order = Code(1) + Contact_Block({"NIMBRUNNER"});
   auto slow = Connect_Local(Q::Servers::Main_Port);
-  for (std::size_t at = 0; at < order.size(); at += 600) {
-    slow->Write(std::string_view(order).substr(at, 600));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  for (std::size_t at = 0; at < login.size(); at += login.size() / 4 + 1) {
+    slow->Write(std::string_view(login).substr(at, login.size() / 4 + 1));
+    std::this_thread::sleep_for(250ms);
   }
-  std::string answer;
-  try {
-    for (;;) {
-      slow->Read_Exact(&c, 1);
-      answer.push_back(c);
-    }
-  } catch (const platform::End_Error&) {
+  slow->Read_Exact(&c, 1);
+  EXPECT_EQ(c, '\1');
+  for (std::size_t at = 0; at < order.size(); at += order.size() / 4 + 1) {
+    std::this_thread::sleep_for(250ms);
+    slow->Write(std::string_view(order).substr(at, order.size() / 4 + 1));
   }
-  EXPECT_EQ(answer.size(), 1u + 4 + 9 + 24 + 4);
+  EXPECT_EQ(Read_To_End(*slow).answer.size(), 4u + 9 + 24 + 4);
   // The order stays registered after its session ended.
   EXPECT_TRUE(server_->Book().Find_Facture.Call(1).has_value());
 }
