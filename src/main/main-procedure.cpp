@@ -219,6 +219,12 @@ class Agency {
     // The trees are read during the catalogue's load and the pause below.
     Tree_Preload organizer(folder_ / Q::Organizer_Filename);
     Tree_Preload person(folder_ / Q::Person_Filename);
+    {
+      // A booking cut short by a crash is finished or undone before any file is read: a
+      // publication's commit also carries the catalogue.
+      Q::Balance::Money_Guard money;
+      Q::Accountant::Recover_Books(folder_);
+    }
     Put_Line("Step 1");
     Q::Catalogue::Load_Products(products_, folder_, Put);
 
@@ -235,12 +241,6 @@ class Agency {
     app_.Term = Terminal_Kind();
 
     Make_Archives();
-
-    {
-      // A booking cut short by a crash is finished or undone before any file is read.
-      Q::Balance::Money_Guard money;
-      Q::Accountant::Recover_Books(folder_);
-    }
 
     Put_Line("Going to restore Organizer...");
     organizer.Restore_Into(app_.Organizer_Navigator);
