@@ -220,10 +220,10 @@ class Agency {
     // The trees are read during the catalogue's load and the pause below.
     Tree_Preload organizer(folder_ / Q::Organizer_Filename);
     Tree_Preload person(folder_ / Q::Person_Filename);
+    // Before any file is read: a publication's commit also carries the catalogue.
+    Mend_Books_Before_Servers();
     Put_Line("Step 1");
     Q::Catalogue::Load_Products(products_, folder_, Put);
-
-    Mend_Books_Before_Servers();
 
     std::this_thread::sleep_for(std::chrono::seconds(2));
     server_.Initialize.Call();

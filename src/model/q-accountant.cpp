@@ -505,7 +505,8 @@ std::optional<Stock_Plan> Plan_Moves(const ABSTRACTED_VOICE& voice, Stock_Move m
 template <class Voice>
 void File_Voice(Voice& voice, const std::filesystem::path& file, bool invoice,
                 std::optional<Stock_Plan>& plan, ACCOUNTANT_RECORD& accountant,
-                std::optional<std::int32_t> account) {
+                std::optional<std::int32_t> account,
+                std::vector<Q::Books_Journal::File_Change> more_files = {}) {
   Voice filed = voice;
   filed.Date = platform::Time::Clock();
   filed.Account_Num = account ? *account : filed.Voice_Lines(1).Account_Num;
@@ -524,6 +525,7 @@ void File_Voice(Voice& voice, const std::filesystem::path& file, bool invoice,
     if (!(plan->Soft == Stocks::Soft_Stocks()))
       commit.Files.push_back({Stocks::Soft_File, std::nullopt, Stocks::Table_Image(plan->Soft)});
   }
+  for (auto& f : more_files) commit.Files.push_back(std::move(f));
   Q::Books_Journal::Apply(Q::Balance::Folder(), std::move(commit));
 
   if (invoice)
@@ -559,7 +561,8 @@ void Book_Outvoice_With(OUTVOICE_RECORD& outvoice, const std::filesystem::path& 
 }  // namespace
 
 bool Pay_And_File_Invoice(INVOICE_RECORD& Invoice, const std::filesystem::path& File_Name,
-                          ACCOUNTANT_RECORD& Accountant, Stock_Move Moves) {
+                          ACCOUNTANT_RECORD& Accountant, Stock_Move Moves,
+                          std::vector<Q::Books_Journal::File_Change> More_Files) {
   if (Accountant.Invoice_Count >= Accountant.Max_Voices)
     throw Q::Errors::SPEC_ERROR(PLATFORM_UNIT_LINE());
   std::optional<Stock_Plan> plan = Plan_Moves(Invoice, Moves);
@@ -568,7 +571,7 @@ bool Pay_And_File_Invoice(INVOICE_RECORD& Invoice, const std::filesystem::path& 
   const BALANCE_RECORD before = Q::Balance::Balance;
   try {
     if (!Invoice.Pay_Invoice(Q::Balance::Balance)) return false;
-    File_Voice(Invoice, File_Name, true, plan, Accountant, std::nullopt);
+    File_Voice(Invoice, File_Name, true, plan, Accountant, std::nullopt, std::move(More_Files));
   } catch (...) {
     Q::Balance::Balance = before;  // the files were not changed: memory follows them
     throw;

@@ -264,9 +264,12 @@ enum class Stock_Move {
 };
 
 // Returns false, with nothing changed, when Pay_Invoice refuses (money at hand short; its line
-// is printed); true when paid and filed. Failures as above.
+// is printed); true when paid and filed. Failures as above. More_Files (names relative to the
+// money folder) are rewritten in the same commit, after the books' own files: what the
+// purchase brings with it (publishing: the catalogue, the item count, the order-model source).
 bool Pay_And_File_Invoice(INVOICE_RECORD& Invoice, const std::filesystem::path& File_Name,
-                          ACCOUNTANT_RECORD& Accountant, Stock_Move Moves);
+                          ACCOUNTANT_RECORD& Accountant, Stock_Move Moves,
+                          std::vector<Q::Books_Journal::File_Change> More_Files = {});
 // Books and files an outvoice (booking never refuses). With Settle, the balance is settled
 // (Settle_Balance) before it is written, so the booked amount becomes money at hand.
 void Book_And_File_Outvoice(OUTVOICE_RECORD& Outvoice, const std::filesystem::path& File_Name,

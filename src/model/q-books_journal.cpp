@@ -63,6 +63,19 @@ std::string Plain_Name(std::string name) {
   return name;
 }
 
+// A changed file may also lie below the folder ("main-0.25.0a/src/lib/qod.ads"): each step of
+// its path is a plain name, so the journal can never reach outside the folder.
+std::string Path_Below(std::string name) {
+  std::string_view rest(name);
+  for (;;) {
+    const std::size_t slash = rest.find('/');
+    Plain_Name(std::string(rest.substr(0, slash)));
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  return name;
+}
+
 // Set when a failed booking could not be undone: its journal is then rolled back, whatever
 // the voice file holds, before the next booking (the booking was reported as failed).
 bool undo_pending = false;
@@ -181,7 +194,7 @@ Commit Decode(std::string_view Bytes) {
   std::uint64_t files = r.U64();
   for (std::uint64_t i = 0; i < files; ++i) {
     File_Change f;
-    f.Name = Plain_Name(r.Text());
+    f.Name = Path_Below(r.Text());
     bool has_before = r.U8() != 0;
     std::string before = r.Text();
     if (has_before) f.Before = std::move(before);

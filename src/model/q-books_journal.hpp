@@ -23,9 +23,10 @@ namespace Q::Books_Journal {
 // The journal, in the money folder. Empty (or absent) when nothing is pending.
 inline constexpr const char* Journal_File = "q-books.journal";
 
-// A file of the money folder rewritten whole by the commit.
+// A file of the money folder (or below it) rewritten whole by the commit.
 struct File_Change {
-  std::string Name;                   // a plain file name (platform::Is_Safe_Name)
+  std::string Name;                   // a plain file name (platform::Is_Safe_Name), or a path
+                                      // below the folder of such names joined by "/"
   std::optional<std::string> Before;  // its content before; nothing when it was not there
   std::string After;                  // its content after
   friend bool operator==(const File_Change&, const File_Change&) = default;
@@ -42,7 +43,7 @@ struct Commit {
 // The journal's bytes: a mark, the length of the body, the body, and a checksum of it.
 std::string Encode(const Commit& C);
 // platform::Constraint_Error when the bytes are torn or damaged (mark, lengths, checksum) or
-// name a file that is no plain name.
+// name a file that is no plain name (a changed file: no path of plain names).
 Commit Decode(std::string_view Bytes);
 
 // Makes the booking: fills Voice_Size and each Before from the files as they are, writes and

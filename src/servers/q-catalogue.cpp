@@ -76,11 +76,15 @@ void Get_Product(PRODUCT_CLASS& Product, Q::Tree_Format::Wide_Input& File,
   Product.Total_TTC = Get_Amount<Q::Main_Game::Total_TTC_Type>(File, Echo, "a price with VAT");
 }
 
-void Save_Products(const Q::Main_Game::main_game& Table, const std::filesystem::path& Folder,
-                   const Output_Function& Echo) {
+std::string Products_Text(const Q::Main_Game::main_game& Table, const Output_Function& Echo) {
   Q::Tree_Format::Wide_Output file;
   for (std::size_t i = 1; i <= Table.Last(); ++i) Put_Product(file, *Table.Product(i), Echo);
-  platform::Save_File(Folder / Products_Filename, file.Content());
+  return std::string(file.Content());
+}
+
+void Save_Products(const Q::Main_Game::main_game& Table, const std::filesystem::path& Folder,
+                   const Output_Function& Echo) {
+  platform::Save_File(Folder / Products_Filename, Products_Text(Table, Echo));
 }
 
 void Load_Products(Q::Main_Game::main_game& Table, const std::filesystem::path& Folder,

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "lib/q/q-main_game.hpp"
@@ -36,6 +37,9 @@ void Put_Product(Q::Tree_Format::Wide_Output& File, const Q::Main_Game::PRODUCT_
 // its field's range.
 void Get_Product(Q::Main_Game::PRODUCT_CLASS& Product, Q::Tree_Format::Wide_Input& File,
                  const Output_Function& Echo);
+
+// The content of "main_game.txt" for the products 1 .. Last of Table, each line echoed.
+std::string Products_Text(const Q::Main_Game::main_game& Table, const Output_Function& Echo);
 
 // Rewrites Folder/"main_game.txt" with the products 1 .. Last of Table, in order, through a
 // temporary file and a rename (a failed save, platform::Io_Error, leaves the previous file).

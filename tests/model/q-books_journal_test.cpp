@@ -324,6 +324,30 @@ TEST_F(Books_Journal_Test, ATornOrDamagedJournalIsDiscardedWithoutTouchingTheBoo
   EXPECT_EQ(Journal::Recover(folder_path), Journal::Outcome::NOTHING);
 }
 
+TEST_F(Books_Journal_Test, AChangedFileMayLieBelowTheFolderButNeverOutsideIt) {
+  Journal::Commit c;
+  c.Voice_File = "billed.txt";
+  c.Voice_Text = "voice";
+  c.Files = {{"main_game.txt", std::nullopt, "Shop\n"}, {"main/src/lib/qod.ads", "old", "new"}};
+  EXPECT_EQ(Journal::Decode(Journal::Encode(c)), c);
+  for (const char* name : {"../x", "main/../../x", "/etc/x", "main//x", "main/", "main/.x",
+                           "main/./x", "main/-x", "main/a b"}) {
+    Journal::Commit refused = c;
+    refused.Files[1].Name = name;
+    EXPECT_THROW(Journal::Decode(Journal::Encode(refused)), platform::Constraint_Error) << name;
+  }
+
+  // Finished at a start like any other file of the commit.
+  std::filesystem::create_directories(folder_path / "main/src/lib");
+  Write("billed.txt", "voice");
+  Write("main/src/lib/qod.ads", "old");
+  c.Voice_Size = 0;
+  Write(Journal::Journal_File, Journal::Encode(c));
+  EXPECT_EQ(Journal::Recover(folder_path), Journal::Outcome::FINISHED);
+  EXPECT_EQ(Read("main/src/lib/qod.ads"), "new");
+  EXPECT_EQ(Read("main_game.txt"), "Shop\n");
+}
+
 TEST_F(Books_Journal_Test, ARecoveredJournalWritesOnlyWhatItHasNotWritten) {
   Journal::Commit c;
   c.Voice_File = "charged.txt";

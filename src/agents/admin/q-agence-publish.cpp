@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "lib/q/q-main_game.hpp"
 #include "lib/q/q-versions.hpp"
@@ -10,6 +11,7 @@
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
 #include "platform/wide.hpp"
+#include "servers/q-catalogue.hpp"
 
 namespace Q::Agence::Publish {
 
@@ -138,7 +140,6 @@ bool Publish_Product(Context& c) {
   // Without a project nothing is published: no item is left behind to name a product that
   // never reaches the catalogue.
   if (!project) return false;
-  c.Items->Add_Item(name);
 
   Pricing pricing;
   try {
@@ -150,7 +151,17 @@ bool Publish_Product(Context& c) {
   c.Output("Price is :" + pricing.Unit_Price.Image() + "$");
   put_line("Set price...");
 
-  c.Items->Edit_Spec_Add_Item(c.Folder / c.Root, name, pricing.Unit_Price);
+  // Everything the publication writes is made first, and reaches disk in the invoice's commit:
+  // the item count, the order-model source and the catalogue are on file exactly when the paid
+  // invoice is.
+  const std::filesystem::path source = c.Root / Qod::Editting::Source_Path;
+  Qod::Editting::Added_Item added;
+  try {
+    added = c.Items->Plan_Add_Item(c.Folder / c.Root, name, pricing.Unit_Price);
+  } catch (const platform::Error& error) {
+    put_line("Cannot add the item to " + source.string() + ": " + error.what());
+    return false;
+  }
 
   Q::Accountant::VOICE_LINE_RECORD line = Q::Accountant::Null_Line();
   line.Number = 0;
@@ -166,25 +177,6 @@ bool Publish_Product(Context& c) {
   invoice.Add_Line(line);
   invoice.Peer_Name = Padded(c.Author);
 
-  bool paid = false;
-  bool saved = true;
-  {
-    Q::Balance::Money_Guard guard;
-    try {
-      paid = Q::Accountant::Pay_And_File_Invoice(invoice, c.Folder / "billed.txt",
-                                                 Q::Accountant::Accountant(),
-                                                 Q::Accountant::Stock_Move::HARD_IN);
-    } catch (const platform::Io_Error&) {
-      // The booking sequence pays only once the invoice is on file: nothing was paid.
-      saved = false;
-    }
-  }
-  if (!saved) {
-    put_line("Invoice not saved");
-  } else if (!paid) {
-    return false;
-  }
-
   auto product = std::make_shared<Q::Main_Game::PRODUCT_CLASS>();
   product->Product_Name = name;
   product->Product_Description = description;
@@ -194,11 +186,43 @@ bool Publish_Product(Context& c) {
   product->Total_TVA = Q::Main_Game::Total_TVA_Type::From_Count(pricing.Product_Tax_Hundredths);
   product->Total_TTC = Q::Main_Game::Total_TTC_Type::From_Count(pricing.Unit_HT.Count() +
                                                                pricing.Product_Tax_Hundredths);
+  std::string catalogue_text;
+  {
+    // This dialog is the catalogue's only writer while the agency runs: the table copied here
+    // is still the table when the product is appended below.
+    std::lock_guard<std::mutex> lock(c.Catalogue->Lock);
+    Q::Main_Game::main_game listed = c.Catalogue->Table;
+    listed.Append(product);
+    catalogue_text = Q::Catalogue::Products_Text(listed, nullptr);
+  }
+
+  std::vector<Q::Books_Journal::File_Change> more{
+      {std::string(Q::Catalogue::Products_Filename), std::nullopt, catalogue_text},
+      {std::string(Qod::Shared::Id_Count_File), std::nullopt, added.Count_Image},
+      {source.generic_string(), std::nullopt, added.Source_Text},
+  };
+  bool paid = false;
+  {
+    Q::Balance::Money_Guard guard;
+    try {
+      paid = Q::Accountant::Pay_And_File_Invoice(invoice, c.Folder / "billed.txt",
+                                                 Q::Accountant::Accountant(),
+                                                 Q::Accountant::Stock_Move::HARD_IN,
+                                                 std::move(more));
+    } catch (const platform::Io_Error& error) {
+      // The commit was undone: no file and nothing in memory changed.
+      put_line(std::string("Invoice not saved: ") + error.what());
+      return false;
+    }
+  }
+  if (!paid) return false;
+
+  c.Items->Take_Added_Item(added);
   {
     std::lock_guard<std::mutex> lock(c.Catalogue->Lock);
     c.Catalogue->Table.Append(product);
   }
-  return paid;
+  return true;
 }
 
 }  // namespace Q::Agence::Publish

@@ -2,9 +2,9 @@
 // from its work time, paid for as an invoice, entered into the hardware stocks and listed for
 // the products server.
 //
-// Threads: runs on the calling agent's thread and reads its two lines itself. The money
-// changes are made under Q::Balance::Money_Lock(), the catalogue append under the catalogue's
-// lock; the item table is the caller's own.
+// Threads: runs on the calling agent's thread and reads its two lines itself. The commit is
+// made under Q::Balance::Money_Lock(), the catalogue read and appended under the catalogue's
+// lock (never both held); the item table is the caller's own.
 #pragma once
 
 #include <cstdint>
@@ -52,8 +52,10 @@ struct Pricing {
 Pricing Price_Project(const Q::Project::PROJECT_RECORD& project, float rate);
 
 struct Context {
-  std::filesystem::path Folder;     // where `main` started: billed.txt, the project folders
-  std::filesystem::path Root;       // the program's own tree ("main-0.25.0a"), under Folder
+  // Where `main` started, the money folder (Q::Balance::Folder()): billed.txt, the catalogue,
+  // the item count, the project folders.
+  std::filesystem::path Folder;
+  std::filesystem::path Root;       // the program's own tree ("main-0.25.0a"), relative to Folder
   float Rate = 160.0f;
   const Q::Projects_Manager::PROJECTS_MANAGER_RECORD* Projects = nullptr;
   Q::Servers::Catalogue* Catalogue = nullptr;  // null: nothing can be listed
@@ -64,10 +66,13 @@ struct Context {
 };
 
 // Runs the dialog and returns whether the invoice was paid. A refused name rings the bell and
-// changes nothing. The checks that change nothing come first (item room, catalogue room, the
-// abstract file); an unknown project then adds the item to the table only. A failure after
-// that is written as a line and ends the dialog with the effects already made. End of input
-// ends it at once (platform::End_Error reaches the caller).
+// changes nothing; so do an unknown project, a price out of range and an order-model source
+// that cannot take the item. A paid publication is one commit of the books (the invoice, its
+// stock, the balance and the counter, the catalogue "main_game.txt" with the new product, the
+// item count and the order-model source): after a crash or a failed write they are on disk
+// all together or not at all. An unpaid invoice (money short) or a failed write (a line says
+// so) leaves every file, the table and the catalogue as they were. End of input ends the
+// dialog at once (platform::End_Error reaches the caller).
 bool Publish_Product(Context& context);
 
 }  // namespace Q::Agence::Publish

@@ -82,25 +82,35 @@ std::string Slot_Text(const std::array<std::optional<std::string>, Slot_Last + 1
 }
 }  // namespace
 
+std::string Id_Count_Image(std::int32_t count) {
+  platform::Binary_Writer writer;
+  platform::Persistent_Traits<std::int32_t>::Write(writer, count);
+  return std::string(writer.Bytes());
+}
+
 std::string Item_Table::Item_Name(std::int32_t index) const {
   return Slot_Text(items_, index);
 }
 
-std::wstring Item_Table::Id_Range_Line() {
-  Read_Id_Count();
-  if (id_count_ > Id_Count_Max) throw platform::Constraint_Error("item slot above 9");
+std::wstring Item_Table::Enumeration(const Slots& items, std::int32_t count) {
+  if (count > Id_Count_Max) throw platform::Constraint_Error("item slot above 9");
   std::wstring line(Head);
   // Slot 5 is the first product; an empty table still names the model's own first product.
-  const std::string first = items_[5] ? *items_[5] : std::string("NIMBRUNNER");
+  const std::string first = items[5] ? *items[5] : std::string("NIMBRUNNER");
   line += platform::From_Latin1(Mixed_Case(first)) + L", ";
-  for (std::int32_t s = 6; s <= id_count_ + 4; ++s) {
-    line += platform::From_Latin1(Item_Name(s)) + L", ";
+  for (std::int32_t s = 6; s <= count + 4; ++s) {
+    line += platform::From_Latin1(Slot_Text(items, s)) + L", ";
   }
   line += Tail;
   return line;
 }
 
-std::vector<std::wstring> Item_Table::Read_Source(const std::filesystem::path& file) const {
+std::wstring Item_Table::Id_Range_Line() {
+  Read_Id_Count();
+  return Enumeration(items_, id_count_);
+}
+
+std::vector<std::wstring> Item_Table::Read_Source(const std::filesystem::path& file) {
   std::vector<std::wstring> lines = platform::Read_Wide_Lines(file);
   // A final line end leaves no line of its own; only a source longer than the buffer counts.
   if (lines.size() > Source_Lines_Max) {
@@ -110,18 +120,44 @@ std::vector<std::wstring> Item_Table::Read_Source(const std::filesystem::path& f
   return lines;
 }
 
-void Item_Table::Edit_Spec_Add_Item(const std::filesystem::path& root, std::string_view,
-                                    PRICE_TYPE price) {
-  const std::wstring enumeration = Id_Range_Line();
-  const std::filesystem::path file = root / Source_Path;
+std::string Item_Table::Source_With_Item(const std::filesystem::path& file, const Slots& items,
+                                         std::int32_t count, PRICE_TYPE price) {
+  const std::wstring enumeration = Enumeration(items, count);
   std::vector<std::wstring> lines = Read_Source(file);
-  const std::size_t at = static_cast<std::size_t>(id_count_ + 30);  // line number, from 1
+  const std::size_t at = static_cast<std::size_t>(count + 30);  // line number, from 1
   if (lines.size() >= Source_Lines_Max) throw Source_Error("source buffer full");
   if (at > lines.size() + 1) throw Source_Error("source too short for the price line");
   lines[4] = enumeration;
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at - 1),
-               Price_Line(Item_Name(id_count_ + 4), price));
-  platform::Save_File(file, platform::Wide_Lines_Text(lines));
+               Price_Line(Slot_Text(items, count + 4), price));
+  return platform::Wide_Lines_Text(lines);
+}
+
+void Item_Table::Edit_Spec_Add_Item(const std::filesystem::path& root, std::string_view,
+                                    PRICE_TYPE price) {
+  Read_Id_Count();
+  const std::filesystem::path file = root / Source_Path;
+  platform::Save_File(file, Source_With_Item(file, items_, id_count_, price));
+}
+
+Added_Item Item_Table::Plan_Add_Item(const std::filesystem::path& root, std::string_view name,
+                                     PRICE_TYPE price) {
+  Read_Id_Count();
+  const std::int32_t n = id_count_;
+  if (n >= Id_Count_Max) throw platform::Constraint_Error("no room for another product item");
+  Slots items = items_;
+  items[static_cast<std::size_t>(n + 5)] = std::string(name);
+  Added_Item added;
+  added.Name = std::string(name);
+  added.Id_Count = n + 1;
+  added.Count_Image = Id_Count_Image(n + 1);
+  added.Source_Text = Source_With_Item(root / Source_Path, items, n + 1, price);
+  return added;
+}
+
+void Item_Table::Take_Added_Item(const Added_Item& added) {
+  items_[static_cast<std::size_t>(added.Id_Count + 4)] = added.Name;
+  id_count_ = added.Id_Count;
 }
 
 void Item_Table::Edit_Spec_Remove_Item(const std::filesystem::path& root, std::int32_t index) {

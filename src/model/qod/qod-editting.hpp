@@ -45,6 +45,18 @@ std::string Mixed_Case(std::string_view name);
 // The price line of an item: the name, "=> ", the image of Price (" 177.75"), ",".
 std::wstring Price_Line(std::string_view name, PRICE_TYPE price);
 
+// What adding an item changes on disk, made before anything is written, so that the caller can
+// write it in one commit with its other files and only then let the table follow.
+struct Added_Item {
+  std::string Name;
+  std::int32_t Id_Count = 1;   // the count after the add
+  std::string Count_Image;     // the content of "qod.shared.id_count" after
+  std::string Source_Text;     // the content of the source after
+};
+
+// The content of "qod.shared.id_count" for a count.
+std::string Id_Count_Image(std::int32_t count);
+
 class Item_Table {
  public:
   // `folder` holds "qod.shared.id_count" (the folder `main` started in).
@@ -79,15 +91,28 @@ class Item_Table {
   // too short; the write goes to a temporary file renamed over the source.
   void Edit_Spec_Add_Item(const std::filesystem::path& root, std::string_view name,
                           PRICE_TYPE price);
+  // Add_Item then Edit_Spec_Add_Item, neither written nor kept: what they would leave on disk.
+  // The failures of both, with nothing changed (the count read from its file).
+  Added_Item Plan_Add_Item(const std::filesystem::path& root, std::string_view name,
+                           PRICE_TYPE price);
+  // The table follows a planned add once its files are written.
+  void Take_Added_Item(const Added_Item& added);
+
   // Rewrites the source after Remove_Item (Index): line 5 becomes the enumeration line and
   // line Index + 26, where the add put that item's price, is removed.
   void Edit_Spec_Remove_Item(const std::filesystem::path& root, std::int32_t index);
 
  private:
-  std::vector<std::wstring> Read_Source(const std::filesystem::path& file) const;
+  using Slots = std::array<std::optional<std::string>, Slot_Last + 1>;
+  static std::wstring Enumeration(const Slots& items, std::int32_t count);
+  // The source with line 5 the enumeration of `items` and the price line of slot count + 4
+  // inserted at line count + 30.
+  static std::string Source_With_Item(const std::filesystem::path& file, const Slots& items,
+                                      std::int32_t count, PRICE_TYPE price);
+  static std::vector<std::wstring> Read_Source(const std::filesystem::path& file);
   std::filesystem::path folder_;
   std::int32_t id_count_ = 1;
-  std::array<std::optional<std::string>, Slot_Last + 1> items_{};
+  Slots items_{};
 };
 
 }  // namespace Qod::Editting

@@ -1,17 +1,27 @@
 #include "agents/admin/q-agence-publish.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "lib/q/q-main_game.hpp"
 #include "model/nimb-stocks_manager.hpp"
 #include "model/q-accountant.hpp"
 #include "model/q-balance.hpp"
+#include "model/q-books_journal.hpp"
+#include "model/step_file_system.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
+#include "servers/q-catalogue.hpp"
 
 namespace {
 
@@ -164,11 +174,13 @@ TEST_F(Publishing, PricingTruncates) {
   EXPECT_THROW(Price_Project(project, 25.0f), platform::Constraint_Error);
 }
 
-TEST_F(Publishing, LowBalanceRewritesTheSourceButListsNothing) {
+TEST_F(Publishing, LowBalanceChangesNothing) {
   Set_Available(100000);  // 1000.00 < 1100.00
   EXPECT_FALSE(Run("Shop\r1.2.3a\r"));
   EXPECT_NE(out_.find("Price is : 1.00$Set price...\n"), std::string::npos);
-  EXPECT_NE(Source(), Source_Fixture());
+  // The item and its price line go with the invoice, which was not paid.
+  EXPECT_EQ(Source(), Source_Fixture());
+  EXPECT_EQ(Count_File(), std::string("\x03\0\0\0", 4));
   EXPECT_EQ(table_.Last(), 0u);
   EXPECT_EQ(Balance().Available.Count(), 100000);
   EXPECT_FALSE(fs::exists(dir_ / "billed.txt"));
@@ -191,11 +203,202 @@ TEST_F(Publishing, RefusalsChangeNothing) {
   EXPECT_EQ(Count_File(), std::string("\x03\0\0\0", 4));
   EXPECT_EQ(Source(), Source_Fixture());
   EXPECT_EQ(table_.Last(), 0u);
+  // An order-model source that cannot take the item: nothing changed, nothing paid.
+  fs::rename(dir_ / "main-0.25.0a/src/lib/qod.ads", dir_ / "main-0.25.0a/qod.ads.away");
+  platform::Save_File(dir_ / "Shop-1.2.3a/Abstract.txt", "A shop for all.\n");
+  EXPECT_FALSE(Run("Shop\r1.2.3a\r"));
+  EXPECT_NE(out_.find("Cannot add the item"), std::string::npos);
+  EXPECT_EQ(Count_File(), std::string("\x03\0\0\0", 4));
+  EXPECT_EQ(table_.Last(), 0u);
+  EXPECT_FALSE(fs::exists(dir_ / "billed.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "main_game.txt"));
+  EXPECT_EQ(Balance().Available.Count(), 200000);
+  fs::rename(dir_ / "main-0.25.0a/qod.ads.away", dir_ / "main-0.25.0a/src/lib/qod.ads");
   // A sixth product item is refused, nothing changed.
   platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x05\0\0\0", 4));
   EXPECT_FALSE(Run("Shop\r1.2.3a\r"));
   EXPECT_EQ(Count_File(), std::string("\x05\0\0\0", 4));
   EXPECT_EQ(table_.Last(), 0u);
+}
+
+// Every file a publication writes, as a fresh start would find it. The invoice's date line
+// (the clock) is left out of "billed.txt"; an empty journal counts as none.
+using Files = std::map<std::string, std::optional<std::string>>;
+
+Files Publication_Files(const fs::path& dir) {
+  Files files;
+  for (const char* name : {"billed.txt", "hardstock.txt", "q.balance.balance",
+                           "q.balance.invoice_num", "main_game.txt", "qod.shared.id_count",
+                           "main-0.25.0a/src/lib/qod.ads"}) {
+    files[name] = platform::Read_File_If_Exists(dir / name);
+  }
+  auto& billed = files["billed.txt"];
+  if (billed) {
+    std::istringstream in(*billed);
+    std::string line, kept;
+    for (int n = 1; std::getline(in, line); ++n)
+      if (n % 7 != 0) kept += line + "\n";
+    billed = kept;
+  }
+  auto journal = platform::Read_File_If_Exists(dir / Q::Books_Journal::Journal_File);
+  files["journal"] = journal && !journal->empty() ? journal : std::nullopt;
+  return files;
+}
+
+std::string Differences(const Files& got, const Files& want) {
+  std::string text;
+  for (const auto& [name, content] : want)
+    if (got.at(name) != content) text += " " + name;
+  return text.empty() ? " none" : text;
+}
+
+class Publishing_Steps : public Publishing {
+ protected:
+  // A catalogue that already lists a product, on file and in memory, and money enough for
+  // three publications.
+  void Make_World() {
+    Clear();
+    Q::Balance::Set_Folder(dir_);
+    for (const char* name : {"billed.txt", "hardstock.txt", "q.balance.invoice_num",
+                             Q::Books_Journal::Journal_File})
+      fs::remove(dir_ / name);
+    platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads", Source_Fixture());
+    platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x03\0\0\0", 4));
+    items_ = Qod::Editting::Item_Table(dir_);
+    items_.Init_Item_Table();
+    table_ = Q::Main_Game::main_game(Q::Main_Game::Catalogue_Capacity);
+    auto old = std::make_shared<Q::Main_Game::PRODUCT_CLASS>();
+    old->Product_Name = "Old";
+    old->Product_Description = L"Listed before";
+    old->Product_Page = "Old.html";
+    table_.Append(old);
+    Q::Catalogue::Save_Products(table_, dir_, nullptr);
+    Set_Available(500000);
+  }
+  // Memory as a restart finds it: nothing but what the files hold.
+  void Fresh_Start() {
+    Clear();
+    Q::Balance::Money_Guard guard;
+    Q::Accountant::Recover_Books(dir_);
+    if (fs::exists(dir_ / "billed.txt"))
+      Q::Accountant::Accountant().Invoice_Count = Q::Accountant::Restore_Invoices(
+          Q::Accountant::Accountant().Invoices, dir_ / "billed.txt");
+    Nimb::Stocks_Manager::Load_Stocks(dir_);
+  }
+  static int Invoices(const Files& files) {
+    const auto& billed = files.at("billed.txt");
+    return billed ? static_cast<int>(std::count(billed->begin(), billed->end(), '\n') / 6) : 0;
+  }
+  static bool Lists(const Files& files, const char* name) {
+    const auto& catalogue = files.at("main_game.txt");
+    return catalogue && catalogue->find(std::string(name) + "\n") != std::string::npos;
+  }
+  // A clean publication from the world: the files before and after, and its file steps.
+  void Reference() {
+    Make_World();
+    before_ = Publication_Files(dir_);
+    money_test::Step_File_System counting;
+    {
+      platform::Scoped_File_System scope(counting);
+      ASSERT_TRUE(Run("Shop\r1.2.3a\r"));
+    }
+    after_ = Publication_Files(dir_);
+    steps_ = counting.Log();
+    ASSERT_EQ(Invoices(before_), 0);
+    ASSERT_EQ(Invoices(after_), 1);
+    ASSERT_TRUE(Lists(after_, "Shop"));
+    ASSERT_NE(after_.at("qod.shared.id_count"), before_.at("qod.shared.id_count"));
+    ASSERT_NE(after_.at("main-0.25.0a/src/lib/qod.ads"), before_.at("main-0.25.0a/src/lib/qod.ads"));
+  }
+  // Publishing again from where a step left the files: once more, exactly.
+  void Expect_Retry_Publishes_Once(const Files& now, const std::string& what) {
+    const int invoices = Invoices(now);
+    EXPECT_TRUE(Run("Shop\r1.2.3a\r")) << what;
+    const Files again = Publication_Files(dir_);
+    EXPECT_EQ(Invoices(again), invoices + 1) << what;
+    EXPECT_EQ(table_.Last(), static_cast<std::size_t>(invoices + 2)) << what;
+    EXPECT_EQ(*again.at("qod.shared.id_count"),
+              std::string(1, static_cast<char>(4 + invoices)) + std::string(3, '\0'))
+        << what;
+  }
+  Files before_, after_;
+  std::vector<std::string> steps_;
+};
+
+TEST_F(Publishing_Steps, AFailedWriteAtAnyStepLeavesEveryFileAndTheMemoryAsBefore) {
+  Reference();
+  ASSERT_GT(steps_.size(), 20u);
+  for (std::size_t step = 1; step <= steps_.size(); ++step) {
+    const std::string what = "failing at step " + std::to_string(step) + " (" +
+                             steps_[step - 1] + ")";
+    Make_World();
+    bool published;
+    {
+      money_test::Step_File_System faulty(money_test::Step_File_System::Mode::FAIL_ONCE,
+                                          static_cast<int>(step));
+      platform::Scoped_File_System scope(faulty);
+      published = Run("Shop\r1.2.3a\r");
+    }
+    const Files now = Publication_Files(dir_);
+    // Only emptying the journal, once every file is written, may fail and the publication
+    // stand.
+    EXPECT_EQ(published, step == steps_.size()) << what;
+    if (!published) {
+      EXPECT_EQ(now, before_) << what << ": changed" << Differences(now, before_);
+      EXPECT_NE(out_.find("Invoice not saved"), std::string::npos) << what;
+      EXPECT_EQ(table_.Last(), 1u) << what;
+      EXPECT_EQ(items_.Id_Count(), 3) << what;
+      EXPECT_EQ(Q::Accountant::Accountant().Invoice_Count, 0) << what;
+      EXPECT_EQ(Nimb::Stocks_Manager::Hard_Stocks().Stock_Count(), 0) << what;
+      EXPECT_EQ(Balance().Available.Count(), 500000) << what;
+    } else {
+      // The journal left full is found done by the next recovery.
+      {
+        Q::Balance::Money_Guard guard;
+        Q::Books_Journal::Recover(dir_);
+      }
+      const Files settled = Publication_Files(dir_);
+      EXPECT_EQ(settled, after_) << what << ": differs" << Differences(settled, after_);
+    }
+    Expect_Retry_Publishes_Once(now, what);
+  }
+}
+
+TEST_F(Publishing_Steps, AKillAtAnyStepKeepsTheProductExactlyWithItsInvoice) {
+  Reference();
+  for (std::size_t step = 1; step <= steps_.size(); ++step) {
+    const std::string what = "killed at step " + std::to_string(step) + " (" +
+                             steps_[step - 1] + ")";
+    Make_World();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      money_test::Step_File_System crashing(money_test::Step_File_System::Mode::CRASH,
+                                            static_cast<int>(step));
+      platform::Scoped_File_System scope(crashing);
+      try {
+        Run("Shop\r1.2.3a\r");
+      } catch (...) {
+        ::_exit(2);
+      }
+      ::_exit(1);  // the step was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << " status " << status;
+
+    Fresh_Start();
+    const Files now = Publication_Files(dir_);
+    EXPECT_TRUE(now == before_ || now == after_)
+        << what << ": from before" << Differences(now, before_) << ", from after"
+        << Differences(now, after_);
+    // What a restart loads: the catalogue as on file.
+    table_ = Q::Main_Game::main_game(Q::Main_Game::Catalogue_Capacity);
+    Q::Catalogue::Load_Products(table_, dir_, nullptr);
+    EXPECT_EQ(table_.Last(), now == after_ ? 2u : 1u) << what;
+    Expect_Retry_Publishes_Once(now, what);
+  }
 }
 
 TEST(Publish_Read_Line, EchoBackspaceAndEndOfInput) {

@@ -119,6 +119,42 @@ TEST_F(Editting, AddThenRemoveGivesTheSourceBack) {
   EXPECT_EQ(Count_Bytes(), std::string("\x03\0\0\0", 4));
 }
 
+// A planned add writes nothing and keeps the table; once its files are written by the caller
+// and the table follows, the state is the one Add_Item and Edit_Spec_Add_Item leave.
+TEST_F(Editting, APlannedAddChangesNothingUntilTaken) {
+  const std::string original = Fixture();
+  platform::Save_File(Source(), original);
+  Set_Count(3);
+  Item_Table planned(dir_);
+  planned.Init_Item_Table();
+  const auto price = Qod::PRICE_TYPE::From_Count(128);
+  const Qod::Editting::Added_Item added = planned.Plan_Add_Item(Root(), "SHOP", price);
+  EXPECT_EQ(platform::Read_File(Source()), original);
+  EXPECT_EQ(Count_Bytes(), std::string("\x03\0\0\0", 4));
+  EXPECT_EQ(planned.Id_Count(), 3);
+  EXPECT_EQ(planned.Item_Name(8), "NULL_ITEM");
+
+  Item_Table direct(dir_);
+  direct.Init_Item_Table();
+  direct.Add_Item("SHOP");
+  direct.Edit_Spec_Add_Item(Root(), "SHOP", price);
+  EXPECT_EQ(added.Count_Image, Count_Bytes());
+  EXPECT_EQ(added.Source_Text, platform::Read_File(Source()));
+
+  planned.Take_Added_Item(added);
+  EXPECT_EQ(planned.Id_Count(), 4);
+  EXPECT_EQ(planned.Item_Name(8), "SHOP");
+  EXPECT_EQ(planned.Id_Range_Line(), direct.Id_Range_Line());
+
+  // No room, no source: refused before anything is made.
+  Set_Count(5);
+  EXPECT_THROW(planned.Plan_Add_Item(Root(), "MORE", price), platform::Constraint_Error);
+  Set_Count(3);
+  fs::remove(Source());
+  EXPECT_THROW(planned.Plan_Add_Item(Root(), "MORE", price), platform::Io_Error);
+  EXPECT_EQ(Count_Bytes(), std::string("\x03\0\0\0", 4));
+}
+
 TEST_F(Editting, RemovingTheFirstProductKeepsTheOthers) {
   platform::Save_File(Source(), Fixture());
   Set_Count(3);
