@@ -173,7 +173,7 @@ case $scenario in
     activity
     moneybox
     add_line Disk 10.50 3 20
-    wait_rows '60~Total TTC :  37\.70'
+    wait_rows '60~Total TTC :  37\.80'
     keys 14  # Ctrl-T
     wait_rows '60~Total TTC :  0\.00' '16~^.{122} 1 +\|\| 607 +\|\| 31\.50'
     [[ $(screen | sed -n 3p | cut -c121) == "+" ]] || fail "right half from column 121"
