@@ -45,7 +45,7 @@ struct Settings {
       L"Administration", L"Add product",          L"Del product",         L"Set product",
       L"Web search",     L"Procuct server start", L"Product server stop", L"Upgrade version",
       L"Make all",       L"Make clean",           L"Make arch",           L"Restart"};
-  // The prompts' keys; empty: the keyboard (platform::Read_Whole_Key).
+  // The prompts' keys; empty: the keyboard (platform::Read_Key).
   Publish::Key_Reader Keys;
   // What the crawler is given (its status window and output are the agent's).
   Web_Search::Settings Crawl;
