@@ -126,6 +126,58 @@ std::optional<wchar_t> Read_Key_Immediate(int fd) {
   return Read_Key(fd);
 }
 
+namespace {
+
+// Terminals write a key's sequence in one go; a byte that is this late belongs to the next key.
+constexpr int Sequence_Gap_Ms = 100;
+constexpr int Sequence_Limit = 32;
+
+// The next byte of a sequence, when one comes within the gap; nothing at the end of input.
+std::optional<unsigned char> Sequence_Byte(int fd, int& budget) {
+  if (budget <= 0) return std::nullopt;
+  pollfd p{fd, POLLIN, 0};
+  int n;
+  do {
+    n = ::poll(&p, 1, Sequence_Gap_Ms);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) Raise_Io(PLATFORM_UNIT_LINE(), errno);
+  if (n == 0) return std::nullopt;
+  unsigned char byte;
+  if (!Read_Byte(fd, byte)) return std::nullopt;
+  --budget;
+  return byte;
+}
+
+void Skip_Sequence(int fd) {
+  int budget = Sequence_Limit;
+  auto next = Sequence_Byte(fd, budget);
+  if (next == 0x1B) next = Sequence_Byte(fd, budget);  // ESC as a meta prefix of the key
+  if (!next) return;
+  if (*next == '[' || *next == 'O') {
+    const bool csi = *next == '[';
+    next = Sequence_Byte(fd, budget);
+    if (csi && next == '[') {  // the linux console's F1 .. F5
+      Sequence_Byte(fd, budget);
+      return;
+    }
+    // Parameter and intermediate bytes, up to the final one (0x40 .. 0x7E).
+    while (next && *next >= 0x20 && *next <= 0x3F) next = Sequence_Byte(fd, budget);
+    return;
+  }
+  // ESC and one character (Alt and a key): the rest of that character's UTF-8 bytes.
+  int more = *next >= 0xF0 ? 3 : *next >= 0xE0 ? 2 : *next >= 0xC0 ? 1 : 0;
+  while (more-- > 0 && Sequence_Byte(fd, budget)) {
+  }
+}
+
+}  // namespace
+
+wchar_t Read_Whole_Key(int fd) {
+  const wchar_t key = Read_Key(fd);
+  if (key == 0x1B) Skip_Sequence(fd);
+  return key;
+}
+
 void Write_Output(std::string_view bytes) { Write_Output(STDOUT_FILENO, bytes); }
 
 void Write_Output(int fd, std::string_view bytes) {

@@ -51,6 +51,16 @@ wchar_t Read_Key(int fd, int wake_fd);
 // As Read_Key, but answers nothing at once when no byte is waiting.
 std::optional<wchar_t> Read_Key_Immediate(int fd = STDIN_FILENO);
 
+// Reads one whole key, for the screens that read a key themselves ("Press any key to
+// continue", prompts): as Read_Key, except that an escape (27) also takes the rest of the
+// sequence a function, arrow or paging key sends (ESC "[" parameters and a final character, the
+// linux console's ESC "[[" and one letter, ESC "O" and one character, ESC and one character),
+// so that nothing of it is left to be read as typed text. An escape alone is the Esc key when
+// nothing follows within a short moment; a sequence stops where its bytes stop coming, and
+// after at most 32 bytes. Returns 27 for any escape sequence. End_Error and Io_Error as
+// Read_Key (an end of input inside a sequence ends the sequence, not the key).
+wchar_t Read_Whole_Key(int fd = STDIN_FILENO);
+
 // Writes every byte of `bytes` to standard output (or to `fd`) under the one output lock, so
 // that sequences written by several threads never interleave. A terminal that has hung up
 // (EIO) takes the bytes without showing them: nobody is left to read them, and the shut-down

@@ -153,14 +153,14 @@ case $scenario in
     keys 1b 5b 5b 45  # F5
     wait_until "the DEAL_IN page" screen_has 'Moneybox DealIn'
     for field in Disk 10.50 3 20; do type_text "$field"; keys 0a; done
-    wait_rows '60~Total TTC :  37\.70'
+    wait_rows '60~Total TTC :  37\.80'
     keys 14  # Ctrl-T
     limit=30 wait_until "the invoice in billed.txt" voices_at_least billed.txt 1
     kill_main
 
     restart
     [[ $(counter invoice_num) == 1 ]] || fail "invoice counter $(counter invoice_num)"
-    [[ $(balance_field 0) == 96230 && $(balance_field 3) == 620 ]] ||
+    [[ $(balance_field 0) == 96220 && $(balance_field 3) == 630 ]] ||
       fail "balance $(balance_field 0) $(balance_field 3)"
     [[ $(quantity 1) == 9 ]] || fail "stock $(quantity 1) on file"
     keys 1b 5b 31 37 7e  # F6: the voice

@@ -2,7 +2,10 @@
 # Runs `main` in a detached tmux terminal of 67 x 240 (TERM=linux) in a fresh directory and
 # drives the MONEYBOX agent (F5, ESC "[[E") with exact key bytes.
 # Scenarios:
-#   row       Disk, 10.50 x 3 at 20: the table row and "Total TTC :  37.70".
+#   row       the README's line, Disk, 10.50 x 3 at 20: the table row and "Total TTC :  37.80";
+#             validated, "billed.txt" keeps 31.50, 6.30 and 37.80.
+#   refused   a first start (no capital): a purchase validated with Ctrl-T shows the refusal
+#             until a key (an F-key, taken whole), rings, stays on the page; nothing written.
 #   setup     TAB, Capital 10000 x 1 at 0, Ctrl-T: the balance, the counter and charged.txt;
 #             after quitting, softstock.txt of 88 bytes naming Capital.
 #   paging    a voice of 34 lines (Page 33): Home, Page down, Page down, Page up.
@@ -13,6 +16,8 @@
 #   stocks    F7: the software page and header, "abc" as a quantity gives "Stocks Error", a
 #             33rd name character is refused, Ctrl-E 7 removes stock 7 (0, 99999 and an
 #             unknown number remove nothing), the file 88 bytes shorter after quitting.
+#   stocks_readme  a first start: "Disk" "5" ends on "Stocks Error", whose F-key leaves no
+#             character in the form; the README's way: the capital sale, then "Capital" "5".
 #   stocks_paging  -g 39x240 (P = 20), 30 stocks: page down 21 .. 30, then no rows, page up 11.
 #   bank      F8: an empty ledger's status lines, "Rent, 2:-450" saved at shut-down; with more
 #             operations than the window holds the header stays on line 2.
@@ -96,8 +101,31 @@ case $scenario in
     start
     moneybox
     add_line Disk 10.50 3 20
-    wait_rows '22~^\|\| 1 +\|\|Disk +\|\| 10\.50 +\|\| 3\.00000E\+00\|\| 31\.50 +\|\| 20\.00 +\|\| 6\.20 +\|\| 37\.70 +\|' \
-              '60~Total TTC :  37\.70'
+    wait_rows '22~^\|\| 1 +\|\|Disk +\|\| 10\.50 +\|\| 3\.00000E\+00\|\| 31\.50 +\|\| 20\.00 +\|\| 6\.30 +\|\| 37\.80 +\|' \
+              '58~Total HT  :  31\.50' '59~Total TVA :  6\.30' '60~Total TTC :  37\.80'
+    keys 14  # Ctrl-T
+    wait_rows '60~Total TTC :  0\.00' '63~ Capital :  962\.20, Material : 0\.00, TVA In : 0\.00, TVA Out : 6\.30'
+    mapfile -t voice < "$work/billed.txt"
+    [[ ${#voice[@]} == 7 && ${voice[0]} == " 1" && ${voice[1]} == " 607" &&
+       ${voice[2]} == " 31.50" && ${voice[3]} == " 6.30" && ${voice[4]} == " 37.80" ]] ||
+      { fail "billed.txt"; cat "$work/billed.txt"; }
+    quit_main
+    ;;
+  refused)
+    start
+    moneybox
+    add_line Disk 10.50 3 20
+    wait_rows '60~Total TTC :  37\.80'
+    : > "$work/said.log"
+    keys 14  # Ctrl-T
+    wait_rows '1~^Invoice error' '2~^ 0\.00< 37\.80' '3~^Press any key to continue'
+    said_holds $'\a' || fail "no bell"
+    keys 1b 5b 5b 45  # F5, closing the screen as one key
+    wait_rows '22~^\|\| 1 +\|\|Disk +\|\| 10\.50 ' '60~Total TTC :  37\.80' \
+              '63~ Capital :  0\.00, Material : 0\.00'
+    type_text Q  # the name field holds what is typed now, nothing of the F-key before it
+    wait_rows '4~^\|Name      : Q +\|'
+    [[ -e $work/billed.txt || -e $work/q.balance.invoice_num ]] && fail "an invoice was written"
     quit_main
     ;;
   setup)
@@ -145,7 +173,7 @@ case $scenario in
     activity
     moneybox
     add_line Disk 10.50 3 20
-    wait_rows '60~Total TTC :  37\.70'
+    wait_rows '60~Total TTC :  37\.80'
     keys 14  # Ctrl-T
     wait_rows '60~Total TTC :  0\.00' '16~^.{122} 1 +\|\| 607 +\|\| 31\.50'
     [[ $(screen | sed -n 3p | cut -c121) == "+" ]] || fail "right half from column 121"
@@ -211,6 +239,30 @@ case $scenario in
     quit_main
     [[ $(stat -c %s "$work/softstock.txt") == $((8 * 88)) ]] ||
       fail "softstock.txt is $(stat -c %s "$work/softstock.txt") bytes"
+    ;;
+  stocks_readme)
+    start
+    stocks
+    add_line Disk 5  # no stock of that name: STOCKS makes none
+    wait_until "the error screen" screen_has '^Stocks Error$'
+    keys 1b 5b 5b 45  # F5, taken whole by the screen
+    wait_rows '4~^\|Name      :  +\|$'
+    type_text Q
+    wait_rows '4~^\|Name      : Q +\|$'
+    keys 7f  # DEL
+    wait_rows '4~^\|Name      :  +\|$'
+    # Where stocks come from: the first sale of a first start brings the capital in.
+    moneybox
+    keys 09
+    wait_until "the DEAL_OUT page" screen_has 'Moneybox DealOut'
+    add_line Capital 10000 1 0
+    wait_rows '60~Total TTC :  10000\.00'
+    keys 14  # Ctrl-T
+    wait_rows '63~ Capital :  10000\.00'
+    stocks
+    add_line Capital 5
+    wait_rows '15~^\|\| 1 +\|\|Capital .*\| 6\.00000E\+00'
+    quit_main
     ;;
   stocks_paging)
     geometry=39x240

@@ -144,6 +144,62 @@ TEST_F(Terminal_Pipe, ImmediateReadAnswersNothingWhenNoKeyWaits) {
   EXPECT_EQ(Read_Key_Immediate(fds_[0]), std::nullopt);
 }
 
+// A key's whole sequence goes with it; the key typed after it stays to be read.
+TEST_F(Terminal_Pipe, WholeKeyTakesTheRestOfItsEscapeSequence) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    wchar_t key;
+  };
+  const Case cases[] = {
+      {"linux F5", "\x1b[[E", 0x1B},
+      {"F6", "\x1b[17~", 0x1B},
+      {"arrow", "\x1b[A", 0x1B},
+      {"shifted F1 with parameters", "\x1b[1;2P", 0x1B},
+      {"SS3 F1", "\x1bOP", 0x1B},
+      {"Alt and a letter", "\x1b" "a", 0x1B},
+      {"Alt and a two-byte letter", "\x1b\xC3\xA9", 0x1B},
+      {"meta-prefixed arrow", "\x1b\x1b[B", 0x1B},
+      {"plain letter", "q", L'q'},
+      {"two-byte letter", "\xC3\xA9", 0xE9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Feed(c.bytes + "z");
+    EXPECT_EQ(Read_Whole_Key(fds_[0]), c.key);
+    EXPECT_EQ(Read_Key_Immediate(fds_[0]), std::optional<wchar_t>(L'z'));
+  }
+}
+
+TEST_F(Terminal_Pipe, WholeKeyStopsWhereTheBytesStop) {
+  // The Esc key alone: nothing follows, so the key typed later is a key of its own.
+  Feed("\x1b");
+  EXPECT_EQ(Read_Whole_Key(fds_[0]), 0x1B);
+  Feed("z");
+  EXPECT_EQ(Read_Whole_Key(fds_[0]), L'z');
+
+  // A sequence cut short takes what came, not the later keys.
+  Feed("\x1b[1");
+  EXPECT_EQ(Read_Whole_Key(fds_[0]), 0x1B);
+  Feed("[A");
+  EXPECT_EQ(Read_Whole_Key(fds_[0]), L'[');
+  EXPECT_EQ(Read_Whole_Key(fds_[0]), L'A');
+
+  // A run of parameter bytes is bounded.
+  Feed("\x1b[" + std::string(40, '1') + "~");
+  EXPECT_EQ(Read_Whole_Key(fds_[0]), 0x1B);
+  std::wstring left;
+  while (auto key = Read_Key_Immediate(fds_[0])) left += *key;
+  EXPECT_EQ(left, std::wstring(9, L'1') + L"~");
+
+  // The end of input inside a sequence ends it; the next read tells the end.
+  Feed("z\x1b[");
+  Close_Writer();
+  EXPECT_EQ(Read_Whole_Key(fds_[0]), L'z');
+  EXPECT_EQ(Read_Whole_Key(fds_[0]), 0x1B);
+  EXPECT_THROW(Read_Whole_Key(fds_[0]), End_Error);
+}
+
 TEST_F(Terminal_Pipe, SequencesFromSeveralThreadsNeverInterleave) {
   // Sequences larger than the pipe's atomic write size, written while a reader drains:
   // without the lock the kernel would split and mix them.

@@ -76,7 +76,8 @@ Pricing Price_Project(const Q::Project::PROJECT_RECORD& project, float rate) {
   const std::int64_t unit_ht = p.Unit_Price.Hundredths();
   p.Unit_HT = Q::Accountant::Price::From_Count(unit_ht);
   p.Total_HT = Q::Accountant::Amount::From_Count(p.Unit_Price.Count() * 1000 * 25 / 32);
-  p.Total_TVA = Q::Accountant::Amount::From_Count(100 * unit_ht);
+  // 10 % of the whole HT amount, to the nearest cent (a half up: HT is never negative).
+  p.Total_TVA = Q::Accountant::Amount::From_Count((p.Total_HT.Count() + 5) / 10);
   p.Total_TTC = Q::Accountant::Amount::From_Count(p.Total_HT.Count() + p.Total_TVA.Count());
   p.Product_Tax_Hundredths = 10 * (p.Unit_Price.Count() / 128);
   return p;

@@ -44,7 +44,7 @@ struct Pricing {
   Qod::PRICE_TYPE Unit_Price;             // Price / 1000, truncated to 1/128
   Q::Accountant::Price Unit_HT;           // Unit_Price truncated to hundredths
   Q::Accountant::Amount Total_HT;         // 1000 x Unit_Price, truncated to hundredths
-  Q::Accountant::Amount Total_TVA;        // 100 x Unit_HT
+  Q::Accountant::Amount Total_TVA;        // 10 % of Total_HT, rounded to the cent
   Q::Accountant::Amount Total_TTC;
   std::int64_t Product_Tax_Hundredths;    // 10 x the whole part of Unit_Price, in hundredths
 };

@@ -72,7 +72,9 @@ WOPR_RECORD::~WOPR_RECORD() {
 void WOPR_RECORD::Put(std::string_view bytes) const { Agence->Put(bytes); }
 void WOPR_RECORD::Put_Line(std::string_view text) const { Agence->Put_Line(text); }
 
-wchar_t WOPR_RECORD::Key() { return settings_.Keys ? settings_.Keys() : platform::Read_Key(); }
+wchar_t WOPR_RECORD::Key() {
+  return settings_.Keys ? settings_.Keys() : platform::Read_Key();
+}
 
 std::string WOPR_RECORD::Root() const {
   return "main-" + Q::Versions::Version_IO::Image(Q::Versions::Version, '.');

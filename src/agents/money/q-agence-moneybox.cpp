@@ -39,7 +39,7 @@ const wchar_t* const Prompts[7] = {L"Name      : ", L"Price HT  : ", L"Quantity 
 
 MONEYBOX_RECORD::MONEYBOX_RECORD(AGENCE_RECORD& agence, std::function<wchar_t()> Read_Key)
     : ALL_MODE(Q::Mode_Enum::MONEYBOX, agence),
-      read_key_(Read_Key ? std::move(Read_Key) : [] { return platform::Read_Key(); }) {
+      read_key_(Read_Key ? std::move(Read_Key) : [] { return platform::Read_Whole_Key(); }) {
   Layout();
   Start();
 }
@@ -164,9 +164,13 @@ void MONEYBOX_RECORD::Draw_Wake() {
 
 void MONEYBOX_RECORD::Bell() { Agence->Put(std::string(1, static_cast<char>(Bell_Char))); }
 
-void MONEYBOX_RECORD::Error_Screen() {
+void MONEYBOX_RECORD::Error_Screen(const std::string& reason) {
   Agence->Put("\x1b[;H\x1b[2J");
   Agence->Put_Line(Deal == deal_enum::DEAL_IN ? "Invoice error" : "Outvoice error");
+  if (!reason.empty()) {
+    Agence->Put_Line(reason);
+    Bell();
+  }
   Agence->Put_Line("Press any key to continue");
   read_key_();
 }
@@ -334,6 +338,7 @@ void MONEYBOX_RECORD::Validate() {
   const bool set_up = !Agence->Initialized;
   bool failed = false;
   bool show_previous = true;
+  std::string refusal;
   if (Deal == deal_enum::DEAL_IN) {
     bool paid = false;
     try {
@@ -342,11 +347,15 @@ void MONEYBOX_RECORD::Validate() {
                                          Books::Accountant(),
                                          set_up ? Books::Stock_Move::NONE
                                                 : Books::Stock_Move::HARD_IN);
+      // The refusal's own line (money at hand < TTC) stays readable on the error screen.
+      if (!paid)
+        refusal = Q::Balance::Balance.Available.Image() + "<" + Invoice.Total_TTC.Image();
     } catch (const std::exception&) {
       failed = true;
     }
-    // In the set-up state a refused invoice is dropped; a voice that failed stays.
-    if (paid || (set_up && !failed)) Books::Copy_Voice(Invoice, Books::Null_Invoice());
+    // A refused invoice stays on its page in both states, as one that failed: the user sees
+    // why and can change it; dropping it would lose the typed lines without a word.
+    if (paid) Books::Copy_Voice(Invoice, Books::Null_Invoice());
   } else if (set_up && Outvoice.Line_Count == 0) {
     // Nothing to bring in: the state stays.
   } else {
@@ -365,6 +374,7 @@ void MONEYBOX_RECORD::Validate() {
     show_previous = set_up;
   }
   if (failed) Error_Screen();
+  if (!refusal.empty()) Error_Screen(refusal);
   if (show_previous) Show_Previous();
   Draw_Full();
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "agency/q-agence-modes.hpp"
 #include "agents/money/q-agence-voice_lines.hpp"
@@ -35,7 +36,7 @@ class MONEYBOX_RECORD final : public ALL_MODE {
   Q::Agence::Screen_Size Minimum_Size() const override { return {}; }
   // Starts the thread; `agence` must outlive the record. `Read_Key` reads the key that closes
   // an error screen, directly from the keyboard (the console waits meanwhile); by default
-  // platform::Read_Key on standard input.
+  // platform::Read_Whole_Key on standard input.
   explicit MONEYBOX_RECORD(AGENCE_RECORD& agence, std::function<wchar_t()> Read_Key = {});
   ~MONEYBOX_RECORD() override;
 
@@ -64,7 +65,9 @@ class MONEYBOX_RECORD final : public ALL_MODE {
   void Draw_Prompt(bool with_digits);
   void Draw_Notice();
   void Bell();
-  void Error_Screen();
+  // "Invoice error" or "Outvoice error", then `reason` with BEL when there is one, then
+  // "Press any key to continue" and one whole key read from the keyboard.
+  void Error_Screen(const std::string& reason = {});
 
   void Edit_Key(wchar_t c);
   void Line_Key(wchar_t c);

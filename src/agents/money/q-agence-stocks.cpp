@@ -31,7 +31,7 @@ using Q::Agence::Helpers::Cut;
 
 STOCKS_RECORD::STOCKS_RECORD(AGENCE_RECORD& agence, std::function<wchar_t()> Read_Key)
     : ALL_MODE(Q::Mode_Enum::STOCKS, agence),
-      read_key_(Read_Key ? std::move(Read_Key) : [] { return platform::Read_Key(); }) {
+      read_key_(Read_Key ? std::move(Read_Key) : [] { return platform::Read_Whole_Key(); }) {
   Layout();
   Start();
 }

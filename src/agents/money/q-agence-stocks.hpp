@@ -23,7 +23,8 @@ class STOCKS_RECORD final : public ALL_MODE {
   // Below its size it draws its own notice and keeps serving: the console never holds it back.
   Q::Agence::Screen_Size Minimum_Size() const override { return {}; }
   // Starts the thread; `agence` must outlive the record. `Read_Key` reads the key that closes
-  // the error screen directly from the keyboard (default platform::Read_Key on standard input).
+  // the error screen directly from the keyboard (default: platform::Read_Whole_Key on
+  // standard input, so a function key's sequence goes with it).
   explicit STOCKS_RECORD(AGENCE_RECORD& agence, std::function<wchar_t()> Read_Key = {});
   ~STOCKS_RECORD() override;
 

@@ -29,6 +29,14 @@ std::int64_t Hundredths(const FORM_FIELD_RECORD& field, std::int64_t first, std:
   return count;
 }
 
+// n / d rounded to the nearest integer, a half away from zero (d > 0).
+std::int64_t Divide_Rounded(std::int64_t n, std::int64_t d) {
+  std::int64_t q = n / d;
+  std::int64_t r = n % d;
+  if (2 * (r < 0 ? -r : r) >= d) q += n < 0 ? -1 : 1;
+  return q;
+}
+
 void Check_Amount(std::int64_t count) {
   if (count < -Amount_Limit || count > Amount_Limit) throw platform::Constraint_Error();
 }
@@ -69,16 +77,16 @@ Q::Accountant::VOICE_LINE_RECORD Value_Amount(const VOICE_FORM_RECORD& Form, std
     if (!(std::fabs(real) <= 1.0e30L)) throw platform::Constraint_Error();
     float quantity = static_cast<float>(real);
     if (!(quantity >= -100'000.0f && quantity <= 100'000.0f)) throw platform::Constraint_Error();
-    // Exact: a float times 100 is exact in double for every value in range.
-    double q_real = std::trunc(static_cast<double>(quantity) * 100.0);
+    // A float times 100 is exact in double for every value in range; rounding (rather than
+    // truncating) makes a typed 0.29, held just below it, count as 29 hundredths.
+    double q_real = std::round(static_cast<double>(quantity) * 100.0);
     if (q_real < -Quantity_Limit || q_real > Quantity_Limit) throw platform::Constraint_Error();
     std::int64_t q = static_cast<std::int64_t>(q_real);
 
-    std::int64_t p = unit * q;  // ten-thousandths; |p| < 1e14
-    std::int64_t ht = p / 100;
-    std::int64_t whole = p / 10'000;
-    std::int64_t tva = whole * rate / 100;
+    std::int64_t ht = Divide_Rounded(unit * q, 100);  // unit x q: ten-thousandths, |.| < 1e14
     Check_Amount(ht);
+    // The VAT is taken on the whole HT amount: hundredths x hundredths of a percent.
+    std::int64_t tva = Divide_Rounded(ht * rate, 10'000);  // |ht x rate| < 1e17
     Check_Amount(tva);
     Check_Amount(ht + tva);
     line.Unit_HT = Q::Accountant::Price::From_Count(unit);

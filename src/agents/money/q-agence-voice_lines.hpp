@@ -41,11 +41,11 @@ std::wstring Typed(const FORM_FIELD_RECORD& Field);
 // The line the form describes, numbered Number, with account Account (10 .. 899_999):
 // Name from field 1; Unit_HT (field 2, -99_999.99 .. 99_999.99) and TVA_Rate (field 4,
 // 0.00 .. 1_000.00) read as decimals; Quantity (field 3) read as a real and rounded to 32 bits
-// (-100_000.0 .. 100_000.0). Q = trunc(Quantity x 100) must lie within +-9_999_999;
-// P = Unit_HT (hundredths) x Q; Total_HT = P / 100; the VAT is taken on the whole units of HT:
-// Total_TVA = (P / 10_000) x rate (hundredths) / 100; Total_TTC = HT + TVA; every division
-// truncates toward zero. The other fields are Null_Line's. Q::Errors::SPEC_ERROR on an
-// unreadable field or a value out of its range.
+// (-100_000.0 .. 100_000.0). Q = Quantity x 100 rounded must lie within +-9_999_999;
+// Total_HT = Unit_HT x Q rounded to the cent; Total_TVA = Total_HT x rate rounded to the cent;
+// Total_TTC = HT + TVA; every rounding takes a half away from zero, and each total must lie
+// within +-999_999_999_999 hundredths. The other fields are Null_Line's.
+// Q::Errors::SPEC_ERROR, nothing built, on an unreadable field or a value out of its range.
 Q::Accountant::VOICE_LINE_RECORD Value_Amount(const VOICE_FORM_RECORD& Form, std::int32_t Number,
                                               std::int32_t Account);
 

@@ -21,7 +21,7 @@ constexpr wchar_t Line_Feed = 10, Escape = 27, Del = 127;
 using platform::Is_Control;
 
 Library_Keys Terminal_Keys() {
-  return {[] { return platform::Read_Key(); }, [] { return platform::Read_Key_Immediate(); }};
+  return {[] { return platform::Read_Whole_Key(); }};
 }
 
 }  // namespace
@@ -33,7 +33,6 @@ LIBRARY_RECORD::LIBRARY_RECORD(Q::Agence::AGENCE_RECORD& agence, std::filesystem
       keys_(keys.Read ? std::move(keys) : Terminal_Keys()),
       menu_window_(agence.New_Window()),
       library_window_(agence.New_Window()) {
-  if (!keys_.Waiting) keys_.Waiting = [] { return std::optional<wchar_t>(); };
   Start();
 }
 
@@ -194,13 +193,7 @@ void LIBRARY_RECORD::Media_Box() {
     }
     if (key == Line_Feed) {
       open = false;
-    } else if (key == Escape) {
-      // The rest of an arrow's or function key's sequence goes with it.
-      try {
-        while (keys_.Waiting()) {
-        }
-      } catch (const platform::Error&) {
-      }
+    } else if (key == Escape) {  // an arrow or function key: its sequence came with it
       open = false;
     } else if (key == Del) {
       if (echo_.empty())

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "agency/q-agence-modes.hpp"
@@ -20,11 +19,11 @@ namespace Q::Organizer {
 
 PLATFORM_ENUM(Library_Cmd_Enum, MENU, RENT, BACK, LIST)
 
-// Where the "Media not avaible" box reads its keys: Read blocks for one key (End_Error at the
-// end of input), Waiting answers a key already typed or nothing. Default: the terminal.
+// Where the "Media not avaible" box reads its keys: Read blocks for one whole key, an escape
+// sequence as one escape (End_Error at the end of input). Default: the terminal
+// (platform::Read_Whole_Key).
 struct Library_Keys {
   std::function<wchar_t()> Read;
-  std::function<std::optional<wchar_t>()> Waiting;
 };
 
 class LIBRARY_RECORD final : public Q::Agence::ALL_MODE {

@@ -45,9 +45,9 @@ TEST_F(Moneybox_Test, ALineShowsItsRowAndTheTotals) {
   EXPECT_EQ(At(22, 41, 12), L" 3.00000E+00");
   EXPECT_EQ(At(22, 55, 6), L" 31.50");
   EXPECT_EQ(At(22, 71, 6), L" 20.00");
-  EXPECT_EQ(At(22, 81, 5), L" 6.20");
-  EXPECT_EQ(At(22, 97, 6), L" 37.70");
-  EXPECT_EQ(At(60, 2, 18), L"Total TTC :  37.70");
+  EXPECT_EQ(At(22, 81, 5), L" 6.30");
+  EXPECT_EQ(At(22, 97, 6), L" 37.80");
+  EXPECT_EQ(At(60, 2, 18), L"Total TTC :  37.80");
   EXPECT_EQ(At(63, 2, 20), L" Capital :  0.00, Ma");
 }
 
@@ -148,7 +148,7 @@ TEST_F(Moneybox_Test, ValidatingAnInvoicePaysStocksAndEmptiesThePage) {
   EXPECT_EQ(Stocks::Hard_Stocks().Stock_Count(), 1);
   EXPECT_EQ(Q::Accountant::Accountant().Invoice_Count, 1);
   EXPECT_EQ(At(22, 11, 4), L"    ");
-  EXPECT_EQ(At(63, 2, 23), L" Capital :  962.30, Mat");
+  EXPECT_EQ(At(63, 2, 23), L" Capital :  962.20, Mat");  // 1000.00 - 37.80
 }
 
 TEST_F(Moneybox_Test, AFailedAppendShowsTheErrorAndKeepsTheVoice) {
@@ -208,15 +208,32 @@ TEST_F(Moneybox_Test, SetUpBringsTheCapitalIn) {
   EXPECT_EQ(Stocks::Hard_Stocks().Stocks(1).Quantity, 4.0f);
 }
 
-TEST_F(Moneybox_Test, SetUpDropsAnInvoiceItCannotPay) {
-  agency.app.Initialized = false;
-  box->Wake.Call(0);
-  Add(L"Thing", L"10", L"1", L"20");
-  testing::internal::CaptureStdout();
-  Type(std::wstring(1, Ctrl_T));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), " 0.00< 12.00\n");
-  EXPECT_FALSE(Exists("billed.txt"));
-  EXPECT_EQ(At(22, 11, 5), L"     ");
+// With no money at hand an invoice is refused in both states: it stays on its page, nothing is
+// written, and the refusal stays on an error screen, with a bell, until a key is read.
+TEST_F(Moneybox_Test, ARefusedInvoiceStaysOnItsPageAndTheRefusalIsSeen) {
+  for (bool set_up : {true, false}) {
+    SCOPED_TRACE(set_up ? "set-up state" : "normal state");
+    agency.app.Initialized = !set_up;
+    box->Wake.Call(0);
+    Type(std::wstring(1, Ctrl_A));
+    Add(L"Thing", L"10", L"1", L"20");
+    agency.out.Take();
+    keys_read = 0;
+    testing::internal::CaptureStdout();
+    Type(std::wstring(1, Ctrl_T));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " 0.00< 12.00\n");
+    const std::string out = agency.out.Peek();
+    const std::size_t screen = out.find("\x1b[;H\x1b[2JInvoice error\n 0.00< 12.00\n");
+    ASSERT_NE(screen, std::string::npos) << out;
+    const std::size_t press = out.find("\aPress any key to continue\n", screen);
+    EXPECT_NE(press, std::string::npos);
+    EXPECT_EQ(keys_read, 1);
+    // Then the page again, the invoice still on it.
+    EXPECT_EQ(At(22, 11, 5), L"Thing");
+    EXPECT_EQ(At(60, 2, 18), L"Total TTC :  12.00");
+    EXPECT_FALSE(Exists("billed.txt"));
+    EXPECT_EQ(agency.app.Initialized, !set_up);
+  }
 }
 
 TEST_F(Moneybox_Test, AValidatedInvoiceShowsThePreviousActivityAgent) {

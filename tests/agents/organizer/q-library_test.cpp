@@ -26,19 +26,12 @@ struct Fake_Keys {
   std::deque<wchar_t> keys;
   Library_Keys Source() {
     return {[this] {
-              std::lock_guard lock(mutex);
-              if (keys.empty()) PLATFORM_RAISE(platform::End_Error);
-              wchar_t k = keys.front();
-              keys.pop_front();
-              return k;
-            },
-            [this]() -> std::optional<wchar_t> {
-              std::lock_guard lock(mutex);
-              if (keys.empty()) return std::nullopt;
-              wchar_t k = keys.front();
-              keys.pop_front();
-              return k;
-            }};
+      std::lock_guard lock(mutex);
+      if (keys.empty()) PLATFORM_RAISE(platform::End_Error);
+      wchar_t k = keys.front();
+      keys.pop_front();
+      return k;
+    }};
   }
   void Set(const std::wstring& text) {
     std::lock_guard lock(mutex);
@@ -261,7 +254,7 @@ TEST_F(Library, BoxClosesOnEscapeAndOnTheEndOfInput) {
   Switch(Mode_Enum::LIBRARY);
   Type(L"\n");
   book1->Data.Extra_Number = 5;
-  keys.Set(L"xy\x1b[A");  // ESC and the rest of an arrow's sequence, already waiting
+  keys.Set(L"xy\x1b");  // an arrow's or F-key's whole sequence reads as one escape
   Type(L"\n");
   EXPECT_EQ(library->Echo(), L"xy");
   EXPECT_EQ(keys.Left(), 0u);
