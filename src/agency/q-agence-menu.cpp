@@ -38,15 +38,19 @@ std::wstring Shown_Name(const std::string& name) {
 
 Launcher Default_Launcher() {
   Launcher launcher;
-  launcher.Read_Line = [] {
-    // Ctrl-C cancels the launch; it must not reach `main` as a signal.
-    platform::Cooked_Terminal prompt(STDIN_FILENO, /*interrupt_ends_line=*/true);
-    return platform::Read_Line(STDIN_FILENO, 4096, prompt.Interrupt_Key());
-  };
+  // Typed key by key: an arrow or a function key must not end up among the arguments, and
+  // Ctrl-C cancels the launch without reaching `main` as a signal.
+  launcher.Read_Line = [] { return platform::Read_Prompt_Line(STDIN_FILENO, STDOUT_FILENO); };
   launcher.Run = [](const std::vector<std::string>& arguments,
                     const std::filesystem::path& directory) {
     // The program owns the terminal: its signal keys reach it, not `main`.
+    // Keys typed before it starts are not its own, and those it left unread are no keys of
+    // `main`'s agents.
     platform::Cooked_Terminal cooked;
+    platform::Discard_Input(STDIN_FILENO);
+    struct Discard_After {
+      ~Discard_After() { platform::Discard_Input(STDIN_FILENO); }
+    } discard_after;
     platform::Run_Options options;
     options.Directory = directory;
     options.Terminal = STDIN_FILENO;

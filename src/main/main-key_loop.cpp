@@ -1,5 +1,6 @@
 #include "main/main-key_loop.hpp"
 
+#include <optional>
 #include <thread>
 
 #include "agency/q-agence-console.hpp"
@@ -61,6 +62,11 @@ class Loop {
 
  private:
   wchar_t Read() {
+    if (pending_) {
+      const wchar_t c = *pending_;
+      pending_.reset();
+      return c;
+    }
     try {
       return p_.Read_Key();
     } catch (const platform::End_Error&) {
@@ -73,6 +79,30 @@ class Loop {
   void Next_And_Type(wchar_t c) {
     c_.Next_Agent();
     c_.Forward_Character(c);
+  }
+  // A character read to tell a sequence apart that turned out not to belong to it: the next
+  // turn takes it, as if it had not been read.
+  void Unread(wchar_t c) { pending_ = c; }
+
+  // Home and End are the same keys whatever the terminal kind: ESC [ 1 ~, ESC [ 7 ~, ESC O H,
+  // ESC [ H and ESC [ 4 ~, ESC [ 8 ~, ESC O F, ESC [ F, as xterm, rxvt, tmux and screen send
+  // them. After "O": true when `c` was one of them.
+  bool Home_Or_End_After_O(wchar_t c) {
+    if (c == L'H') c_.Key(14);
+    else if (c == L'F') c_.Key(15);
+    else return false;
+    return true;
+  }
+  // After "[" and `digit` ("7", "8", or "4" of the fvwm decoder): "~" ends the key; any other
+  // character is left for the next turn and the digit is typed as before.
+  void Home_Or_End_After_Digit(wchar_t digit, int entry) {
+    const wchar_t d = Read();
+    if (d == L'~') {
+      c_.Key(entry);
+      return;
+    }
+    Unread(d);
+    Next_And_Type(digit);
   }
 
   // One key; false once the quit is confirmed.
@@ -128,7 +158,13 @@ class Loop {
   }
 
   void Decode_Linux(wchar_t c2) {
-    if (c2 != L'[') {  // "O" and anything else: dropped
+    if (c2 == L'O') {
+      const wchar_t c = Read();
+      c_.Set_Escape(false);
+      if (!Home_Or_End_After_O(c)) Unread(c);  // only the "O" is dropped
+      return;
+    }
+    if (c2 != L'[') {  // anything else: dropped
       c_.Set_Escape(false);
       return;
     }
@@ -139,6 +175,10 @@ class Loop {
       case L'B': c_.Key(11); return;
       case L'C': c_.Key(13); return;
       case L'D': c_.Key(12); return;
+      case L'H': c_.Key(14); return;
+      case L'F': c_.Key(15); return;
+      case L'7': Home_Or_End_After_Digit(c, 14); return;
+      case L'8': Home_Or_End_After_Digit(c, 15); return;
       case L'1': {
         const wchar_t d = Read();
         if (d == L'~') {
@@ -204,6 +244,7 @@ class Loop {
       const wchar_t c = Read();
       c_.Set_Escape(false);
       if (c >= L'P' && c <= L'S') Switch(1 + (c - L'P'));
+      else Home_Or_End_After_O(c);
       return;
     }
     if (c2 != L'[') {
@@ -219,9 +260,14 @@ class Loop {
       case L'D': c_.Key(12); return;
       case L'H': c_.Key(14); return;
       case L'F': c_.Key(15); return;
+      case L'4': Home_Or_End_After_Digit(c, 15); return;
+      case L'7': Home_Or_End_After_Digit(c, 14); return;
+      case L'8': Home_Or_End_After_Digit(c, 15); return;
       case L'1': {
         const wchar_t d = Read();
-        if (d == L'5' || (d >= L'7' && d <= L'9')) {
+        if (d == L'~') {
+          c_.Key(14);
+        } else if (d == L'5' || (d >= L'7' && d <= L'9')) {
           const int plain = d == L'5' ? 5 : 6 + (d - L'7');
           if (Read() == L'~') {
             Switch(plain);
@@ -266,7 +312,7 @@ class Loop {
       case L'[':
         if (Read() == L'E') Read();
         return;
-      default:  // "4" included
+      default:
         Next_And_Type(c);
         return;
     }
@@ -275,6 +321,7 @@ class Loop {
   const Loop_Parts& p_;
   Console_Port& c_;
   bool quit_armed_ = false;
+  std::optional<wchar_t> pending_;
 };
 
 }  // namespace

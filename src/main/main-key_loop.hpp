@@ -1,7 +1,8 @@
 // The console key loop: the main thread reads the keyboard one key at a time and turns each key
 // into calls of the console's numbered entries. Escape sequences are decoded by one of two
 // decoders, chosen at every turn from the terminal kind: the linux console's and the fvwm
-// terminal's. The loop ends when the user confirms the quit (two double escapes from the
+// terminal's; both read the usual Home and End sequences, so that those keys work in any
+// terminal. The loop ends when the user confirms the quit (two double escapes from the
 // command shell), or when the keyboard input ends, in both cases after the console's halt
 // (entry 3) has returned.
 #pragma once

@@ -40,6 +40,7 @@
 #include "platform/signals.hpp"
 #include "platform/sockets.hpp"
 #include "platform/terminal.hpp"
+#include "platform/terminal_scope.hpp"
 #include "servers/q-catalogue.hpp"
 #include "servers/q-servers.hpp"
 #include "servers/q-wopr.hpp"
@@ -463,10 +464,12 @@ int Main(std::span<const std::string> arguments) {
   Q::Wopr::Message_Box message_box(message_state);
   Box_Halt halt_box(message_box);
   int status = 0;
+  bool keyboard_taken = false;
   try {
     const fs::path folder = platform::Current_Directory();
     auto settings = Command_Line::Read_Command_Line(arguments, folder, Put);
     if (settings) {
+      keyboard_taken = true;
       Put_Line("Step 0");
       Agency agency(*settings, folder);
       if (!agency.Run(halt_box, signals.Wake_Descriptor())) status = 1;
@@ -486,6 +489,9 @@ int Main(std::span<const std::string> arguments) {
     Report("TASKING_ERROR", error.what());
     status = 1;
   }
+  // Keys typed but not read (the rest of the key that confirmed the quit, keys typed during
+  // the shut-down) would otherwise reach the shell as a command line.
+  if (keyboard_taken) platform::Discard_Input(STDIN_FILENO);
   return status;
 }
 

@@ -50,4 +50,20 @@ class Cooked_Terminal {
 // `interrupt`, that byte (the interrupt key, 3) ends the read at once with Interrupted.
 std::string Read_Line(int fd = STDIN_FILENO, std::size_t limit = 4096, int interrupt = -1);
 
+// Reads one line typed at a prompt, key by key, echoing it to `echo_fd` itself: printable
+// characters (UTF-8 kept whole) and TAB are typed; the erase key (DEL or Backspace) takes
+// back the last character and the kill key the whole line; other control characters, and
+// every escape sequence (arrows, function keys, Alt with a key), type nothing. A line feed or
+// carriage return ends the line; the interrupt key ends the read with Interrupted; the end of
+// input, or the end-of-file key on an empty line, with End_Error. On a terminal the keys are
+// read without the line discipline's echo for the call's duration, then the settings are put
+// back as they were. At most `limit` bytes are kept.
+std::string Read_Prompt_Line(int fd = STDIN_FILENO, int echo_fd = STDOUT_FILENO,
+                             std::size_t limit = 4096);
+
+// Drops what was typed and not yet read on a terminal, so that it does not reach whoever reads
+// the terminal next (the shell after `main`, a program, the key loop after a program).
+// Nothing happens on a descriptor that is no terminal.
+void Discard_Input(int fd = STDIN_FILENO) noexcept;
+
 }  // namespace platform

@@ -9,6 +9,11 @@
 #   fvwm       TERM=xterm-256color: ESC O P switches to ORGANIZER; quit.
 #   tsan       start and quit; nothing may be reported by ThreadSanitizer (when main is a
 #              ThreadSanitizer build) and the exit status is 0.
+#   home_end_xterm, home_end_screen  TERM=xterm or screen: every Home and End sequence (and
+#              tmux's own Home and End keys) in MANAGER moves the selection to the first or
+#              the last project, and in a MONEYBOX field types nothing; the agent stays.
+#   stray_keys TERM=xterm: Esc Esc, Esc Esc, F1 sent at once, and Esc Esc, then F1 to confirm:
+#              `main` ends and a `read` run right after it in the pane finds no byte left.
 # Usage: main_test.sh SCENARIO path/to/main
 set -u
 scenario=$1
@@ -33,10 +38,11 @@ lines_among() {
 }
 
 # The pane waits for one Enter, so that the output is recorded from the first line on.
+# With `after` set, that bash script runs in the pane once `main` has ended.
 start() {
   local term=$1
   on_tmux new-session -d -x 240 -y 67 -c "$work" \
-    "env TERM='$term' HOME='$work' TSAN_OPTIONS='halt_on_error=1 exitcode=66' sh -c 'read go; \"$program\" -g 67x240 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
+    "env TERM='$term' HOME='$work' TSAN_OPTIONS='halt_on_error=1 exitcode=66' sh -c 'read go; \"$program\" -g 67x240 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"${after:+; bash \"$after\"}'" \
     || { echo "FAIL: tmux"; exit 1; }
   on_tmux set-option -g remain-on-exit on >/dev/null
   on_tmux pipe-pane -o "cat >> '$work/said.log'"
@@ -131,6 +137,78 @@ case $scenario in
     wait_until "the shell" screen_has '^FVWM:'
     quit_from_shell
     check_shut_down
+    ;;
+  home_end_xterm | home_end_screen)
+    : > "$work/main_game.txt"
+    mkdir -p "$work/Ledger-1.4.12c"
+    printf '1.4.12c\n' > "$work/Ledger-1.4.12c/Versions.lst"
+    printf 'Ledger\nLedger\n' > "$work/Ledger-1.4.12c/Project.lst"
+    printf 'nobody\n' > "$work/Ledger-1.4.12c/Copyright"
+    printf 'Ledger-1.4.12c  3.60000000000000000E+03\n' > "$work/Projects.lst"
+    start "${scenario#home_end_}"
+    wait_until "Console ok!" said_has "Console ok!"
+    wait_until "the shell prompt" screen_has '^FVWM:'
+    # The top rows of the Ledger box and of the blank project's box, bold when selected.
+    bold_row() { on_tmux capture-pane -e -p 2>/dev/null | sed -n "${1}p" | grep -qF $'\e[1m'; }
+    selected() {  # 7 or 12
+      local other=$((19 - $1))
+      bold_row "$1" && ! bold_row "$other"
+    }
+    keys 1b 4f 53  # F4: MANAGER
+    wait_until "the projects page" screen_has '^\|\|Project Name : Ledger '
+    wait_until "Ledger selected" selected 7
+    ends=("1b 5b 34 7e" "1b 5b 38 7e" "1b 4f 46" "1b 5b 46" End)
+    homes=("1b 5b 31 7e" "1b 5b 37 7e" "1b 4f 48" "1b 5b 48" Home)
+    for i in "${!ends[@]}"; do
+      # shellcheck disable=SC2086
+      if [[ ${ends[i]} == End ]]; then on_tmux send-keys End; else keys ${ends[i]}; fi
+      wait_until "End (${ends[i]}): the blank project selected" selected 12
+      # shellcheck disable=SC2086
+      if [[ ${homes[i]} == Home ]]; then on_tmux send-keys Home; else keys ${homes[i]}; fi
+      wait_until "Home (${homes[i]}): Ledger selected" selected 7
+    done
+    screen_has 'Moneybox' && fail "End left MANAGER"
+    keys 1b 5b 31 35 7e  # F5: MONEYBOX, its Name field
+    wait_until "the DEAL_IN page" screen_has 'Moneybox DealIn'
+    for i in "${!ends[@]}"; do
+      # shellcheck disable=SC2086
+      if [[ ${ends[i]} == End ]]; then on_tmux send-keys End Home; else keys ${ends[i]} ${homes[i]}; fi
+    done
+    type_text "Zq"
+    wait_until "the typed name" screen_has 'Zq'
+    screen_has '[0-9~]Zq|~' && fail "Home or End typed into the field"
+    screen_has 'Moneybox DealIn' || fail "Home or End left MONEYBOX"
+    keys 1b 5b 32 31 7e  # F10: MENU
+    wait_until "the MENU agent" screen_has 'Main menu'
+    keys 1b 1b
+    wait_until "the shell" screen_has '^FVWM:'
+    quit_from_shell
+    ;;
+  stray_keys)
+    : > "$work/main_game.txt"
+    # Run right after `main` in the same pane: whatever `main` left unread would be read here.
+    after=$work/after.sh
+    cat > "$after" <<SCRIPT
+if read -r -s -t 2 -n 1 key; then printf 'pending %q\n' "\$key"; else echo none; fi > "$work/pending"
+SCRIPT
+    # Esc Esc, Esc Esc and F1 sent at once; then Esc Esc, and F1 to confirm.
+    for confirm in "1b 1b 1b 1b 1b 4f 50" "1b 4f 50"; do
+      on_tmux kill-server >/dev/null 2>&1
+      rm -f "$work/status" "$work/said.log" "$work/pending"
+      start xterm
+      wait_until "Console ok!" said_has "Console ok!"
+      wait_until "the shell prompt" screen_has '^FVWM:'
+      if [[ $confirm == "1b 4f 50" ]]; then
+        keys 1b 1b
+        wait_until "the quit question" screen_has 'Realy quit \?'
+      fi
+      # shellcheck disable=SC2086
+      keys $confirm
+      wait_until "the end of main" ended
+      wait_until "the read after main" test -s "$work/pending"
+      [[ $(cat "$work/pending") == none ]] || fail "after [$confirm]: $(cat "$work/pending")"
+      check_shut_down
+    done
     ;;
   *)
     echo "unknown scenario $scenario"

@@ -6,7 +6,8 @@
 #            to the COMPUTER agent without the console's switch line.
 #   project  "Projects.lst" names Foo-1.2.3a, a full project directory whose bin/Foo records
 #            its arguments and directory; the projects menu runs it with the typed arguments
-#            inside its directory; the shut-down files stay in main's own directory.
+#            (escape sequences typed among them type nothing) inside its directory; the
+#            shut-down files stay in main's own directory.
 # Usage: menu_test.sh SCENARIO path/to/main
 set -u
 scenario=$1
@@ -77,7 +78,10 @@ SCRIPT
     keys 0d
     wait_until "the program line" said_has "Program name : Foo-1.2.3a/bin/Foo"
     wait_until "the arguments prompt" said_holds "Arguments :"
-    type_text "x y"
+    # Up, F1 of either terminal kind and Home between the words type nothing.
+    type_text "x"
+    keys 1b 5b 41 1b 4f 50 1b 5b 5b 41 1b 5b 31 7e
+    type_text " y"
     wait_until "the typed arguments echoed" screen_has 'Arguments :x y'
     keys 0d
     wait_until "the program's record" test -s "$project/ran.txt"

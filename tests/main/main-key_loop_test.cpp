@@ -106,9 +106,7 @@ TEST(Key_Loop, Linux_Decoder_Gives_The_Calls_Of_Each_Sequence) {
                     {"\x1b[B", {"11"}},
                     {"\x1b[C", {"13"}},
                     {"\x1b[D", {"12"}},
-                    {"\x1b[H", {"5", "2:H"}},
-                    {"\x1b[1~", {"14"}},
-                    {"\x1b[4~", {"15"}},
+                    {"\x1b[4x", {"15"}},  // any character ends End here
                     {"\x1b[5~", {"9"}},
                     {"\x1b[6~", {"8"}},
                     {"\x1b[[A", {"6:1"}},
@@ -137,24 +135,36 @@ TEST(Key_Loop, Fvwm_Decoder_Gives_The_Calls_Of_Each_Sequence) {
                     {"\x1bOS", {"6:4"}},
                     {"\x1bOx", {}},
                     {"\x1b[A", {"10"}},
-                    {"\x1b[H", {"14"}},
-                    {"\x1b[F", {"15"}},
                     {"\x1b[15~", {"6:5"}},
                     {"\x1b[15;2~", {"6:17"}},
                     {"\x1b[17~", {"6:6"}},
                     {"\x1b[19;2~", {"6:20"}},
                     {"\x1b[1;2P", {"6:13"}, " -- Maj+F1\n"},
                     {"\x1b[1;2S", {"6:16"}, " -- Maj+F4\n"},
-                    {"\x1b[1~", {}},
                     {"\x1b[[A", {}},
                     {"\x1b[[Ex", {}},  // one more character after "E" is dropped
-                    {"\x1b[4~", {"5", "2:4", "2:~"}},
+                    {"\x1b[4x", {"5", "2:4", "2:x"}},  // only "~" makes it End
                     {"\x1b[25~", {"2:~"}},
                     {"\x1b[31~", {"2:~"}},
                     {"\x1b[20~", {"6:9"}},
                     {"\x1b[5~", {"9"}},
                     {"\x1b[a", {"5", "2:a"}},
                 });
+}
+
+TEST(Key_Loop, Home_And_End_Are_The_Same_Keys_For_Both_Terminal_Kinds) {
+  const std::vector<Decode_Case> home_and_end = {
+      {"\x1b[1~", {"14"}}, {"\x1b[7~", {"14"}}, {"\x1bOH", {"14"}}, {"\x1b[H", {"14"}},
+      {"\x1b[4~", {"15"}}, {"\x1b[8~", {"15"}}, {"\x1bOF", {"15"}}, {"\x1b[F", {"15"}},
+      // Not Home or End after all: the digit is typed as before and the character read to
+      // tell them apart comes as the next key, here a whole arrow.
+      {"\x1b[7x", {"5", "2:7", "2:x"}},
+      {"\x1b[8\x1b[A", {"5", "2:8", "10"}},
+      // Home then End, with a key in between: nothing is typed, nothing switches.
+      {"\x1b[1~a\x1b[4~", {"14", "2:a", "15"}},
+  };
+  Check_Decoder(Q::Term_Enum::LINUX, home_and_end);
+  Check_Decoder(Q::Term_Enum::FVWM, home_and_end);
 }
 
 TEST(Key_Loop, Escape_Flag_And_Mode_Calls_Come_In_Each_Decoders_Order) {
