@@ -152,7 +152,7 @@ class Payment_Test : public money_test::Money_Test {
   }
 
   Q::Servers::Settings config;
-  Q::Servers::Orders::Order_Book_Task book{nullptr};
+  Q::Servers::Orders::Order_Book_Task book{nullptr, folder_path};
   std::int32_t order_id = 0;
   std::mutex said_mutex_;
   std::string said_;
