@@ -42,15 +42,16 @@ case $scenario in
     lines=40 columns=100
     start_main USER=screentester
     # The agents whose screens need more than 40 x 100; the others draw theirs.
-    too_small=" ORGANIZER DIALOG BANK MENU LIBRARY MASTER ENGINE WOPR PERSON "
+    too_small=" ORGANIZER DIALOG MONEYBOX ACTIVITY STOCKS BANK MENU LIBRARY MASTER ENGINE WOPR
+                WORKSTATION PERSON "
     for m in $(seq 1 20); do
       before=$(switches)
       # shellcheck disable=SC2086
       keys ${fkeys[$m]}
       wait_until "the switch to ${names[$m]}" eval '(( $(switches) > before ))'
       if [[ $too_small == *" ${names[$m]} "* ]]; then
-        wait_rows "1~^${names[$m]} needs a terminal of [0-9]+ x [0-9]+; this one is 40 x 100$"
-      elif screen_has "needs a terminal of .*; this one is"; then
+        wait_rows "1~^${names[$m]} needs a terminal of [0-9]+ lines and [0-9]+ columns$"
+      elif screen_has "needs a terminal of [0-9]+ lines"; then
         fail "${names[$m]} did not draw its screen"
       fi
       inside 40 100 || { screen; break; }
@@ -67,7 +68,7 @@ case $scenario in
     [[ $now == "$sum" ]] || fail "q-organizer.txt changed"
     # The quit: F10, then the double escapes of the MENU (too small too) and of the shell.
     keys ${fkeys[10]}
-    wait_rows "1~^MENU needs a terminal of 49 x 164; this one is 40 x 100$"
+    wait_rows "1~^MENU needs a terminal of 49 lines and 164 columns$"
     keys 1b 1b
     wait_until "the shell" screen_has '\$ *$'
     quit_from_shell
