@@ -45,8 +45,8 @@ case $scenario in
     lines=40 columns=100
     start_main USER=screentester
     # The agents whose screens need more than 40 x 100; the others draw theirs.
-    too_small=" ORGANIZER DIALOG MONEYBOX ACTIVITY STOCKS BANK MENU LIBRARY MASTER ENGINE WOPR
-                WORKSTATION PERSON "
+    too_small=" ORGANIZER DIALOG MONEYBOX ACTIVITY STOCKS BANK MENU LIBRARY MASTER ENGINE "
+    too_small+="WOPR WORKSTATION PERSON "
     for m in $(seq 1 20); do
       before=$(switches)
       # shellcheck disable=SC2086
