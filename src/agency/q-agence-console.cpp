@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "agency/q-agence-helpers.hpp"
 #include "agency/q-agence.hpp"
 #include "lib/q/ansi_control.hpp"
 #include "lib/q/q-logs.hpp"
@@ -207,6 +208,15 @@ void Console_Task::Clear_Screen() {
   app_.Put(std::string(Ansi_Control::Home) + std::string(Ansi_Control::Clear_Screen));
 }
 
+// The trace goes to the start of the top row, which the woken agent draws over: written where
+// the last drawing left the cursor it would land in a page, run past the last column, or scroll
+// the screen from the last row.
+void Console_Task::Put_Trace(std::string_view line) {
+  std::string text(line.substr(0, static_cast<std::size_t>(std::max(app_.Term_Columns, 0))));
+  if (app_.Term_Lines > 1) text += '\n';
+  app_.Put(Ansi_Control::Cursor_At(1, 1) + text);
+}
+
 void Console_Task::Pause() {
   if (switch_delay_ > platform::Duration::zero()) std::this_thread::sleep_for(switch_delay_);
 }
@@ -240,13 +250,7 @@ void Console_Task::Wake_Agent(ALL_MODE* agent, int offset) {
 }
 
 void Console_Task::Show_Too_Small(const ALL_MODE& agent) {
-  const Screen_Size need = agent.Minimum_Size();
-  std::string line = Agent_Name(agent.Mode) + " needs a terminal of " +
-                     std::to_string(need.Lines) + " x " + std::to_string(need.Columns) +
-                     "; this one is " + std::to_string(app_.Term_Lines) + " x " +
-                     std::to_string(app_.Term_Columns);
-  line.resize(std::min(line.size(), static_cast<std::size_t>(std::max(app_.Term_Columns, 0))));
-  app_.Put(std::string(Ansi_Control::Home) + std::string(Ansi_Control::Clear_Screen) + line);
+  Helpers::Show_Too_Small(app_, Agent_Name(agent.Mode), agent.Minimum_Size());
 }
 
 // Every agent is told to end, in mode order. One that has ended already, or fails in its
@@ -372,7 +376,7 @@ void Console_Task::Post_Switch() {
     platform::Select(*this).Accept(Halt_All_Agents, [this] { Halt_Agents(); }).Run();
     ended_ = true;
   } else if (Is_Agent_Mode(mode)) {
-    app_.Put_Line("Switch wake up global 1");
+    Put_Trace("Switch wake up global 1");
     if (ALL_MODE* current = app_.Current_Agent) {
       Open_Session(current->Mode);
       Wake_Agent(current, 0);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "agency/q-agence-modes.hpp"
 #include "platform/tasking.hpp"
@@ -69,9 +70,13 @@ class Console_Task : public platform::Task {
   // The terminal's size (the agency's Term_Lines and Term_Columns) against each agent's
   // Minimum_Size: an agent that does not fit is never woken (it is told to suspend instead)
   // and gets no key; the keys meant for it ring the bell. Woken on the left it leaves the
-  // cleared screen with one line, cut to the terminal's width:
-  //   "<agent> needs a terminal of <lines> x <columns>; this one is <lines> x <columns>".
+  // cleared screen with one line, cut to the terminal's width (Helpers::Show_Too_Small):
+  //   "<agent> needs a terminal of <lines> lines and <columns> columns".
   // Switching, halting and quitting go on as always.
+  //
+  // The trace "Switch wake up global 1" of a switch to an agent mode is written at the start
+  // of the top row (cut to the terminal's width, its line end left out on a terminal of one
+  // line), just before the new agent is woken and draws over it.
 
  private:
   void Body();
@@ -92,6 +97,7 @@ class Console_Task : public platform::Task {
   void Suspend_Agent(ALL_MODE* agent);
   void Wake_Agent(ALL_MODE* agent, int offset);
   void Show_Too_Small(const ALL_MODE& agent);
+  void Put_Trace(std::string_view line);
   void Halt_Agents();
   ALL_MODE* Agent(Q::Mode_Enum mode) const;
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "agency/q-agence.hpp"
+#include "lib/q/ansi_control.hpp"
 #include "lib/q/q-ansi-windows.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
@@ -175,5 +177,18 @@ bool Name_Order(const Q::Classes::Class_Access& Left, const Q::Classes::Class_Ac
 }
 
 void Sort_By_Name(Q::Classes::ABSTRACT_VECTORS& Objects) { Objects.Sort(Name_Order); }
+
+std::string Too_Small_Text(std::string_view Name, Screen_Size Need) {
+  return std::string(Name) + " needs a terminal of " + std::to_string(Need.Lines) + " lines and " +
+         std::to_string(Need.Columns) + " columns";
+}
+
+void Show_Too_Small(const AGENCE_RECORD& Agence, std::string_view Name, Screen_Size Need,
+                    int Offset) {
+  if (Offset != 0) return;
+  std::string line = Too_Small_Text(Name, Need);
+  line.resize(std::min(line.size(), static_cast<std::size_t>(std::max(Agence.Term_Columns, 0))));
+  Agence.Put(std::string(Ansi_Control::Home) + std::string(Ansi_Control::Clear_Screen) + line);
+}
 
 }  // namespace Q::Agence::Helpers

@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
+#include "agency/q-agence-modes.hpp"
 #include "lib/q/q-strings.hpp"
 #include "lib/q/q-windows.hpp"
 #include "model/q-accountant.hpp"
@@ -82,5 +85,16 @@ bool Name_Order(const Q::Classes::Class_Access& Left, const Q::Classes::Class_Ac
 // Sorts by Name_Order (not stable). Program_Error as Name_Order, the vector then holding the
 // same handles in some order.
 void Sort_By_Name(Q::Classes::ABSTRACT_VECTORS& Objects);
+
+// The one line that stands for an agent's screens on a terminal smaller than `Need`:
+// "<Name> needs a terminal of <lines> lines and <columns> columns".
+std::string Too_Small_Text(std::string_view Name, Screen_Size Need);
+
+// What an agent woken at column `Offset` shows instead of its screens on a terminal smaller
+// than `Need`. On the left (Offset 0): the screen cleared and Too_Small_Text at its top left,
+// cut to the agency's Term_Columns, with no line end, so that nothing wraps or scrolls. Beside
+// another agent (any other offset): nothing, as the screen is that agent's. Any thread.
+void Show_Too_Small(const AGENCE_RECORD& Agence, std::string_view Name, Screen_Size Need,
+                    int Offset = 0);
 
 }  // namespace Q::Agence::Helpers

@@ -11,8 +11,9 @@ namespace Q::Agence::Logs {
 
 class LOGS_RECORD final : public ALL_MODE {
  public:
-  // The smallest terminal for its screens. One log line a row, in half the terminal.
-  Q::Agence::Screen_Size Minimum_Size() const override { return {2, 44}; }
+  // The smallest terminal for its screens: the window's 18 lines and its frame; the total ends
+  // at its column 23, so half the terminal is at least 25 columns.
+  Q::Agence::Screen_Size Minimum_Size() const override { return {20, 50}; }
   // Starts the thread; `agence` must outlive the record.
   explicit LOGS_RECORD(AGENCE_RECORD& agence);
   ~LOGS_RECORD() override;

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "agency/agency_fixture.hpp"
+#include "e2e/screen_bounds.hpp"
+#include "lib/q/ansi_control.hpp"
 #include "agency/q-agence.hpp"
 #include "platform/errors.hpp"
 #include "platform/tasking.hpp"
@@ -18,6 +20,8 @@ using agency_test::Agency;
 using Events = std::vector<std::string>;
 
 constexpr std::string_view Clear = "\x1b[;H\x1b[2J";
+// The trace of a switch to an agent mode, at the start of the top row.
+const std::string Trace = "\x1b[01;01HSwitch wake up global 1\n";
 
 // Switch_Mode, then a mode query, which waits for the wake that follows the switch.
 Mode_Enum Switch(Agency& agency, Mode_Enum mode) {
@@ -85,12 +89,58 @@ TEST(Console, SwitchSuspendsTheAgentLeftAndWakesTheNewOne) {
   agency.Start_Up();
   EXPECT_EQ(Switch(agency, Mode_Enum::AGENT), Mode_Enum::AGENT);
   EXPECT_EQ(agency.journal.Take(), (Events{"NONE:SUSPEND", "AGENT:WAKE 0"}));
-  EXPECT_EQ(agency.out.Take(), std::string(Clear) + "Switch wake up global 1\n");
+  EXPECT_EQ(agency.out.Take(), std::string(Clear) + Trace);
 
   // The mode already shown: no clear, no suspend, a redraw in place.
   Switch(agency, Mode_Enum::AGENT);
   EXPECT_EQ(agency.journal.Take(), (Events{"AGENT:WAKE 0"}));
-  EXPECT_EQ(agency.out.Take(), "Switch wake up global 1\n");
+  EXPECT_EQ(agency.out.Take(), Trace);
+}
+
+// An agent that fills the last row of its half to the last column, leaving the cursor where
+// the next character would wrap or scroll.
+class Bottom_Filling_Agent final : public Q::Agence::ALL_MODE {
+ public:
+  Bottom_Filling_Agent(Mode_Enum mode, Q::Agence::AGENCE_RECORD& agence) : ALL_MODE(mode, agence) {
+    Start();
+  }
+  ~Bottom_Filling_Agent() override { End_Thread(); }
+
+ protected:
+  void On_Wake(int offset, bool) override {
+    Agence->Put(Ansi_Control::Cursor_At(Agence->Term_Lines, offset + 1) +
+                std::string(static_cast<std::size_t>(Agence->Term_Columns - offset), '#'));
+  }
+};
+
+// Whatever the agent drawn in the right half left the cursor, the trace takes the start of
+// the top row: it never runs past the last column nor scrolls, even on a terminal narrower
+// than itself or of one line.
+TEST(Console, TheTraceOfASwitchStaysOnTheTopRow) {
+  const std::string trace = "Switch wake up global 1";
+  for (auto [lines, columns] : {std::pair{67, 240}, std::pair{13, 164}, std::pair{4, 12},
+                                std::pair{1, 30}}) {
+    const std::string size = std::to_string(lines) + " x " + std::to_string(columns);
+    Agency agency(lines, columns);
+    agency.Make_Recording_Agents();
+    agency.Put_Agent(std::make_unique<Bottom_Filling_Agent>(Mode_Enum::LIBRARY, agency.app));
+    agency.Start_Up();
+    Switch(agency, Mode_Enum::LIBRARY);
+    agency.out.Take();
+    Switch(agency, Mode_Enum::LOG);  // LIBRARY drawn in the right half, then the trace
+    const std::string out = agency.out.Take();
+    const auto report = screen_test::Check_Bounds(out, lines, columns);
+    EXPECT_EQ(report.First_Fault, "") << size;
+    agency_test::Screen screen(lines, columns);
+    screen.Replay(out);
+    std::string shown = trace.substr(0, static_cast<std::size_t>(columns));
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    EXPECT_EQ(platform::To_UTF8(screen.Row(1)).substr(0, shown.size()), shown) << size;
+    if (lines > 1)
+      EXPECT_EQ(screen.Row(lines), std::wstring(static_cast<std::size_t>(columns / 2), L' ') +
+                                       std::wstring(static_cast<std::size_t>(columns - columns / 2), L'#'))
+          << size;
+  }
 }
 
 TEST(Console, PreviousAgentIsDrawnInTheRightHalf) {
@@ -327,7 +377,7 @@ TEST_F(Small_Terminal, AnAgentTooBigIsNeverWokenAndSaysWhatItNeeds) {
   EXPECT_EQ(agency.journal.Take(), (Events{"NONE:SUSPEND", "ORGANIZER:SUSPEND"}));
   EXPECT_TRUE(agency.Agent(Mode_Enum::ORGANIZER)->Is_Suspended());
   agency_test::Screen screen = Shown();
-  EXPECT_EQ(screen.Row(1), L"ORGANIZER needs a terminal of 60 x 200; this one is 40 x 100");
+  EXPECT_EQ(screen.Row(1), L"ORGANIZER needs a terminal of 60 lines and 200 columns");
   for (int line = 2; line <= 40; ++line) EXPECT_EQ(screen.Row(line), L"") << line;
 }
 
@@ -374,7 +424,7 @@ TEST(Console, TheLineOfAnAgentTooBigIsCutToTheTerminalsWidth) {
   agency.Start_Up();
   Switch(agency, Mode_Enum::ADMIN);
   const std::string out = agency.out.Take();
-  EXPECT_EQ(out.substr(out.rfind(Clear) + Clear.size()), "WOPR needs a terminal of 67 x ");
+  EXPECT_EQ(out.substr(out.rfind(Clear) + Clear.size()), "WOPR needs a terminal of 67 li");
 }
 
 }  // namespace

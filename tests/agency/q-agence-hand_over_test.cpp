@@ -119,7 +119,7 @@ TEST(Hand_Over_Small, ToAnAgentTooBigLeavesItsLineAndNoAgentAwake) {
   EXPECT_EQ(agency.app.console.Get_Mode.Call(), Mode_Enum::MANAGER);
   agency_test::Screen screen(40, 100);
   screen.Replay(agency.out.Take());
-  EXPECT_EQ(screen.Row(1), L"MANAGER needs a terminal of 50 x 240; this one is 40 x 100");
+  EXPECT_EQ(screen.Row(1), L"MANAGER needs a terminal of 50 lines and 240 columns");
   agency.app.console.Forward_Character.Call(L'z');
   EXPECT_TRUE(agency.journal.Take().empty());
   EXPECT_EQ(agency.out.Take(), "\a");

@@ -318,7 +318,7 @@ TEST_F(Small_Menu, TerminalUnder49LinesSaysSoAndItsKeysChangeNothing) {
   agency.app.console.Get_Mode.Call();
   std::string bytes = agency.out.Take();
   EXPECT_EQ(bytes.find("Main menu"), std::string::npos);
-  EXPECT_EQ(Screen_Of(bytes).Row(1), L"MENU needs a terminal of 49 x 164; this one is 48 x 240");
+  EXPECT_EQ(Screen_Of(bytes).Row(1), L"MENU needs a terminal of 49 lines and 164 columns");
   Down();
   Key(L'\n');
   EXPECT_EQ(menu->Selection(), 1);

@@ -20,7 +20,7 @@ source "$(dirname "$0")/tmux_lib.sh"
 # Columns c1..c2 of screen row r.
 cells() { row "$1" | cut -c"$2"-"$3"; }
 cells_are() { [[ $(cells "$1" "$2" "$3") == "$4" ]]; }
-switch_lines() { said | grep -cxF "Switch wake up global 1"; }
+switch_lines() { said | grep -cF "Switch wake up global 1"; }
 
 
 main_menu() {

@@ -6,6 +6,9 @@
 #            does not fit creates nothing, and the quit works.
 #   launch   67 x 240: a project's program that sleeps is ended by Ctrl-C and MENU comes back
 #            with `main` running; Ctrl-C at "Arguments :" cancels the launch; then the quit.
+#   trace    67 x 240 and 13 x 164 (LIBRARY's minimum): PLANNING, LIBRARY or MONEYBOX, then
+#            LOGS with the first one in the right half: the switch's trace line is drawn over,
+#            nothing lands past the last column, nothing scrolls (the top borders stay).
 # Usage: screens_test.sh SCENARIO path/to/main
 set -u
 scenario=$1
@@ -42,15 +45,16 @@ case $scenario in
     lines=40 columns=100
     start_main USER=screentester
     # The agents whose screens need more than 40 x 100; the others draw theirs.
-    too_small=" ORGANIZER DIALOG BANK MENU LIBRARY MASTER ENGINE WOPR PERSON "
+    too_small=" ORGANIZER DIALOG MONEYBOX ACTIVITY STOCKS BANK MENU LIBRARY MASTER ENGINE "
+    too_small+="WOPR WORKSTATION PERSON "
     for m in $(seq 1 20); do
       before=$(switches)
       # shellcheck disable=SC2086
       keys ${fkeys[$m]}
       wait_until "the switch to ${names[$m]}" eval '(( $(switches) > before ))'
       if [[ $too_small == *" ${names[$m]} "* ]]; then
-        wait_rows "1~^${names[$m]} needs a terminal of [0-9]+ x [0-9]+; this one is 40 x 100$"
-      elif screen_has "needs a terminal of .*; this one is"; then
+        wait_rows "1~^${names[$m]} needs a terminal of [0-9]+ lines and [0-9]+ columns$"
+      elif screen_has "needs a terminal of [0-9]+ lines"; then
         fail "${names[$m]} did not draw its screen"
       fi
       inside 40 100 || { screen; break; }
@@ -67,7 +71,7 @@ case $scenario in
     [[ $now == "$sum" ]] || fail "q-organizer.txt changed"
     # The quit: F10, then the double escapes of the MENU (too small too) and of the shell.
     keys ${fkeys[10]}
-    wait_rows "1~^MENU needs a terminal of 49 x 164; this one is 40 x 100$"
+    wait_rows "1~^MENU needs a terminal of 49 lines and 164 columns$"
     keys 1b 1b
     wait_until "the shell" screen_has '\$ *$'
     quit_from_shell
@@ -115,6 +119,51 @@ SCRIPT
     keys 1b 5b 41  # Up to "Main menu": the keys are read raw again
     keys 0d
     wait_until "the main menu again" cells_are 4 53 61 "Main menu"
+    keys 1b 1b
+    wait_until "the shell" screen_has '\$ *$'
+    quit_from_shell
+    ;;
+  trace)
+    no_trace() {
+      screen_has 'Sw|wake up|global 1' && fail "$1: the switch trace is on the screen"
+      inside "$lines" "$columns"
+    }
+    # Two framed windows side by side on the top row: nothing scrolled them away.
+    two_tops='1~^\+-+\[X\]\+\+-+\[X\]\+ *$'
+    # $1: function key of the agent to leave for LOGS; $2: the top row LOGS then shows.
+    then_logs() {
+      local before
+      before=$(switches)
+      # shellcheck disable=SC2086
+      keys ${fkeys[$1]}
+      wait_until "the switch to ${names[$1]}" eval '(( $(switches) > before ))'
+      before=$(switches)
+      # shellcheck disable=SC2086
+      keys ${fkeys[9]}
+      wait_until "the switch to LOGS" eval '(( $(switches) > before ))'
+      wait_rows "$2"
+      no_trace "${names[$1]} then LOGS at $lines x $columns"
+    }
+    lines=67 columns=240
+    start_main USER=screentester
+    for m in 3 12 5; do then_logs "$m" "$two_tops"; done
+    quit_main
+    inside 67 240
+
+    lines=13 columns=164
+    start_main USER=screentester
+    # LOGS needs 20 lines: its line alone on the cleared screen, at the top.
+    for m in 3 12 5; do then_logs "$m" '1~^LOGS needs a terminal of 20 lines and 50 columns$'; done
+    # LIBRARY in the right half of its own minimum, PLANNING on the left.
+    keys ${fkeys[12]}
+    wait_rows '1~Library menu|\[X\]'
+    before=$(switches)
+    keys ${fkeys[3]}
+    wait_until "the switch to PLANNING" eval '(( $(switches) > before ))'
+    wait_rows "$two_tops" '13~^ *\+-+\+ *$'
+    no_trace "LIBRARY then PLANNING at 13 x 164"
+    keys ${fkeys[10]}
+    wait_rows "1~^MENU needs a terminal of 49 lines and 164 columns$"
     keys 1b 1b
     wait_until "the shell" screen_has '\$ *$'
     quit_from_shell

@@ -5,7 +5,7 @@
 #   data     67 x 240 with data sets: title, greeting, the work window's frame, and objects of
 #            the data sets in the work window; the ordered halt lines; exit status 0.
 #   no_data  67 x 240 without data sets: the same screen and halt; nothing on standard error.
-#   small    main -g 40x200: title, greeting and the too-small line, no window; exit 0.
+#   small    main -g 40x200: the one line that says what it needs, no window; exit 0.
 # Usage: workstation_test.sh SCENARIO path/to/main
 set -u
 scenario=$1
@@ -33,14 +33,15 @@ wait_until "Console ok!" said_has "Console ok!"
 
 keys 1b 5b 33 31 7e  # Shift+F5: TERMINATOR
 started=$SECONDS
-wait_until "the title" eval '[[ $(row 1) == Workstation ]]'
-[[ $(row 2) == "Greetings pelora_tester!" ]] || fail "row 2: [$(row 2)]"
-
 if [[ $scenario == small ]]; then
-  wait_until "the too-small line" screen_has '^The screen is too small for the workstation'
+  wait_until "the too-small line" eval \
+    '[[ $(row 1) == "WORKSTATION needs a terminal of 42 lines and 239 columns" ]]'
   sleep 1  # the refresh and the sub-threads have had their turns: still no window
   screen | grep -q -- '+--' && fail "a window was drawn on a terminal too small"
+  [[ -z $(screen | sed 1d | tr -d ' \n') ]] || fail "more than the one line on a terminal too small"
 else
+  wait_until "the title" eval '[[ $(row 1) == Workstation ]]'
+  [[ $(row 2) == "Greetings pelora_tester!" ]] || fail "row 2: [$(row 2)]"
   wait_until "the work window's frame" eval \
     '[[ $(row 42) == "$(printf "%119s" "")+$(dashes 58)+" ]]'
   ((SECONDS - started <= 3)) || fail "the work window took $((SECONDS - started)) s"
@@ -53,7 +54,7 @@ fi
 
 # Back to the shell through the MENU, then the quit.
 keys 1b 5b 32 31 7e  # F10: MENU (which may draw little on a small terminal)
-wait_until "the MENU agent" eval '[[ $(row 1) != Workstation ]]'
+wait_until "the MENU agent" eval '[[ $(row 1) != Workstation && $(row 1) != WORKSTATION* ]]'
 keys 1b 1b
 wait_until "the shell" screen_has '\$ *$'
 keys 1b 1b

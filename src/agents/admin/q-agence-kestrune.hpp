@@ -228,8 +228,9 @@ class Ground_Process : public platform::Task {
 // "Halting Fighter", "Halting inviders", "Kestrune process halted".
 class KESTRUNE_RECORD final : public ALL_MODE {
  public:
-  // The smallest terminal for its screens. The field takes the terminal it is given; its score line needs 44 columns.
-  Q::Agence::Screen_Size Minimum_Size() const override { return {2, 44}; }
+  // The smallest terminal for its screens. The field takes the terminal it is given: the game
+  // is laid out from 7 lines (Field::Playable); its score line needs 44 columns.
+  Q::Agence::Screen_Size Minimum_Size() const override { return {7, 44}; }
   // Reads the geometry of `agence`, makes the fighter thread, `gen_process` and
   // `ground_process`, and starts the agent.
   explicit KESTRUNE_RECORD(AGENCE_RECORD& agence, Settings settings = {});

@@ -60,8 +60,11 @@ PLATFORM_ENUM(Twin_Enum, ENGINE, MASTER)
 // One element editor: the state of its screen, line and forms over one navigator.
 class Element_Editor : public ALL_MODE {
  public:
-  // The smallest terminal for its screens. Its element tree page and forms.
-  Q::Agence::Screen_Size Minimum_Size() const override { return {49, 56}; }
+  // The smallest terminal for its screens with a tree shown: the element summaries of the
+  // object window need 190 columns, MASTER's listing on waking one more line.
+  Q::Agence::Screen_Size Minimum_Size() const override {
+    return {twin_ == Twin_Enum::MASTER ? 50 : 49, 190};
+  }
   ~Element_Editor() override = default;
 
   // A copy of the editor's state. Empty optional fields mean absent.

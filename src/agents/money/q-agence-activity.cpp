@@ -94,9 +94,13 @@ ACTIVITY_RECORD::ACTIVITY_RECORD(AGENCE_RECORD& agence) : ALL_MODE(Q::Mode_Enum:
 
 ACTIVITY_RECORD::~ACTIVITY_RECORD() { End_Thread(); }
 
+// The page: 28 lines, and a half of 97 columns (the voice columns take 92 and the last one
+// at least 5).
+constexpr Screen_Size Page_Size{28, 194};
+
 bool ACTIVITY_RECORD::Fits() const {
   const int l = Agence->Term_Lines, c = Agence->Term_Columns;
-  return l >= 28 && c / 2 - 92 >= 5 && Offset + c / 2 <= c;
+  return l >= Page_Size.Lines && c >= Page_Size.Columns && Offset + c / 2 <= c;
 }
 
 void ACTIVITY_RECORD::Layout() {
@@ -151,8 +155,7 @@ void ACTIVITY_RECORD::Draw_Date() {
 
 void ACTIVITY_RECORD::Redraw() {
   if (!Fits()) {
-    Agence->Put(Ansi_Control::Cursor_At(1, std::clamp(Offset + 1, 1, 320)) +
-                "ACTIVITY needs a terminal of 28 lines and 194 columns");
+    Helpers::Show_Too_Small(*Agence, "ACTIVITY", Page_Size, Offset);
     return;
   }
   Draw_Voices(Listing_Date - std::chrono::seconds(86'400));

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "agency/q-agence-helpers.hpp"
 #include "agency/q-agence.hpp"
 #include "lib/q/ansi_control.hpp"
 #include "lib/q/q.hpp"
@@ -112,8 +113,7 @@ void BANK_RECORD::Draw_Window_Part() {
 void BANK_RECORD::On_Wake(int offset, bool) {
   Offset = offset;
   if (!Fits_Terminal(*Agence, Offset)) {
-    Agence->Put(Ansi_Control::Cursor_At(1, std::clamp(Offset + 1, 1, 320)) +
-                "BANK needs a terminal of 8 lines and 186 columns");
+    Helpers::Show_Too_Small(*Agence, "BANK", Minimum_Size(), Offset);
     return;
   }
   Window = Agence->New_Window(1, Offset + 1, Agence->Term_Lines - 3, Agence->Term_Columns / 2,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "agency/q-agence-helpers.hpp"
 #include "agency/q-agence.hpp"
 #include "lib/q/ansi_control.hpp"
 #include "lib/q/q-errors.hpp"
@@ -80,8 +81,7 @@ void MONEYBOX_RECORD::Layout() {
 }
 
 void MONEYBOX_RECORD::Draw_Notice() {
-  Agence->Put(Ansi_Control::Cursor_At(1, std::clamp(Offset + 1, 1, 320)) +
-              "MONEYBOX needs a terminal of 35 lines and 224 columns");
+  Helpers::Show_Too_Small(*Agence, "MONEYBOX", {Min_Lines, Min_Columns}, Offset);
 }
 
 // Steps 1 to 5 of the page: form, totals, table header, balance, column windows.

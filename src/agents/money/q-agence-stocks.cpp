@@ -38,9 +38,12 @@ STOCKS_RECORD::STOCKS_RECORD(AGENCE_RECORD& agence, std::function<wchar_t()> Rea
 
 STOCKS_RECORD::~STOCKS_RECORD() { End_Thread(); }
 
+// The page: 20 lines, and a half of 80 columns.
+constexpr Screen_Size Page_Size{20, 160};
+
 bool STOCKS_RECORD::Fits() const {
   const int l = Agence->Term_Lines, c = Agence->Term_Columns;
-  return l >= 20 && c / 2 >= 80 && Offset + c / 2 <= c;
+  return l >= Page_Size.Lines && c >= Page_Size.Columns && Offset + c / 2 <= c;
 }
 
 void STOCKS_RECORD::Layout() {
@@ -120,8 +123,7 @@ void STOCKS_RECORD::Page_Redraw(Title title, bool draw_columns) {
 
 void STOCKS_RECORD::Full_Redraw(Title title, bool prompt_with_input) {
   if (!Fits()) {
-    Agence->Put(Ansi_Control::Cursor_At(1, std::clamp(Offset + 1, 1, 320)) +
-                "STOCKS needs a terminal of 20 lines and 160 columns");
+    Helpers::Show_Too_Small(*Agence, "STOCKS", Page_Size, Offset);
     return;
   }
   Table_Window.Draw_Window();

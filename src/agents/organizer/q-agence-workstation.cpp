@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "agency/q-agence-helpers.hpp"
 #include "agency/q-agence.hpp"
 #include "platform/errors.hpp"
 #include "platform/terminal.hpp"
@@ -84,12 +85,13 @@ void WORKSTATION_RECORD::Start_Up() {
 }
 
 void WORKSTATION_RECORD::Show_Title(bool with_greeting) {
+  if (!screen_.Fits)
+    return Helpers::Show_Too_Small(*Agence, "WORKSTATION", {Min_Lines, Min_Columns});
   std::string text(Clear_Screen);
   text += "Workstation\n";
   if (with_greeting) {
     const char* user = std::getenv("USER");
     text += "Greetings " + std::string(user ? user : "") + "!\n";
-    if (!screen_.Fits) text += std::string(Too_Small_Line) + "\n";
   }
   Agence->Put(text);
 }

@@ -28,14 +28,11 @@ struct Settings {
   platform::Duration Station_Period = std::chrono::milliseconds(250);
 };
 
-// The line shown instead of the windows on a terminal that is too small.
-inline constexpr const char* Too_Small_Line =
-    "The screen is too small for the workstation (42 lines and 239 columns are needed).";
-
 class WORKSTATION_RECORD final : public ALL_MODE {
  public:
   // Its windows need 42 x 239, but a smaller terminal gets the agent's own notice
-  // (Too_Small_Line) and no window: the console leaves that to it.
+  // (Helpers::Show_Too_Small with Min_Lines x Min_Columns), which stands for its title and
+  // greeting too, and no window: the console leaves that to it.
   Q::Agence::Screen_Size Minimum_Size() const override { return {}; }
   // `app` must outlive the record; so must `composition` (its Draw_Lock and Selector_Words)
   // and `astar` when given. Null composition: the agent makes one of its own. Null astar: the

@@ -348,12 +348,14 @@ void Organizer_View_Agent::Execute(Object_Cmd_Enum command, const std::wstring& 
       if (!Blank(argument)) {
         const auto n = Number_Of(argument);
         if (!n || *n <= 0) return;
-        // A number past the last child, however large, removes nothing and saves nothing.
-        const bool changed = tree_.With_Lock([&](OBJECT_TREE_RECORD& tree) {
-          return Has_Child(tree.Current, *n) &&
-                 Remove_And_Save(tree, static_cast<std::int32_t>(*n));
+        // An object without children: nothing at all. A number past the last child, however
+        // large, removes and saves nothing, but the listing is still refreshed.
+        const bool has_children = tree_.With_Lock([&](OBJECT_TREE_RECORD& tree) {
+          if (!tree.Current || tree.Current->Data.Children.Length() == 0) return false;
+          if (Has_Child(tree.Current, *n)) Remove_And_Save(tree, static_cast<std::int32_t>(*n));
+          return true;
         });
-        if (!changed) return;
+        if (!has_children) return;
       }
       if (list_shown_) Fill_List();
       else if (tree_shown_) Fill_Tree();

@@ -13,8 +13,9 @@ namespace Q::Organizer {
 
 class PLANNING_RECORD final : public Q::Agence::ALL_MODE {
  public:
-  // The smallest terminal for its screens. Its list window and column heads.
-  Q::Agence::Screen_Size Minimum_Size() const override { return {5, 44}; }
+  // The smallest terminal for its screens: one object's window of 6 lines inside the frame
+  // (the page has (lines - 5) / 6 of them), and a half wide enough for a whole date.
+  Q::Agence::Screen_Size Minimum_Size() const override { return {11, 60}; }
   // Starts the thread; `agence` must outlive the record. "Projects.lst" is read in `folder`.
   PLANNING_RECORD(Q::Agence::AGENCE_RECORD& agence, std::filesystem::path folder,
                   Clock_Function now = {});
@@ -45,8 +46,9 @@ class PLANNING_RECORD final : public Q::Agence::ALL_MODE {
 
 class CONTACTS_RECORD final : public Q::Agence::ALL_MODE {
  public:
-  // The smallest terminal for its screens. Its list window and column heads.
-  Q::Agence::Screen_Size Minimum_Size() const override { return {5, 44}; }
+  // The smallest terminal for its screens: one contact's window of 7 lines inside the frame
+  // (the page has (lines - 5) / 7 of them), and a half wide enough for a whole date.
+  Q::Agence::Screen_Size Minimum_Size() const override { return {12, 60}; }
   explicit CONTACTS_RECORD(Q::Agence::AGENCE_RECORD& agence);
   ~CONTACTS_RECORD() override;
 

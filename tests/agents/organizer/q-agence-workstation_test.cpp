@@ -1,4 +1,5 @@
 #include "agents/organizer/q-agence-workstation.hpp"
+#include "agency/q-agence-helpers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -489,7 +490,7 @@ TEST(Workstation_Agent, ATerminalTooSmallShowsOneLineAndNoWindow) {
   a.agent->Suspend.Call();
   a.out.Take();
   a.agent->Wake.Call(0);
-  ASSERT_TRUE(a.out.Wait_For(std::string(Too_Small_Line) + "\n"));
+  ASSERT_TRUE(a.out.Wait_For(Q::Agence::Helpers::Too_Small_Text("WORKSTATION", {42, 239})));
   // Let the refresh and the sub-threads run a while: nothing is drawn.
   EXPECT_FALSE(a.out.Wait_For("+-", std::chrono::milliseconds(200)));
   a.agent->Halt.Call();

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "agency/agency_fixture.hpp"
 #include "model/q-balance.hpp"
@@ -325,6 +328,41 @@ TEST_F(Organizer, NumbersBeyondTheChildrenChangeNothing) {
   EXPECT_FALSE(Screen_Now().Shows(L"Name : A"));
   Type(L"remove 2\n");
   EXPECT_EQ(names(), L"Home: A");
+}
+
+// REMOVE past the last child changes nothing, in the tree or on file (not even rewritten), yet
+// the listing shown is drawn again, as after any REMOVE; in both agents, after LIST and TREE.
+TEST_F(Organizer, RemovePastTheLastChildRedrawsTheListingAndLeavesTheFile) {
+  auto inode = [](const fs::path& file) {
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 ? status.st_ino : ino_t{0};
+  };
+  for (auto [mode, file] : {std::pair{Mode_Enum::ORGANIZER, File()},
+                            std::pair{Mode_Enum::ENTREPRISE, folder / "q-person.txt"}}) {
+    Switch(mode);
+    Type(L"make universe\nHome\nmake universe\nAlpha\nmake universe\nBravo\n");
+    for (const wchar_t* listing : {L"list\n", L"tree\n"}) {
+      const std::string what = platform::Image(mode) + " " + platform::To_UTF8(listing);
+      Type(listing);
+      const std::string saved = Read(file);
+      const auto saved_inode = inode(file);
+      ASSERT_NE(saved.find("Bravo"), std::string::npos) << what;
+      agency.out.Take();
+      Type(L"remove 3\n");
+      agency_test::Screen drawn(67, 240);  // what the command drew, on a blank screen
+      drawn.Replay(agency.out.Take());
+      int listed = 0;
+      for (int line = 31; line <= 66; ++line)
+        if (drawn.Row(line).find(L"Alpha") != std::wstring::npos ||
+            drawn.Row(line).find(L"Bravo") != std::wstring::npos)
+          ++listed;
+      EXPECT_EQ(listed, 2) << what;
+      EXPECT_EQ(Read(file), saved) << what;
+      EXPECT_EQ(inode(file), saved_inode) << what;
+    }
+    Type(L"remove 2\n");  // the last child itself still goes
+    EXPECT_EQ(Read(file).find("Bravo"), std::string::npos) << platform::Image(mode);
+  }
 }
 
 // A change whose save fails rings and is taken back: the tree stays as its file has it.
