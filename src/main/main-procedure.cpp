@@ -239,7 +239,7 @@ class Agency {
     {
       // A booking cut short by a crash is finished or undone before any file is read.
       Q::Balance::Money_Guard money;
-      Q::Accountant::Recover_Books(folder_);
+      Put_Recovery(Q::Accountant::Recover_Books(folder_));
     }
 
     Put_Line("Going to restore Organizer...");
@@ -274,7 +274,7 @@ class Agency {
     Q::Bank_Lines::Read_Bank_Lines(folder_ / Q::Bank_Filename, app_.Bank_Lines, app_.Bank_Total);
 
     // A change of the project lists that a crash cut short is finished or undone first.
-    Q::Projects_Manager::Finish_Interrupted_Change(folder_);
+    Put_Recovery(Q::Projects_Manager::Finish_Interrupted_Change(folder_));
     if (Is_Present(folder_ / "Projects.lst")) {
       Put_Line("Loading Projects.lst..");
       std::lock_guard lock(app_.Projects.Lock);
@@ -294,6 +294,11 @@ class Agency {
 
     cpu_.Measure.Call();
     Put_Line("CPU ok!");
+  }
+
+  // A recovery tells what it did on a line of its own; nothing when nothing was pending.
+  static void Put_Recovery(const std::string& line) {
+    if (!line.empty()) Put_Line(line);
   }
 
   void Create_Agents() {

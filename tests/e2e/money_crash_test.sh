@@ -4,10 +4,11 @@
 #   kill      a BANK line and a STOCKS change, then a MONEYBOX invoice: `main` is killed as
 #             soon as the invoice is in "billed.txt" (before the page is redrawn); the restart
 #             shows the voice, the bank line and the stock, and the files agree.
-#   payments  ten times: 32 order clients order and pay over port 1970 while `main` is killed
-#             among them; after each restart every outvoice number on file is distinct, the
-#             counter is the highest, the balance holds the sums of the voices and the stock
-#             lost one unit per voice.
+#   payments  ten times, and on until a kill leaves a booking half made: 32 order clients order
+#             and pay over port 1970 while `main` is killed among them; after each restart
+#             every outvoice number on file is distinct, the counter is the highest, the
+#             balance holds the sums of the voices and the stock lost one unit per voice; a
+#             start that found the journal says in one line what it did with it.
 # Run it in a network namespace of its own (ports 1970 and 1988).
 # Usage: money_crash_test.sh SCENARIO path/to/main path/to/money_clients
 set -u
@@ -145,19 +146,38 @@ case $scenario in
     printf 'qodweb\n%s\n' "$(printf secret | sha1sum | cut -d' ' -f1)" > "$work/qod-account.txt"
     chmod 600 "$work/qod-account.txt"
     : > "$work/cmd.txt"
-    for round in $(seq 1 10); do
+    # Ten rounds at least, and on until a kill has left a booking half made: the start after
+    # it finishes or undoes that booking and says so in one line.
+    journal_seen=0
+    recovered='^q-books\.journal: (outvoice [0-9]+ (finished|undone) in charged\.txt|torn before any file changed, dropped)$'
+    for ((round = 1; round <= 10 || (!journal_seen && round <= 60); round++)); do
       restart
+      if ((round > 1)) && [[ -n $pending_journal ]]; then
+        journal_seen=1
+        said | grep -qE "$recovered" \
+          || fail "round $round: the start after a kill that left a journal did not say what it recovered"
+        said | grep -E '^q-books\.journal: ' | head -n 1
+      elif said | grep -q '^q-books\.journal: '; then
+        fail "round $round: a recovery line without a journal"
+      fi
       check_outvoices "$round"
       before=$(voices charged.txt)
       "$clients" 32 50 60 > "$work/clients.out" &
       client=$!
       # Killed among the payments: once a few more outvoices are on file.
       limit=60 wait_until "payments in round $round" \
-        voices_at_least charged.txt $((before + 5 + round))
+        voices_at_least charged.txt $((before + 5 + round % 10))
       kill_main
+      pending_journal=""
+      [[ -s $work/q-books.journal ]] && pending_journal=1
       wait "$client"
     done
+    ((journal_seen)) || fail "no kill in $((round - 1)) rounds left a journal"
     restart
+    if [[ -n $pending_journal ]]; then
+      said | grep -qE "$recovered" \
+        || fail "final: the start after a kill that left a journal did not say what it recovered"
+    fi
     check_outvoices final
     quit_main
     ;;
