@@ -149,15 +149,18 @@ case $scenario in
     # Ten rounds at least, and on until a kill has left a booking half made: the start after
     # it finishes or undoes that booking and says so in one line.
     journal_seen=0
-    recovered='^q-books\.journal: (outvoice [0-9]+ (finished|undone) in charged\.txt|torn before any file changed, dropped)$'
+    # Not at the start of a line: an agent may draw on the line before it.
+    recovered='q-books\.journal: (outvoice [0-9]+ (finished|undone) in charged\.txt|torn before any file changed, dropped)$'
     for ((round = 1; round <= 10 || (!journal_seen && round <= 60); round++)); do
       restart
       if ((round > 1)) && [[ -n $pending_journal ]]; then
         journal_seen=1
-        said | grep -qE "$recovered" \
-          || fail "round $round: the start after a kill that left a journal did not say what it recovered"
-        said | grep -E '^q-books\.journal: ' | head -n 1
-      elif said | grep -q '^q-books\.journal: '; then
+        if ! said | grep -qE "$recovered"; then
+          fail "round $round: the start after a kill that left a journal ($pending_journal bytes) did not say what it recovered"
+          said | grep -a 'journal' | cut -c1-160 | cat -v
+        fi
+        said | grep -oE "$recovered" | head -n 1
+      elif said | grep -q 'q-books\.journal: '; then
         fail "round $round: a recovery line without a journal"
       fi
       check_outvoices "$round"
@@ -169,7 +172,7 @@ case $scenario in
         voices_at_least charged.txt $((before + 5 + round % 10))
       kill_main
       pending_journal=""
-      [[ -s $work/q-books.journal ]] && pending_journal=1
+      [[ -s $work/q-books.journal ]] && pending_journal=$(stat -c %s "$work/q-books.journal")
       wait "$client"
     done
     ((journal_seen)) || fail "no kill in $((round - 1)) rounds left a journal"

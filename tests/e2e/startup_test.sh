@@ -225,7 +225,8 @@ run_row() {
   if [[ $expect == drops ]]; then
     # A journal torn while written is emptied, and the start says so; nothing else changes.
     [[ -f $dir/$file && ! -s $dir/$file ]] || fail "$label: the torn journal was not emptied"
-    grep -aq "^$file: torn before any file changed, dropped" <(tr -d '\r' < "$log.out") \
+    # Not at the start of a line: an agent may draw on the line before it.
+    grep -aqF "$file: torn before any file changed, dropped" "$log.out" \
       || fail "$label: the start did not say that it dropped the journal"
     grep -v "\(^\| \)\./$file\( \|$\)" "$log.before" > "$log.before.rest"
     grep -v "\(^\| \)\./$file\( \|$\)" "$log.after" > "$log.after.rest"
