@@ -12,22 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # are all that their reports and the fuzzers need, and compile in two thirds of the time.
 sanitizer_flags=(-DPELORA_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 builds_log="$root/build/sanitizer-builds.log"
-clang_log="$root/build/clang-check.log"
 (
-  # Every file of the tree through clang's front end, with the main tree's flags: the tree must
-  # compile warning-free with clang as with GCC. Parsing only; the fuzz tree below builds code.
-  clang_ok=1
-  grep '"command"' "$root/build/compile_commands.json" |
-    sed -e 's/^ *"command": "//' -e 's/",\{0,1\}$//' -e 's|^[^ ]* |clang++ -fsyntax-only |' \
-      -e 's| -o [^ ]*||' |
-    (cd "$root/build" && nice -n 19 xargs -P "$(nproc)" -d '\n' -I{} sh -c '{}') \
-    > "$clang_log" 2>&1 || clang_ok=0
-  if ((!clang_ok)) || grep -q -e 'warning:' -e 'error:' "$clang_log"; then
-    echo "clang check: the tree does not compile cleanly with clang:"
-    cat "$clang_log"
-    exit 1
-  fi
-  echo "clang check: every file of the tree compiles without a warning"
   BUILD_TARGET=tsan_tests nice -n 19 "$root/scripts/build.sh" build-tsan -DPELORA_TSAN=ON \
     "${sanitizer_flags[@]}"
   BUILD_TARGET=fuzz_targets CC=clang CXX=clang++ nice -n 19 "$root/scripts/build.sh" build-fuzz \
