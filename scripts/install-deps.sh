@@ -1,12 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages that are missing from one of two sets:
+#   scripts/install-deps.sh run    what building and running `main` needs (scripts/run.sh)
+#   scripts/install-deps.sh test   that, and what the tests, benchmarks and web programs need
+#                                  (scripts/test.sh; the default)
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config git
-          libgtest-dev libgmock-dev googletest libbenchmark-dev
-          libcurl4-openssl-dev libssl-dev libasio-dev libutfcpp-dev libcgicc-dev
-          tmux lynx make tar gzip apache2 apache2-utils locales tzdata
-          chromium-headless-shell
-          clang libclang-rt-14-dev)
+set_name=${1:-test}
+# The compiler and build tools, the libraries `main` links (OpenSSL, libcurl, Asio, utfcpp),
+# and the programs MANAGER runs in project trees.
+run_packages=(build-essential cmake ninja-build pkg-config
+              libcurl4-openssl-dev libssl-dev libasio-dev libutfcpp-dev
+              make tar gzip locales tzdata)
+# GoogleTest and Google Benchmark, the web programs' CGI library, the terminal and web tools
+# the end-to-end tests drive, and clang for the fuzz targets and the clang build.
+test_packages=(git libgtest-dev libgmock-dev googletest libbenchmark-dev libcgicc-dev
+               tmux lynx apache2 apache2-utils chromium-headless-shell
+               clang libclang-rt-14-dev)
+case $set_name in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

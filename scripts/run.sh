@@ -5,13 +5,19 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
-"$root/scripts/install-deps.sh"
-# Only `main` and the first-weights tool: the tests and benchmarks are scripts/test.sh's.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+"$root/scripts/install-deps.sh" run
+# Only `main` and the first-weights tool: the tests and benchmarks are scripts/test.sh's, and
+# so are the packages they need.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORA_TESTS=OFF \
+  -DPELORA_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target main dialog-weights
 
 work=${PELORA_HOME:-$HOME/pelora}
-mkdir -p "$work"
+if [ ! -e "$work" ]; then
+  mkdir -p "$work"
+  # The orders and payments of the main server are logged only into an existing "cmd.txt".
+  : > "$work/cmd.txt"
+fi
 [ -e "$work/main_game.txt" ] || : > "$work/main_game.txt"
 # The dialog's glossary, samples and first network weights.
 mkdir -p "$work/data"

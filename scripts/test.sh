@@ -3,8 +3,9 @@
 # tests again under ThreadSanitizer, then every fuzz target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" build
+"$root/scripts/install-deps.sh" test
+# Tests and benchmarks on, whatever scripts/run.sh left in the tree's settings.
+"$root/scripts/build.sh" build -DPELORA_TESTS=ON -DPELORA_BENCH=ON
 
 # The two sanitizer trees build at the lowest priority while the main suite runs: most of its
 # tests take the ports lock one at a time and leave the processors idle. Line tables and -O1

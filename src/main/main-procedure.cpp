@@ -297,15 +297,21 @@ class Agency {
   // What a crash cut short is finished or undone, and each voice counter raised to the highest
   // number on file, before a client can reach the servers: a payment must never be booked on
   // top of a half-made booking or take a number already given, and a validation's line of
-  // "Projects.lst" must not be overwritten by a list change finished after it.
+  // "Projects.lst" must not be overwritten by a list change finished after it. Each recovery
+  // says what it did.
   void Mend_Books_Before_Servers() {
     {
       Q::Balance::Money_Guard money;
-      Q::Accountant::Recover_Books(folder_);
+      Put_Recovery(Q::Accountant::Recover_Books(folder_));
     }
     // The transaction counter above every number the order log shows as given.
     server_.Book().Raise_Count.Call();
-    Q::Projects_Manager::Finish_Interrupted_Change(folder_);
+    Put_Recovery(Q::Projects_Manager::Finish_Interrupted_Change(folder_));
+  }
+
+  // A recovery tells what it did on a line of its own; nothing when nothing was pending.
+  static void Put_Recovery(const std::string& line) {
+    if (!line.empty()) Put_Line(line);
   }
 
   void Create_Agents() {

@@ -619,11 +619,30 @@ std::int32_t Highest_Voice_Num(const std::filesystem::path& file) {
   return high;
 }
 
+// The start-up's line for a recovery: the voice's kind and number, what was done, and its file.
+std::string Recovery_Line(Q::Books_Journal::Outcome outcome, const Q::Books_Journal::Commit& c) {
+  using Q::Books_Journal::Outcome;
+  const std::string journal = std::string(Q::Books_Journal::Journal_File) + ": ";
+  if (outcome == Outcome::NOTHING) return "";
+  if (outcome == Outcome::DISCARDED) return journal + "torn before any file changed, dropped";
+  const bool invoice = c.Voice_File.find("billed") != std::string::npos;
+  std::string voice = invoice ? "invoice" : "outvoice";
+  // The voice's first line is its number.
+  const std::size_t end = c.Voice_Text.find('\n');
+  const std::string first(c.Voice_Text.substr(0, end == std::string::npos ? 0 : end));
+  const std::size_t digits = first.find_first_not_of(' ');
+  if (digits != std::string::npos && first.find_first_not_of("0123456789", digits) == std::string::npos)
+    voice += " " + first.substr(digits);
+  return journal + voice + (outcome == Outcome::FINISHED ? " finished in " : " undone in ") +
+         c.Voice_File;
+}
+
 }  // namespace
 
-Q::Books_Journal::Outcome Recover_Books(const std::filesystem::path& Folder) {
+std::string Recover_Books(const std::filesystem::path& Folder) {
   Q::Balance::Set_Folder(Folder);
-  Q::Books_Journal::Outcome outcome = Q::Books_Journal::Recover(Folder);
+  Q::Books_Journal::Commit booking;
+  const std::string line = Recovery_Line(Q::Books_Journal::Recover(Folder, &booking), booking);
   // A counter below a number on file would give that number again.
   const std::int32_t invoices = Highest_Voice_Num(Folder / "billed.txt");
   Q::Balance::Read_Invoice_Num();
@@ -631,7 +650,7 @@ Q::Books_Journal::Outcome Recover_Books(const std::filesystem::path& Folder) {
   const std::int32_t outvoices = Highest_Voice_Num(Folder / "charged.txt");
   Q::Balance::Read_Outvoice_Num();
   if (Q::Balance::Outvoice_Num < outvoices) Q::Balance::Commit_Outvoice_Num(outvoices);
-  return outcome;
+  return line;
 }
 
 }  // namespace Q::Accountant

@@ -285,9 +285,11 @@ void Book_And_File_Payment(OUTVOICE_RECORD& Outvoice, const std::filesystem::pat
 // Start-up, before any money file is restored (caller holds the money lock): sets the money
 // folder, finishes or rolls back a booking that a crash cut short (q-books_journal.hpp), and
 // raises each voice counter to the highest number of its voice file ("billed.txt",
-// "charged.txt"), so that no number can be given twice. platform::Io_Error when a file cannot
-// be read or written.
-Q::Books_Journal::Outcome Recover_Books(const std::filesystem::path& Folder);
+// "charged.txt"), so that no number can be given twice. Returns the line that tells the user
+// what the recovery did ("q-books.journal: outvoice 233 finished in charged.txt"), empty when
+// nothing was pending. platform::Io_Error when a file cannot be read or written, or the journal
+// cannot be applied (q-books_journal.hpp).
+std::string Recover_Books(const std::filesystem::path& Folder);
 
 // A growable vector of voices (copies of the header and lines), indexed from 1.
 class VOICE_VECTORS {

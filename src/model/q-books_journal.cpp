@@ -80,13 +80,59 @@ std::string Path_Below(std::string name) {
 // the voice file holds, before the next booking (the booking was reported as failed).
 bool undo_pending = false;
 
-bool Voice_Whole(const std::filesystem::path& folder, const Commit& c) {
+// The voice file's bytes from the recorded size: a prefix of the voice (whole, cut short by a
+// crash, or not written yet), or nothing when the file does not hold what the journal says.
+std::optional<std::size_t> Voice_Written(const std::filesystem::path& folder, const Commit& c,
+                                         std::string& mismatch) {
   std::optional<std::string> content = platform::Read_File_If_Exists(folder / c.Voice_File);
-  if (!content) return false;
+  if (!content) {
+    if (!c.Voice_Size) return 0;  // the booking was to make it and had not yet
+    mismatch = c.Voice_File + " is missing";
+    return std::nullopt;
+  }
   const std::uint64_t base = c.Voice_Size.value_or(0);
-  return content->size() >= base + c.Voice_Text.size() &&
-         std::string_view(*content).substr(static_cast<std::size_t>(base),
-                                           c.Voice_Text.size()) == c.Voice_Text;
+  if (content->size() < base) {
+    mismatch = c.Voice_File + " is shorter than its " + std::to_string(base) + " bytes before";
+    return std::nullopt;
+  }
+  const std::string_view tail = std::string_view(*content).substr(static_cast<std::size_t>(base));
+  if (tail.size() > c.Voice_Text.size() || c.Voice_Text.compare(0, tail.size(), tail) != 0) {
+    mismatch = c.Voice_File + " holds other bytes than the voice from byte " + std::to_string(base);
+    return std::nullopt;
+  }
+  return tail.size();
+}
+
+// True when the files hold what the journal says: the voice file as above, and each changed
+// file its image before or its image after. Otherwise `mismatch` says what differs: the journal
+// belongs to other files (a folder copied back, a file restored beside it) and must not be
+// applied to these.
+bool Matches(const std::filesystem::path& folder, const Commit& c, bool& voice_whole,
+             std::string& mismatch) {
+  const std::optional<std::size_t> written = Voice_Written(folder, c, mismatch);
+  if (!written) return false;
+  voice_whole = *written == c.Voice_Text.size();
+  for (const File_Change& f : c.Files) {
+    const std::optional<std::string> now = platform::Read_File_If_Exists(folder / f.Name);
+    if (now != f.Before && now != f.After) {
+      mismatch = f.Name + " holds neither its content before nor after the booking";
+      return false;
+    }
+  }
+  return true;
+}
+
+// True when the journal is whole as written: its mark, its length and the checksum of its body.
+// Anything else is a journal torn while it was written, before any file changed.
+bool Whole(std::string_view bytes) {
+  if (bytes.substr(0, Mark.size()) != Mark) return false;
+  try {
+    Body_Reader frame(bytes.substr(Mark.size()));
+    const std::string body = frame.Text();
+    return frame.U64() == Checksum(body);
+  } catch (const platform::Constraint_Error&) {
+    return false;
+  }
 }
 
 // Each file still holding its image before gets its image after; one that holds anything else
@@ -119,26 +165,28 @@ void Roll_Back(const std::filesystem::path& folder, const Commit& c) {
   }
 }
 
-Outcome Recover_Journal(const std::filesystem::path& folder, bool roll_back) {
+Outcome Recover_Journal(const std::filesystem::path& folder, bool roll_back, Commit* recovered) {
   platform::File_System& fs = platform::Current_File_System();
   const std::filesystem::path journal = folder / Journal_File;
-  std::optional<std::string> bytes;
-  try {
-    bytes = platform::Read_File_If_Exists(journal);
-  } catch (const platform::Io_Error&) {
-    fs.Remove(journal);  // unreadable: it was never whole, so nothing had changed
+  // Only a missing journal is absent: one that cannot be read may hold a booking half made.
+  const std::optional<std::string> bytes = platform::Read_File_If_Exists(journal);
+  if (!bytes || bytes->empty()) return Outcome::NOTHING;
+  if (!Whole(*bytes)) {
+    fs.Truncate(journal, 0);  // torn while written: nothing had changed yet
     return Outcome::DISCARDED;
   }
-  if (!bytes || bytes->empty()) return Outcome::NOTHING;
   Commit c;
   try {
     c = Decode(*bytes);
   } catch (const platform::Constraint_Error&) {
-    fs.Truncate(journal, 0);  // torn while written: nothing had changed yet
-    return Outcome::DISCARDED;
+    throw platform::Io_Error(journal.string() + ": whole, yet no booking this program wrote");
   }
+  bool voice_whole = false;
+  std::string mismatch;
+  if (!Matches(folder, c, voice_whole, mismatch))
+    throw platform::Io_Error(journal.string() + ": does not match the files: " + mismatch);
   Outcome outcome;
-  if (!roll_back && Voice_Whole(folder, c)) {
+  if (!roll_back && voice_whole) {
     Finish(folder, c);
     outcome = Outcome::FINISHED;
   } else {
@@ -146,6 +194,7 @@ Outcome Recover_Journal(const std::filesystem::path& folder, bool roll_back) {
     outcome = Outcome::ROLLED_BACK;
   }
   fs.Truncate(journal, 0);
+  if (recovered) *recovered = std::move(c);
   return outcome;
 }
 
@@ -260,12 +309,12 @@ void Apply(const std::filesystem::path& Folder, Commit C) {
 
 void Recover_Pending(const std::filesystem::path& Folder) {
   if (!Pending(Folder / Journal_File)) return;
-  Recover_Journal(Folder, undo_pending);
+  Recover_Journal(Folder, undo_pending, nullptr);
   undo_pending = false;
 }
 
-Outcome Recover(const std::filesystem::path& Folder) {
-  Outcome outcome = Recover_Journal(Folder, undo_pending);
+Outcome Recover(const std::filesystem::path& Folder, Commit* Recovered) {
+  Outcome outcome = Recover_Journal(Folder, undo_pending, Recovered);
   undo_pending = false;
   return outcome;
 }

@@ -3,10 +3,12 @@
 // split. Before the first change a small journal in the money folder names the voice file with
 // its size before the append, the voice's bytes, and each file's image before and after; it
 // is synced to disk, the changes are made, and the journal is emptied. A journal found left
-// behind is finished when the voice is whole on file (each file still holding its image before
-// gets its image after) and rolled back otherwise (the voice cut off, each file holding its
-// image after gets its image before): either way the voices on file, the counters, the balance
-// and the stocks agree, and nothing is applied twice.
+// behind is applied only to the files it was written for: the voice file's bytes from the
+// recorded size are the voice or a part of its start, and each changed file holds its image
+// before or after. It is then finished when the voice is whole on file (each file still holding
+// its image before gets its image after) and rolled back otherwise (the voice cut off, each
+// file holding its image after gets its image before): either way the voices on file, the
+// counters, the balance and the stocks agree, and nothing is applied twice.
 //
 // Threads: the caller holds Q::Balance::Money_Lock() across every call.
 #pragma once
@@ -65,12 +67,14 @@ enum class Outcome {
   NOTHING,      // no journal, or an empty one
   FINISHED,     // the voice was whole on file: the rest was written
   ROLLED_BACK,  // the voice was not whole: it was cut off, the files put back
-  DISCARDED,    // the journal was torn or unreadable: nothing had changed yet
+  DISCARDED,    // the journal was torn while written (its checksum fails): nothing had changed
 };
 
-// The start-up recovery: finishes or rolls back a journal left behind, then empties it.
-// platform::Io_Error when a file cannot be read or written (the journal then stays, so the next
-// start tries again).
-Outcome Recover(const std::filesystem::path& Folder);
+// The start-up recovery: finishes or rolls back a journal left behind, then empties it; a torn
+// one is emptied. `Recovered`, when given, receives the booking finished or rolled back.
+// platform::Io_Error, naming the journal, and nothing changed, when the journal cannot be read,
+// is whole yet no booking, or does not match the files (what differs is said); also when a file
+// cannot be read or written (the journal then stays, so the next start tries again).
+Outcome Recover(const std::filesystem::path& Folder, Commit* Recovered = nullptr);
 
 }  // namespace Q::Books_Journal

@@ -7,8 +7,10 @@
 #include <sstream>
 #include <system_error>
 
+#include "lib/q/q-versions.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
+#include "platform/names.hpp"
 #include "platform/wide.hpp"
 
 namespace Q::Projects_Manager {
@@ -228,12 +230,20 @@ namespace {
 const char* const Projects_File = "Projects.lst";
 const char* const Archives_File = "Archives/Projects.lst";
 
-// A path the journal may name: relative, and never above the folder.
-bool Inside(const std::string& path) {
-  if (path.empty() || path.front() == '/') return false;
-  for (const auto& part : std::filesystem::path(path))
-    if (part == "..") return false;
-  return true;
+// A name of the form of a project directory: "Name-version", each part as the lists write it.
+bool Is_Project_Directory(const std::string& name) {
+  if (!platform::Is_Safe_Name(std::string_view(name))) return false;
+  const std::size_t dash = name.rfind('-');
+  if (dash == std::string::npos || dash == 0) return false;
+  const std::string version = name.substr(dash + 1);
+  return Q::Versions::Version_IO::Image(Q::Versions::Version_IO::Value(version), '.') == version;
+}
+
+// A directory a move may name: a project directory in the folder or in "Archives".
+std::string Moved_Directory(const std::string& path) {
+  const std::string archives = "Archives/";
+  const std::string name = path.rfind(archives, 0) == 0 ? path.substr(archives.size()) : path;
+  return Is_Project_Directory(name) ? name : std::string();
 }
 
 std::string Text_Field(const std::optional<std::string>& text) {
@@ -273,8 +283,11 @@ class Journal_Reader {
     return text;
   }
   bool At_End() const { return at_ == text_.size(); }
-  [[noreturn]] void Bad(const std::string& what) const {
-    throw platform::Constraint_Error(std::string(Journal_Name) + ":" + std::to_string(line_) + ": " + what);
+  // The line of the field read last.
+  int Line() const { return line_; }
+  [[noreturn]] void Bad(const std::string& what) const { Bad_At(line_, what); }
+  [[noreturn]] static void Bad_At(int line, const std::string& what) {
+    throw platform::Constraint_Error(std::string(Journal_Name) + ":" + std::to_string(line) + ": " + what);
   }
 
  private:
@@ -283,24 +296,55 @@ class Journal_Reader {
   int line_ = 0;
 };
 
+// Each field is checked where it is read, so that a refusal names the wrong line.
 List_Change Read_Journal(const std::string& text, bool& ready) {
   Journal_Reader reader(text);
   List_Change change;
   change.Made = reader.Field("made");
+  if (!change.Made.empty() && !Is_Project_Directory(change.Made))
+    reader.Bad("not a project directory: " + platform::Latin1_To_UTF8(change.Made));
   change.Move_From = reader.Field("from");
+  const std::string from = Moved_Directory(change.Move_From);
+  if (!change.Move_From.empty() && from.empty())
+    reader.Bad("not a project directory: " + platform::Latin1_To_UTF8(change.Move_From));
   change.Move_To = reader.Field("to");
+  // A move is an archive or a restore: one directory, between the folder and "Archives".
+  if (change.Move_From.empty() != change.Move_To.empty() ||
+      (!change.Move_From.empty() &&
+       (Moved_Directory(change.Move_To) != from || change.Move_To == change.Move_From)))
+    reader.Bad("not a move of " + platform::Latin1_To_UTF8(change.Move_From) +
+               " to or from Archives: " + platform::Latin1_To_UTF8(change.Move_To));
   const std::string flag = reader.Field("ready");
   if (flag != "0" && flag != "1") reader.Bad("ready is 0 or 1");
   ready = flag == "1";
   change.Projects_Text = reader.Text("projects");
   change.Archives_Text = reader.Text("archives");
   if (!reader.At_End()) reader.Bad("more than one change");
-  if (!change.Made.empty() && (!Inside(change.Made) || change.Made.find('/') != std::string::npos))
-    reader.Bad("not a project directory: " + change.Made);
-  if (change.Move_From.empty() != change.Move_To.empty() ||
-      (!change.Move_From.empty() && (!Inside(change.Move_From) || !Inside(change.Move_To))))
-    reader.Bad("not a move inside the folder");
   return change;
+}
+
+// The directories a list file names, or none when it is the change's own new text.
+std::vector<std::string> Listed_Directories(const std::filesystem::path& file,
+                                            const std::optional<std::string>& new_text) {
+  const std::optional<std::string> text = platform::Read_File_If_Exists(file);
+  std::vector<std::string> names;
+  if (!text || text == new_text) return names;
+  for (std::string_view line : Lines_Of(*text)) names.emplace_back(line.substr(0, line.find(' ')));
+  return names;
+}
+
+// The directory a change made is removed when the change is undone: it must be one the change
+// could have made, never an entry that was there before it (a listed project, a file, a link).
+void Check_Made(const std::filesystem::path& folder, const List_Change& change) {
+  if (change.Made.empty()) return;
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(folder / change.Made, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
+    Journal_Reader::Bad_At(1, "not a directory this change made: " + platform::Latin1_To_UTF8(change.Made));
+  const auto listed = Listed_Directories(folder / Projects_File, change.Projects_Text);
+  if (std::find(listed.begin(), listed.end(), change.Made) != listed.end())
+    Journal_Reader::Bad_At(1, "a listed project, not made by this change: " +
+                                  platform::Latin1_To_UTF8(change.Made));
 }
 
 bool Exists(const std::filesystem::path& path) {
@@ -376,20 +420,31 @@ void Commit_Change(const std::filesystem::path& folder, const List_Change& Chang
   fs.Remove(folder / Journal_Name);
 }
 
-void Finish_Interrupted_Change(const std::filesystem::path& folder) {
+std::string Finish_Interrupted_Change(const std::filesystem::path& folder) {
   const auto text = platform::Read_File_If_Exists(folder / Journal_Name);
-  if (!text) return;
+  if (!text) return "";
   bool ready = false;
   const List_Change change = Read_Journal(*text, ready);
+  Check_Made(folder, change);
+  std::string done = std::string(Journal_Name) + ": ";
   if (!ready) {
     Remove_Made(folder, change);
+    done += change.Made.empty() ? "a change of the lists undone"
+                                : "the making of " + platform::Latin1_To_UTF8(change.Made) + " undone";
   } else {
     if (!change.Move_From.empty() && Exists(folder / change.Move_From) && !Exists(folder / change.Move_To))
       platform::Current_File_System().Rename(folder / change.Move_From, folder / change.Move_To);
     if (change.Archives_Text) platform::Save_File(folder / Archives_File, *change.Archives_Text);
     if (change.Projects_Text) platform::Save_File(folder / Projects_File, *change.Projects_Text);
+    done += "a change of the lists finished";
+    if (!change.Move_From.empty())
+      done += " (" + platform::Latin1_To_UTF8(change.Move_From) + " moved to " +
+              platform::Latin1_To_UTF8(change.Move_To) + ")";
+    else if (!change.Made.empty())
+      done += " (" + platform::Latin1_To_UTF8(change.Made) + " listed)";
   }
   platform::Current_File_System().Remove(folder / Journal_Name);
+  return done;
 }
 
 }  // namespace Q::Projects_Manager

@@ -127,9 +127,14 @@ void Abandon_Change(const std::filesystem::path& folder, const List_Change& Chan
 // finishes the change.
 void Commit_Change(const std::filesystem::path& folder, const List_Change& Change);
 // At start, before the lists are loaded: a ready change is finished (moved when not yet, both
-// texts written), one not ready is undone (Made removed). Nothing without a journal.
-// Constraint_Error for a journal that is not one this unit wrote.
-void Finish_Interrupted_Change(const std::filesystem::path& folder);
+// texts written), one not ready is undone (Made removed). Returns the line that tells the user
+// what was done, empty without a journal. Every name read back must be a project directory
+// ("Name-version", each part a safe name; a move between the folder and "Archives"), and Made
+// must not be an entry the change did not make (a project "Projects.lst" lists, a file, a
+// link): otherwise Constraint_Error naming the journal and the wrong line
+// (".projects.journal:1: ..."), nothing changed. platform::Io_Error, naming it, for a journal
+// that cannot be read.
+std::string Finish_Interrupted_Change(const std::filesystem::path& folder);
 
 // Seconds and their split: Work_Days = seconds / 86400 rounded, halves away from zero;
 // Work_Time the rest in nanoseconds (negative when rounded up). Constraint_Error when the

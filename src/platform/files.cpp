@@ -206,6 +206,9 @@ void Save_File(const std::filesystem::path& target, std::string_view content) {
     }
     throw;
   }
+  // The rename is on disk only once the folder is: else a power cut could bring back the old
+  // file, or none, after the caller was told the save was done.
+  fs.Sync_Directory(target.parent_path());
 }
 
 void Append_File(const std::filesystem::path& target, std::string_view content) {

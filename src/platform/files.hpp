@@ -79,9 +79,10 @@ class Failing_File_System : public File_System {
 
 // Writes `content` to a temporary file in the target's folder (the hidden name "." + the
 // target's name + ".tmp", so that one left by a killed save is replaced by the next one),
-// syncs it to disk, then renames it over `target`: a failed or interrupted save leaves the
-// previous file whole. Raises Io_Error on failure (the temporary file is removed). Any thread
-// may call; saves of one target take turns.
+// syncs it to disk, renames it over `target` and syncs the folder: a failed or interrupted save
+// leaves the previous file whole. Raises Io_Error on failure (the temporary file is removed);
+// when only the folder's sync fails, the new content is in place but may not survive a power
+// cut. Any thread may call; saves of one target take turns.
 void Save_File(const std::filesystem::path& target, std::string_view content);
 
 // Appends `content` to `target` (created when missing). Raises Io_Error on failure.

@@ -90,8 +90,10 @@ void Save_Products(const Q::Main_Game::main_game& Table, const std::filesystem::
 void Load_Products(Q::Main_Game::main_game& Table, const std::filesystem::path& Folder,
                    const Output_Function& Echo) {
   const auto path = Folder / Products_Filename;
+  // Only a missing file is "not found": a link loop or a folder that cannot be entered is
+  // opened all the same, so that the refusal says why.
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
+  if (std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found) {
     if (Echo) Echo("Products file : main_game.txt : not found.\n");
     throw Products_Not_Found("main_game.txt: not found");
   }

@@ -4,10 +4,12 @@
 #   kill      a BANK line and a STOCKS change, then a MONEYBOX invoice: `main` is killed as
 #             soon as the invoice is in "billed.txt" (before the page is redrawn); the restart
 #             shows the voice, the bank line and the stock, and the files agree.
-#   payments  ten times: 32 order clients order and pay over port 1970 while `main` is killed
-#             among them; after each restart every outvoice number on file is distinct, the
-#             counter is the highest, the balance holds the sums of the voices, the stock
-#             lost one unit per voice, and every payment that got its priced reply is on file.
+#   payments  ten times, and on until a kill leaves a booking half made: 32 order clients order
+#             and pay over port 1970 while `main` is killed among them; after each restart
+#             every outvoice number on file is distinct, the counter is the highest, the
+#             balance holds the sums of the voices, the stock lost one unit per voice, every
+#             payment that got its priced reply is on file, and a start that found the journal
+#             says in one line what it did with it.
 #   startup   32 order clients order and pay from before `main` starts until after "Console
 #             ok!", with a 100,000-object organizer and an outvoice counter behind its voice
 #             file: the voice numbers are 1 .. N each once, the counter N, the balance and the
@@ -181,21 +183,43 @@ case $scenario in
     chmod 600 "$work/qod-account.txt"
     : > "$work/cmd.txt"
     total_answered=0
-    for round in $(seq 1 10); do
+    # Ten rounds at least, and on until a kill has left a booking half made: the start after
+    # it finishes or undoes that booking and says so in one line.
+    journal_seen=0
+    # Not at the start of a line: an agent may draw on the line before it.
+    recovered='q-books\.journal: (outvoice [0-9]+ (finished|undone) in charged\.txt|torn before any file changed, dropped)$'
+    for ((round = 1; round <= 10 || (!journal_seen && round <= 60); round++)); do
       restart
       ((round > 1)) && check_answered "$((round - 1))"
+      if ((round > 1)) && [[ -n $pending_journal ]]; then
+        journal_seen=1
+        if ! said | grep -qE "$recovered"; then
+          fail "round $round: the start after a kill that left a journal ($pending_journal bytes) did not say what it recovered"
+          said | grep -a 'journal' | cut -c1-160 | cat -v
+        fi
+        said | grep -oE "$recovered" | head -n 1
+      elif said | grep -q 'q-books\.journal: '; then
+        fail "round $round: a recovery line without a journal"
+      fi
       check_outvoices "$round"
       before=$(voices charged.txt)
       "$clients" 32 50 60 > "$work/clients.out" &
       client=$!
       # Killed among the payments: once a few more outvoices are on file.
       limit=60 wait_until "payments in round $round" \
-        voices_at_least charged.txt $((before + 5 + round))
+        voices_at_least charged.txt $((before + 5 + round % 10))
       kill_main
+      pending_journal=""
+      [[ -s $work/q-books.journal ]] && pending_journal=$(stat -c %s "$work/q-books.journal")
       wait "$client"
     done
+    ((journal_seen)) || fail "no kill in $((round - 1)) rounds left a journal"
     restart
-    check_answered 10
+    check_answered "$((round - 1))"
+    if [[ -n $pending_journal ]]; then
+      said | grep -qE "$recovered" \
+        || fail "final: the start after a kill that left a journal did not say what it recovered"
+    fi
     check_outvoices final
     ((total_answered > 0)) || fail "no payment answered in ten rounds"
     quit_main

@@ -11,3 +11,8 @@ foreach(scenario keys_linux keys_xterm run)
   set_tests_properties(e2e.newcomer_${scenario} PROPERTIES LABELS e2e TIMEOUT 300
                        RESOURCE_LOCK ports)
 endforeach()
+# The run set of packages that scripts/run.sh installs holds no test-only package.
+add_test(NAME e2e.install_sets
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_sets_test.sh
+                 ${PROJECT_SOURCE_DIR}/scripts/install-deps.sh)
+set_tests_properties(e2e.install_sets PROPERTIES LABELS e2e TIMEOUT 60)

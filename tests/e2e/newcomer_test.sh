@@ -7,7 +7,8 @@
 #   run         scripts/run.sh in a fresh HOME: it builds only `main` and `dialog-weights`,
 #               reaches the shell, keeps the dialog page under ~/pelora, makes the project
 #               template when its maker is there (and a project from it), quits from the
-#               ORGANIZER as the README says, and leaves no process behind; run.sh -h prints
+#               ORGANIZER as the README says, and leaves no process behind; it asks for the
+#               run set of packages alone and makes an empty "cmd.txt"; run.sh -h prints
 #               main's help and ends.
 # Usage: newcomer_test.sh SCENARIO README path/to/main [path/to/dialog-weights]
 set -u
@@ -155,7 +156,7 @@ make_repository() {
     cp "$source_root/scripts/make-template.sh" "$repo/scripts/"
     [[ -d $source_root/template ]] && cp -r "$source_root/template" "$repo/"
   fi
-  printf '#!/bin/sh\necho installed >> "%s/deps.log"\n' "$work" > "$repo/scripts/install-deps.sh"
+  printf '#!/bin/sh\necho "installed $*" >> "%s/deps.log"\n' "$work" > "$repo/scripts/install-deps.sh"
   printf '#!/bin/sh\necho "$*" >> "%s/cmake.log"\n' "$work" > "$work/bin/cmake"
   chmod +x "$repo/scripts/install-deps.sh" "$work/bin/cmake"
   ln -s "$program" "$repo/build/src/main/main"
@@ -187,6 +188,10 @@ check_run() {
   wait_until "the shell prompt" screen_has '^LINUX:.*\$ *$'
 
   [[ -s $work/deps.log ]] || fail "run.sh did not install what is missing"
+  [[ $(cat "$work/deps.log") == "installed run" ]] ||
+    fail "run.sh did not ask for the run set alone: $(cat "$work/deps.log")"
+  grep -v -- '--build' "$work/cmake.log" | grep -q -- '-DPELORA_TESTS=OFF' ||
+    fail "run.sh configures the tests, which need the test set"
   grep -qE -- '--build .* --target main dialog-weights$' "$work/cmake.log" ||
     fail "run.sh did not build main and dialog-weights: $(cat "$work/cmake.log")"
   grep -v -- '--build' "$work/cmake.log" | grep -qE -- '-S .* -B ' || fail "run.sh did not configure"
@@ -194,6 +199,7 @@ check_run() {
   for f in main_game.txt data/glossary.txt data/samples_set.txt ixaran.wgt2; do
     [[ -e $pelora/$f ]] || fail "~/pelora/$f not seeded"
   done
+  [[ -f $pelora/cmd.txt && ! -s $pelora/cmd.txt ]] || fail "no empty cmd.txt in the new ~/pelora"
 
   # `main` took run.sh's place (exec), works in ~/pelora, and has no child of its own left (a
   # finished one would show as defunct).

@@ -13,11 +13,13 @@ socket="pelora-startup-$$-$RANDOM"
 work=$(mktemp -d)
 source "$(dirname "$0")/tmux_lib.sh"
 
-# Rows run as nobody need to reach the folders and the program.
+# Rows run as nobody need to reach the folders and the program: the build may live below a
+# folder that other users cannot enter (a home of mode 0700), so they run a copy kept here.
 chmod 755 "$work"
-mkdir -m 755 "$work/home" "$work/logs"
+mkdir -m 755 "$work/home" "$work/logs" "$work/bin"
+cp "$program" "$work/bin/main" && chmod 755 "$work/bin/main"
 nobody_ok=0
-setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$program" 2>/dev/null && nobody_ok=1
+setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$work/bin/main" 2>/dev/null && nobody_ok=1
 
 # ---- The folder of a good start: every file that the start-up reads, each valid.
 good=$work/good
@@ -80,6 +82,37 @@ for name in alpha beta; do
 done > "$good/main_game.txt"
 chmod -R a+rX "$good"
 
+# The journals that a crash leaves: a good start has none, so each row puts one in place before
+# damaging it. The money's: a whole journal of one outvoice (mark, body length, body, FNV-1a
+# checksum of the body; numbers in 8 bytes, little-endian).
+pending=$work/pending
+mkdir "$pending"
+le64() {
+  local v=$1 i
+  for ((i = 0; i < 8; i++)); do printf "\\x$(printf %02x $(((v >> (8 * i)) & 255)))"; done
+}
+text_field() { le64 "${#1}"; printf '%s' "$1"; }
+{
+  text_field charged.txt
+  printf '\x01'; le64 "$(stat -c %s "$good/charged.txt")"
+  text_field "$(printf ' 4\n 707\n 10.00\n 2.00\n 12.00\n%-32s\n2024-05-04 10:00:00' 'Peer 4')"$'\n'
+  le64 0
+} > "$pending/body"
+checksum=-3750763034362895579  # the FNV-1a offset basis, as a signed 64-bit number
+for byte in $(od -An -v -tu1 "$pending/body"); do
+  checksum=$(((checksum ^ byte) * 1099511628211))
+done
+{
+  printf 'QBOOKS01'
+  le64 "$(stat -c %s "$pending/body")"
+  cat "$pending/body"
+  le64 "$checksum"
+} > "$pending/q-books.journal"
+rm "$pending/body"
+# The project lists': a new project's tree begun, not yet listed.
+printf 'made new-1.0.0a\nfrom \nto \nready 0\nprojects -1\narchives -1\n' > "$pending/.projects.journal"
+chmod a+r "$pending"/*
+
 # Every entry of a folder with its kind, mode and size, and the checksum of every file.
 inventory() {
   (cd "$1" && find . -printf '%p %y %m %s\n' | sort && find . -type f -exec sha256sum {} + | sort)
@@ -115,6 +148,7 @@ grow_file() {
   rm -f "$one"
 }
 folder_file() { rm -f "$1"; mkdir "$1"; }
+loop_file() { rm -f "$1"; ln -s "$(basename "$1")" "$1"; }  # a link to itself
 lock_file() { chmod 000 "$1"; }
 
 # ---- One row: a copy of the good folder, one file damaged, `main` started in it.
@@ -125,6 +159,7 @@ run_row() {
   rows=$((rows + 1))
   local label="$file $damage" dir=$work/row$rows log=$work/logs/row$rows
   cp -a "$good" "$dir"
+  [[ -e $pending/$file ]] && cp -a "$pending/$file" "$dir/$file"
   "${damage}_file" "$dir/$file"
   inventory "$dir" > "$log.before"
   local as=""
@@ -136,9 +171,11 @@ run_row() {
     fi
     as="setpriv --reuid=65534 --regid=65534 --clear-groups"
   fi
+  local run=$program
+  [[ -n $as ]] && run=$work/bin/main
   # The pane's shell times `main` in milliseconds; the inner shell gives its id to `main`.
   on_tmux new-window -d -n "row$rows" -c "$dir" \
-    "env TERM=linux HOME='$work/home' LANG=en_US.UTF-8 TZ=UTC sh -c 'read go; s=\$(date +%s%3N); sh -c \"echo \\\$\\\$ > $log.pid; exec $as $program -g 67x240\" 2>$log.err; rc=\$?; e=\$(date +%s%3N); echo \"\$rc \$((e - s))\" > $log.status.tmp; mv $log.status.tmp $log.status'" \
+    "env TERM=linux HOME='$work/home' LANG=en_US.UTF-8 TZ=UTC sh -c 'read go; s=\$(date +%s%3N); sh -c \"echo \\\$\\\$ > $log.pid; exec $as $run -g 67x240\" 2>$log.err; rc=\$?; e=\$(date +%s%3N); echo \"\$rc \$((e - s))\" > $log.status.tmp; mv $log.status.tmp $log.status'" \
     || { fail "$label: tmux"; return; }
   on_tmux pipe-pane -t "row$rows" -o "cat >> '$log.out'"
   on_tmux send-keys -t "row$rows" Enter
@@ -156,7 +193,7 @@ run_row() {
     [[ -s $log.pid ]] && kill -KILL "$(cat "$log.pid")" 2>/dev/null
     deadline=$((SECONDS + wait_limit))
     until [[ -s $log.status ]] || ((SECONDS >= deadline)); do sleep 0.05; done
-    [[ $expect == starts ]] || fail "$label: started, a refusal was expected"
+    [[ $expect == starts || $expect == drops ]] || fail "$label: started, a refusal was expected"
   else
     # The start-up's own pause is 2 s; a refusal comes well within 2 s more at rest (the times
     # are printed). The bound here is wider so that a loaded machine does not fail the row,
@@ -178,11 +215,24 @@ run_row() {
       [[ $raised =~ ^raised\ [A-Z_.]+\ :\ (.*/)?${name}(:[0-9]+)?:\ [^\ ].+$ ]] \
         || fail "$label: the refusal does not name the file: [$raised]"
       ((ms <= limit_ms)) || fail "$label: refused after $ms ms, more than $limit_ms"
+      [[ $damage != loop || $raised == *"symbolic links"* ]] ||
+        fail "$label: the refusal does not name the link loop: [$raised]"
       printf '%-24s %-7s %5d ms  %s\n' "$file" "$damage" "$ms" "$raised"
     fi
   fi
   on_tmux kill-window -t "row$rows" 2>/dev/null
   inventory "$dir" > "$log.after"
+  if [[ $expect == drops ]]; then
+    # A journal torn while written is emptied, and the start says so; nothing else changes.
+    [[ -f $dir/$file && ! -s $dir/$file ]] || fail "$label: the torn journal was not emptied"
+    # Not at the start of a line: an agent may draw on the line before it.
+    grep -aqF "$file: torn before any file changed, dropped" "$log.out" \
+      || fail "$label: the start did not say that it dropped the journal"
+    grep -v "\(^\| \)\./$file\( \|$\)" "$log.before" > "$log.before.rest"
+    grep -v "\(^\| \)\./$file\( \|$\)" "$log.after" > "$log.after.rest"
+    mv "$log.before.rest" "$log.before"
+    mv "$log.after.rest" "$log.after"
+  fi
   cmp -s "$log.before" "$log.after" \
     || { fail "$label: the folder changed"; diff "$log.before" "$log.after" | head -n 10; }
   rm -rf "$dir"
@@ -197,7 +247,9 @@ run_row main_game.txt good starts
 
 # FILE  cut  flip  grow  (folder and lock are refused for every file). What the design takes:
 # a tree cut inside its last object, and the trees or log lines after the first whole one; a
-# stock record cut short, and stock fields as stored; any number of bank lines.
+# stock record cut short, and stock fields as stored; any number of bank lines. "drops": the
+# money's journal torn (its checksum fails) is emptied and the start goes on; grown, it is
+# whole yet more than one booking, and refused.
 table=(
   "q-organizer.txt        starts  refused starts"
   "q-person.txt           starts  refused starts"
@@ -205,6 +257,9 @@ table=(
   "q.balance.initialized  refused refused refused"
   "q.balance.main_balance refused refused refused"
   "q.balance.created      refused refused refused"
+  "q.balance.invoice_num  refused refused refused"
+  "q.balance.outvoice_num refused refused refused"
+  "q-books.journal        drops   drops   refused"
   "billed.txt             refused refused refused"
   "charged.txt            refused refused refused"
   "main_billed.txt        refused refused refused"
@@ -214,6 +269,7 @@ table=(
   "q-bank.txt             refused refused starts"
   "Projects.lst           refused refused refused"
   "Archives/Projects.lst  refused refused refused"
+  ".projects.journal      refused refused refused"
   "nimb-logs.txt          refused refused starts"
   "main_game.txt          refused refused refused"
 )
@@ -225,6 +281,9 @@ for line in "${table[@]}"; do
   run_row "$file" folder refused
   run_row "$file" lock refused
 done
+
+# The catalogue, read first, as a link to itself: named as a loop, not as a missing file.
+run_row main_game.txt loop refused
 
 echo "$rows rows, $failures failures"
 ((failures == 0))

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -356,28 +358,148 @@ TEST_F(Books_Journal_Test, ARecoveredJournalWritesOnlyWhatItHasNotWritten) {
   c.Files = {{"q.balance.outvoice_num", std::string("c1"), "c2"},
              {"q.balance.balance", std::string("b1"), "b2"},
              {"hardstock.txt", std::string("h1"), "h2"}};
-  // Whole voice, counter written, balance not yet, stocks changed by someone else since.
+  // Whole voice, counter written, balance not yet, stocks not yet.
   Write("charged.txt", "oldvoice");
   Write("q.balance.outvoice_num", "c2");
   Write("q.balance.balance", "b1");
-  Write("hardstock.txt", "other");
+  Write("hardstock.txt", "h1");
   Write(Journal::Journal_File, Journal::Encode(c));
   EXPECT_EQ(Journal::Recover(folder_path), Journal::Outcome::FINISHED);
   EXPECT_EQ(Read("charged.txt"), "oldvoice");
   EXPECT_EQ(Read("q.balance.outvoice_num"), "c2");
   EXPECT_EQ(Read("q.balance.balance"), "b2");
-  EXPECT_EQ(Read("hardstock.txt"), "other");
+  EXPECT_EQ(Read("hardstock.txt"), "h2");
 
   // Half a voice: it is cut off, and only files holding their image after are put back.
   Write("charged.txt", "oldvo");
   Write("q.balance.outvoice_num", "c2");
   Write("q.balance.balance", "b1");
+  Write("hardstock.txt", "h1");
   Write(Journal::Journal_File, Journal::Encode(c));
   EXPECT_EQ(Journal::Recover(folder_path), Journal::Outcome::ROLLED_BACK);
   EXPECT_EQ(Read("charged.txt"), "old");
   EXPECT_EQ(Read("q.balance.outvoice_num"), "c1");
   EXPECT_EQ(Read("q.balance.balance"), "b1");
-  EXPECT_EQ(Read("hardstock.txt"), "other");
+  EXPECT_EQ(Read("hardstock.txt"), "h1");
+}
+
+// Every file of the money folder with its content.
+std::map<std::string, std::string> Folder_Files(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    files[entry.path().filename().string()] =
+        entry.is_regular_file() ? platform::Read_File(entry.path()) : "<not a file>";
+  return files;
+}
+
+// A whole journal is applied only to the files it was written for. One that does not match
+// them (a folder copied back from a backup, a voice file restored beside it) stops the
+// recovery naming the journal and what differs, and no file changes; a matching one is
+// finished or undone and says so in one line.
+TEST_F(Books_Journal_Test, AJournalIsAppliedOnlyToTheFilesItWasWrittenFor) {
+  OUTVOICE_RECORD old_voice = Null_Outvoice();
+  old_voice.Voice_Num = 232;
+  const std::string old_text = Voice_Text(old_voice);
+  OUTVOICE_RECORD voice = Null_Outvoice();
+  voice.Voice_Num = 233;
+  voice.Total_TTC = A("86.50");
+  Journal::Commit c;
+  c.Voice_File = "charged.txt";
+  c.Voice_Size = old_text.size();
+  c.Voice_Text = Voice_Text(voice);
+  c.Files = {{"q.balance.balance", std::string("b1"), "b2"}, {"hardstock.txt", {}, "h2"}};
+  OUTVOICE_RECORD other = voice;
+  other.Total_TTC = A("12.00");
+  const std::string journal = (folder / Journal::Journal_File).string();
+
+  struct Case {
+    const char* what;
+    std::optional<std::string> charged;  // nothing: no voice file
+    std::optional<std::string> hardstock;
+    std::string balance;
+    std::string outcome;  // the recovery's line, or the end of its refusal
+  };
+  const std::string half = c.Voice_Text.substr(0, c.Voice_Text.size() / 2);
+  const Case cases[] = {
+      {"the voice file missing", std::nullopt, std::nullopt, "b1",
+       "does not match the files: charged.txt is missing"},
+      {"other bytes at the recorded size", old_text + Voice_Text(other), std::nullopt, "b1",
+       "does not match the files: charged.txt holds other bytes than the voice from byte " +
+           std::to_string(old_text.size())},
+      {"a voice file older than the journal", old_text.substr(0, 10), std::nullopt, "b1",
+       "does not match the files: charged.txt is shorter than its " +
+           std::to_string(old_text.size()) + " bytes before"},
+      {"a voice after the journal's", old_text + c.Voice_Text + old_text, std::string("h2"), "b2",
+       "does not match the files: charged.txt holds other bytes than the voice from byte " +
+           std::to_string(old_text.size())},
+      {"a changed file with neither image", old_text + c.Voice_Text, std::nullopt, "b3",
+       "does not match the files: q.balance.balance holds neither its content before nor after "
+       "the booking"},
+      {"a file made since", old_text, std::string("h9"), "b1",
+       "does not match the files: hardstock.txt holds neither its content before nor after "
+       "the booking"},
+      {"the voice whole", old_text + c.Voice_Text, std::nullopt, "b1",
+       "q-books.journal: outvoice 233 finished in charged.txt"},
+      {"the voice cut short", old_text + half, std::string("h2"), "b2",
+       "q-books.journal: outvoice 233 undone in charged.txt"},
+      {"the voice not written", old_text, std::nullopt, "b1",
+       "q-books.journal: outvoice 233 undone in charged.txt"},
+  };
+  for (const Case& k : cases) {
+    std::filesystem::remove_all(folder_path);
+    std::filesystem::create_directories(folder_path);
+    if (k.charged) Write("charged.txt", *k.charged);
+    if (k.hardstock) Write("hardstock.txt", *k.hardstock);
+    Write("q.balance.balance", k.balance);
+    Write(Journal::Journal_File, Journal::Encode(c));
+    const auto before = Folder_Files(folder_path);
+    Clear_Memory();
+    if (k.outcome.rfind("q-books.journal: ", 0) != 0) {
+      try {
+        Recover_Books(folder_path);
+        ADD_FAILURE() << k.what << ": applied";
+      } catch (const platform::Io_Error& error) {
+        EXPECT_EQ(std::string(error.what()), journal + ": " + k.outcome) << k.what;
+      }
+      EXPECT_EQ(Folder_Files(folder_path), before) << k.what;
+      continue;
+    }
+    EXPECT_EQ(Recover_Books(folder_path), k.outcome) << k.what;
+    const bool finished = k.outcome.find("finished") != std::string::npos;
+    EXPECT_EQ(Read("charged.txt"), finished ? old_text + c.Voice_Text : old_text) << k.what;
+    EXPECT_EQ(Read("q.balance.balance"), finished ? "b2" : "b1") << k.what;
+    EXPECT_EQ(Exists("hardstock.txt"), finished) << k.what;
+    EXPECT_EQ(Read(Journal::Journal_File), "") << k.what;
+    EXPECT_EQ(Recover_Books(folder_path), "") << k.what;
+  }
+}
+
+// Only a journal torn while written is dropped; one that cannot be read, or whole yet more
+// than one booking, may hold a booking half made: the recovery stops naming it.
+TEST_F(Books_Journal_Test, AJournalThatCannotBeReadStopsTheRecovery) {
+  Journal::Commit c;
+  c.Voice_File = "charged.txt";
+  c.Voice_Text = "voice";
+  const std::string bytes = Journal::Encode(c);
+  Write(Journal::Journal_File, bytes.substr(0, bytes.size() - 1));
+  EXPECT_EQ(Recover_Books(folder_path), "q-books.journal: torn before any file changed, dropped");
+  EXPECT_EQ(Read(Journal::Journal_File), "");
+
+  Write(Journal::Journal_File, bytes + bytes);
+  EXPECT_THROW(Recover_Books(folder_path), platform::Io_Error);
+  EXPECT_EQ(Read(Journal::Journal_File), bytes + bytes);
+
+  std::filesystem::remove(folder / Journal::Journal_File);
+  std::filesystem::create_directory(folder / Journal::Journal_File);
+  try {
+    Recover_Books(folder_path);
+    ADD_FAILURE() << "a folder in place of the journal was taken as no journal";
+  } catch (const platform::Io_Error& error) {
+    EXPECT_NE(std::string(error.what()).find(Journal::Journal_File), std::string::npos)
+        << error.what();
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder / Journal::Journal_File));
+  EXPECT_FALSE(Exists("charged.txt"));
 }
 
 TEST_F(Books_Journal_Test, CountersStartAtLeastAtTheHighestNumberOnFile) {

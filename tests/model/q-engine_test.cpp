@@ -231,7 +231,9 @@ TEST(Engine_Files, EveryTextKindReadsBackEqual) {
     Element_Access back = Load_Element(in);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->Kind, kind);
-    EXPECT_EQ(typeid(*back), typeid(*e));
+    const auto& loaded = *back;
+    const auto& made = *e;
+    EXPECT_EQ(typeid(loaded), typeid(made));
     EXPECT_EQ(*back->Data.Name, L"  \x263A name");
     EXPECT_EQ(*back->Data.Text, L"");
     EXPECT_EQ(Block(*back), lines);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "model/project_test_support.hpp"
@@ -342,7 +343,9 @@ TEST(Projects_Manager, AListChangeIsWholeOrUndoneOrFinishedAtTheNextStart) {
       continue;
     }
     ASSERT_TRUE(std::filesystem::exists(folder / PM::Journal_Name));
-    PM::Finish_Interrupted_Change(folder.Path());
+    EXPECT_EQ(PM::Finish_Interrupted_Change(folder.Path()),
+              std::string(PM::Journal_Name) +
+                  ": a change of the lists finished (Ledger-1.4.12c moved to Archives/Ledger-1.4.12c)");
     EXPECT_TRUE(std::filesystem::is_directory(folder / "Archives/Ledger-1.4.12c"));
     EXPECT_FALSE(std::filesystem::exists(folder / "Ledger-1.4.12c"));
     EXPECT_EQ(platform::Read_File(folder / "Projects.lst"), alpha);
@@ -359,7 +362,8 @@ TEST(Projects_Manager, ATreeCutShortBeforeItsListLineIsRemovedAtTheNextStart) {
   change.Projects_Text = Ledger_Line + "New-1.0.0a  0.00000000000000000E+00\n";
   PM::Begin_Change(folder.Path(), change);
   Make_Project(folder / "New-1.0.0a", "New", "1.0.0a");  // killed before the list was saved
-  PM::Finish_Interrupted_Change(folder.Path());
+  EXPECT_EQ(PM::Finish_Interrupted_Change(folder.Path()),
+            std::string(PM::Journal_Name) + ": the making of New-1.0.0a undone");
   EXPECT_FALSE(std::filesystem::exists(folder / "New-1.0.0a"));
   EXPECT_EQ(platform::Read_File(folder / "Projects.lst"), Ledger_Line);
   EXPECT_FALSE(std::filesystem::exists(folder / PM::Journal_Name));
@@ -377,9 +381,76 @@ TEST(Projects_Manager, ATreeCutShortBeforeItsListLineIsRemovedAtTheNextStart) {
     PM::Finish_Interrupted_Change(folder.Path());
     ADD_FAILURE() << "a journal naming a directory above the folder was taken";
   } catch (const platform::Constraint_Error& error) {
-    EXPECT_EQ(std::string(error.what()), std::string(PM::Journal_Name) + ":6: not a project directory: ../etc");
+    EXPECT_EQ(std::string(error.what()), std::string(PM::Journal_Name) + ":1: not a project directory: ../etc");
   }
   EXPECT_TRUE(std::filesystem::exists(folder / PM::Journal_Name));
+}
+
+// Every entry below `root` with its kind and, for a file, its content.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = std::filesystem::relative(entry.path(), root).string();
+    if (entry.is_symlink())
+      entries[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+    else if (entry.is_directory())
+      entries[name] = "folder";
+    else
+      entries[name] = "file " + platform::Read_File(entry.path());
+  }
+  return entries;
+}
+
+// A journal that does not name a change this program could have made is refused with the line
+// that is wrong, and nothing is touched: above all, an undo never removes what the change did
+// not make.
+TEST(Projects_Manager, AJournalNamingWhatNoChangeMadeIsRefusedAtItsLineAndNothingChanges) {
+  const std::string tail = "ready 0\nprojects -1\narchives -1\n";
+  struct Case {
+    std::string journal;
+    std::string refusal;  // after ".projects.journal:"
+  };
+  const Case cases[] = {
+      {"made .\nfrom \nto \n" + tail, "1: not a project directory: ."},
+      {"made ..\nfrom \nto \n" + tail, "1: not a project directory: .."},
+      {"made Archives\nfrom \nto \n" + tail, "1: not a project directory: Archives"},
+      {"made billed.txt\nfrom \nto \n" + tail, "1: not a project directory: billed.txt"},
+      {"made New 1-1.0.0a\nfrom \nto \n" + tail, "1: not a project directory: New 1-1.0.0a"},
+      {"made New-1.0\nfrom \nto \n" + tail, "1: not a project directory: New-1.0"},
+      {"made Ledger-1.4.12c\nfrom \nto \n" + tail,
+       "1: a listed project, not made by this change: Ledger-1.4.12c"},
+      {"made Link-1.0.0a\nfrom \nto \n" + tail,
+       "1: not a directory this change made: Link-1.0.0a"},
+      {"mode New-1.0.0a\nfrom \nto \n" + tail, "1: \"made \" expected"},
+      {"made \nfrom Archives\nto Archives/Archives\n" + tail, "2: not a project directory: Archives"},
+      {"made \nfrom Ledger-1.4.12c\nto ../Ledger-1.4.12c\n" + tail,
+       "3: not a move of Ledger-1.4.12c to or from Archives: ../Ledger-1.4.12c"},
+      {"made \nfrom Ledger-1.4.12c\nto Other-1.0.0a\n" + tail,
+       "3: not a move of Ledger-1.4.12c to or from Archives: Other-1.0.0a"},
+      {"made \nfrom \nto \nready 2\nprojects -1\narchives -1\n", "4: ready is 0 or 1"},
+      // Torn: cut inside the new list's text.
+      {"made \nfrom Ledger-1.4.12c\nto Archives/Ledger-1.4.12c\nready 1\nprojects 50\nAlpha",
+       "5: shorter than its length"},
+      {"made New-1.0.0a\nfrom \nto \n" + tail + tail, "6: more than one change"},
+  };
+  for (const Case& c : cases) {
+    Folder folder;
+    Make_Project(folder / "Ledger-1.4.12c", "Ledger", "1.4.12c");
+    Make_Project(folder / "Archives/Old-1.0.0a", "Old", "1.0.0a");
+    platform::Save_File(folder / "Projects.lst", Ledger_Line);
+    platform::Save_File(folder / "Archives/Projects.lst", "Old-1.0.0a  6.00000000000000000E+01\n");
+    platform::Save_File(folder / "billed.txt", " 1\n");
+    std::filesystem::create_directory_symlink(folder / "Ledger-1.4.12c", folder / "Link-1.0.0a");
+    platform::Save_File(folder / PM::Journal_Name, c.journal);
+    const auto before = Snapshot(folder.Path());
+    try {
+      PM::Finish_Interrupted_Change(folder.Path());
+      ADD_FAILURE() << "taken: " << c.journal;
+    } catch (const platform::Constraint_Error& error) {
+      EXPECT_EQ(std::string(error.what()), std::string(PM::Journal_Name) + ":" + c.refusal);
+    }
+    EXPECT_EQ(Snapshot(folder.Path()), before) << c.journal;
+  }
 }
 
 }  // namespace

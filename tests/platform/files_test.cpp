@@ -68,6 +68,29 @@ TEST_F(Files, InterruptedSaveLeavesThePreviousFileWhole) {
   EXPECT_EQ(enough.Budget(), 0u);
 }
 
+// The rename is durable only once its folder is synced: a power cut right after a save that
+// said it was done must not bring the old file back.
+TEST_F(Files, SaveSyncsTheFolderAfterItsRename) {
+  class Recording : public platform::Failing_File_System {
+   public:
+    Recording() : Failing_File_System(static_cast<std::size_t>(-1)) {}
+    void Rename(const fs::path& from, const fs::path& to) override {
+      steps.push_back("rename to " + to.filename().string());
+      Failing_File_System::Rename(from, to);
+    }
+    void Sync_Directory(const fs::path& folder) override {
+      steps.push_back("sync " + folder.string());
+      Failing_File_System::Sync_Directory(folder);
+    }
+    std::vector<std::string> steps;
+  } recording;
+  platform::Scoped_File_System scope(recording);
+  platform::Save_File(dir_ / "q-bank.txt", "line\n");
+  EXPECT_EQ(recording.steps,
+            (std::vector<std::string>{"rename to q-bank.txt", "sync " + dir_.string()}));
+  EXPECT_EQ(platform::Read_File(dir_ / "q-bank.txt"), "line\n");
+}
+
 TEST_F(Files, TemporaryFileLeftByAKilledSaveIsReplacedByTheNextSave) {
   fs::path target = dir_ / "q-bank.txt";
   // What a save killed between its write and its rename leaves behind.

@@ -113,7 +113,10 @@ TEST_F(Process, ShellRunsTheTypedLine) {
 }  // namespace
 }  // namespace platform
 
-TEST(Locate_Program, FindsExecutablesAlongThePath) {
+// In the test's own scratch folder, which its end removes.
+class Locate_Program : public platform::Process {};
+
+TEST_F(Locate_Program, FindsExecutablesAlongThePath) {
   const char* saved = std::getenv("PATH");
   const std::string old_path = saved ? saved : "";
   setenv("PATH", "/nonexistent-dir:/usr/bin:/bin", 1);
@@ -121,7 +124,7 @@ TEST(Locate_Program, FindsExecutablesAlongThePath) {
   EXPECT_EQ(platform::Locate_Program("no-such-program-anywhere"), "");
   EXPECT_EQ(platform::Locate_Program(""), "");
   EXPECT_EQ(platform::Locate_Program("/bin/sh"), "/bin/sh");       // a path is taken as it is
-  const std::string plain = testing::TempDir() + "locate-plain-file";
+  const std::string plain = (dir_ / "locate-plain-file").string();
   platform::Save_File(plain, "#!/bin/sh\n");
   ::chmod(plain.c_str(), 0644);
   EXPECT_EQ(platform::Locate_Program(plain), "");  // not executable

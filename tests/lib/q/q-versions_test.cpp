@@ -55,7 +55,7 @@ TEST(Q_Versions, FieldsRefuseValuesOutOfRange) {
   EXPECT_THROW(v.Minor = -1, platform::Constraint_Error);
   EXPECT_THROW(v.Revision = 1024, platform::Constraint_Error);
   EXPECT_THROW(v.Release = 'A', platform::Constraint_Error);
-  EXPECT_THROW((version_type{0, 256, 0, 'a'}), platform::Constraint_Error);
+  EXPECT_THROW(static_cast<void>(version_type{0, 256, 0, 'a'}), platform::Constraint_Error);
   EXPECT_EQ(Show(v), "1.2.3b");  // the failed assignments kept the fields
   EXPECT_EQ(version_type{}, Q::Versions::Null_Version);
 }
