@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,11 +29,13 @@ sigset_t Shutdown_Set() {
   return set;
 }
 
-// Only async-signal-safe work: tcsetattr, then the signal again. It is blocked while the
-// handler runs and the handler is reset by SA_RESETHAND, so it is delivered with its default
-// action as soon as the handler returns, whether it came from a fault or from kill.
+// Only async-signal-safe work: tcsetattr and tcflush, then the signal again. It is blocked
+// while the handler runs and the handler is reset by SA_RESETHAND, so it is delivered with its
+// default action as soon as the handler returns, whether it came from a fault or from kill.
+// Keys typed and not read are dropped, as on every other way out, so none reaches the shell.
 void On_Crash(int signal) {
   Restore_Terminal();
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
   ::raise(signal);
 }
 

@@ -250,7 +250,14 @@ bool Append_Order_Log(const fs::path& Folder, const std::vector<std::wstring>& L
   const fs::path log = Folder / "cmd.txt";
   std::lock_guard lock(Log_Lock());
   if (!fs::is_regular_file(log)) return false;
-  platform::Append_File(log, platform::Wide_Lines_Text(Lines));
+  // A client's text is one line of the log: a line break in it would add lines of its own, a
+  // forged "Transaction No" among them, which the start-up would take as a number given.
+  std::vector<std::wstring> single = Lines;
+  for (auto& line : single) std::replace_if(line.begin(), line.end(), [](wchar_t c) {
+    return c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f' || c == 0x85 || c == 0x2028 ||
+           c == 0x2029;
+  }, L' ');
+  platform::Append_File(log, platform::Wide_Lines_Text(single));
   return true;
 }
 

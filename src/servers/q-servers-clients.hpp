@@ -83,8 +83,8 @@ bool Run_Project_Commands(const Places& Where, const Names& N);
 bool Log_New_Client(const Places& Where, const Names& N, const Qod::ENREGISTREMENT_RECORD& R,
                     const Qod::COMMAND_RECORD& Order);
 
-// Appends lines to the order log "cmd.txt" under its one lock; False when it does not exist
-// (it is never created here).
+// Appends lines to the order log "cmd.txt" under its one lock, each kept on one line (a line
+// break inside one becomes a blank); False when it does not exist (it is never created here).
 bool Append_Order_Log(const std::filesystem::path& Folder, const std::vector<std::wstring>& Lines);
 
 }  // namespace Q::Servers::Clients

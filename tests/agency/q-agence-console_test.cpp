@@ -136,10 +136,11 @@ TEST(Console, TheTraceOfASwitchStaysOnTheTopRow) {
     std::string shown = trace.substr(0, static_cast<std::size_t>(columns));
     shown.erase(shown.find_last_not_of(' ') + 1);
     EXPECT_EQ(platform::To_UTF8(screen.Row(1)).substr(0, shown.size()), shown) << size;
-    if (lines > 1)
+    if (lines > 1) {
       EXPECT_EQ(screen.Row(lines), std::wstring(static_cast<std::size_t>(columns / 2), L' ') +
                                        std::wstring(static_cast<std::size_t>(columns - columns / 2), L'#'))
           << size;
+    }
   }
 }
 

@@ -28,8 +28,8 @@ report() {
 
 funds=10000000  # 100000.00 at hand, in hundredths
 # 40 hours at 160.00: 6400.00, a unit price of 819/128 (shown 6.40), so 6398.43 and a VAT of
-# 100 x 6.39: 7037.43.
-price=703743
+# 10 % of it to the cent, 639.84: 7038.27.
+price=703827
 # The folder before a publication: a funded balance, three product items, an empty catalogue,
 # the project Shop-1.2.3a (40 hours of work) and the program's own order-model source.
 make_world() {

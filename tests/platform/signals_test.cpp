@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/terminal.hpp"
+#include "support/pty.hpp"
 
 namespace {
 
@@ -85,6 +87,28 @@ TEST(Shutdown_SignalsDeathTest, ACrashSignalTakesItsDefaultAction) {
         ::_exit(0);
       },
       testing::KilledBySignal(SIGSEGV), "");
+}
+
+// A crash drops what was typed and not read, as every other way out: the shell that gets the
+// terminal back must not find the rest of a key.
+TEST(Shutdown_Signals, ACrashDropsTheKeysNotRead) {
+  test_support::Pty pty;
+  ASSERT_GE(pty.slave, 0);
+  platform::Raw_Terminal raw(pty.slave);
+  ASSERT_EQ(::write(pty.master, "\x1b[A", 3), 3);
+  ASSERT_TRUE(Readable(pty.slave, 1000));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(pty.slave, STDIN_FILENO);
+    platform::Shutdown_Signals signals;
+    ::raise(SIGABRT);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
+  EXPECT_FALSE(Readable(pty.slave, 0)) << "bytes left to read";
 }
 
 }  // namespace

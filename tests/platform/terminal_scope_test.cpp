@@ -12,28 +12,11 @@
 
 #include "platform/errors.hpp"
 #include "platform/terminal.hpp"
+#include "support/pty.hpp"
 
 namespace {
 
-// A pseudo-terminal: the program's side (`slave`) and the user's (`master`).
-struct Pty {
-  Pty() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
-    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-  }
-  ~Pty() {
-    if (slave >= 0) ::close(slave);
-    if (master >= 0) ::close(master);
-  }
-  tcflag_t Local_Flags() const {
-    termios t{};
-    ::tcgetattr(slave, &t);
-    return t.c_lflag;
-  }
-  int master = -1;
-  int slave = -1;
-};
+using test_support::Pty;
 
 TEST(Cooked_Terminal, GivesBackTheModeOfBeforeTheKeyLoopThenRawAgain) {
   Pty pty;

@@ -12,6 +12,7 @@
 #include "lib/q/q-versions.hpp"
 #include "platform/files.hpp"
 #include "platform/wide.hpp"
+#include "servers/q-servers-orders.hpp"
 
 namespace {
 
@@ -146,6 +147,23 @@ class Client_Files : public testing::Test {
   Places where_;
   Qod::ENREGISTREMENT_RECORD r_;
 };
+
+// A client's free text with line breaks stays one line of the log, so it can never pass for a
+// transaction number the book gave.
+TEST(Order_Log, AClientsTextStaysOneLineAndForgesNoTransaction) {
+  const fs::path folder = fs::temp_directory_path() / ("order-log-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  platform::Save_File(folder / "cmd.txt", "Transaction No 7\n");
+  for (const wchar_t* breaks : {L"\n", L"\r\n", L"\r", L"\x2028"}) {
+    const std::wstring text = std::wstring(L"my project") + breaks + L"Transaction No 99999";
+    ASSERT_TRUE(Append_Order_Log(folder, {text}));
+  }
+  const std::string log = platform::Read_File(folder / "cmd.txt");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5);
+  EXPECT_EQ(log.find('\r'), std::string::npos);
+  EXPECT_EQ(Q::Servers::Orders::Highest_Logged_Transaction(folder), 7);
+  fs::remove_all(folder);
+}
 
 TEST_F(Client_Files, ProjectFilePlanningEntryLogAndList) {
   const auto names = Names_Of(r_);

@@ -73,7 +73,7 @@ void WOPR_RECORD::Put(std::string_view bytes) const { Agence->Put(bytes); }
 void WOPR_RECORD::Put_Line(std::string_view text) const { Agence->Put_Line(text); }
 
 wchar_t WOPR_RECORD::Key() {
-  return settings_.Keys ? settings_.Keys() : platform::Read_Key();
+  return settings_.Keys ? settings_.Keys() : platform::Read_Whole_Key();
 }
 
 std::string WOPR_RECORD::Root() const {
