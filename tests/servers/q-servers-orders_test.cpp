@@ -15,6 +15,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
+#include "support/hex.hpp"
 
 namespace {
 
@@ -39,16 +40,7 @@ class Scratch_Folder {
   fs::path path_;
 };
 
-std::string Hex(std::string_view bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+using test_support::Hex;
 
 Qod::PROGRAM_ARRAY Items(std::vector<std::string> named) {
   Qod::PROGRAM_ARRAY items;

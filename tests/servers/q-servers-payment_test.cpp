@@ -20,6 +20,7 @@
 #include "platform/sha1.hpp"
 #include "servers/q-servers-orders.hpp"
 #include "servers/q-servers.hpp"
+#include "support/hex.hpp"
 
 namespace {
 
@@ -27,16 +28,7 @@ namespace fs = std::filesystem;
 namespace Stocks = Nimb::Stocks_Manager;
 using Q::Accountant::Accountant;
 
-std::string Bytes_Hex(std::string_view bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+const auto Bytes_Hex = test_support::Hex;
 
 std::string Payment_Request(std::int32_t id) {
   platform::Binary_Writer out;

@@ -5,21 +5,13 @@
 #include <string>
 
 #include "platform/errors.hpp"
+#include "support/hex.hpp"
 
 namespace {
 
 using namespace Qod;
 
-std::string Hex(std::string_view bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+using test_support::Hex;
 
 TEST(Qod_Images, EveryRecordHasItsWireSize) {
   EXPECT_EQ(Image_Of(COORDONATES_TYPE{}).size(), 256u);

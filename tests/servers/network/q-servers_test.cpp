@@ -19,22 +19,14 @@
 #include "platform/sha1.hpp"
 #include "platform/wide.hpp"
 #include "support/exchange.hpp"
+#include "support/hex.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::Sockets::Connect_Local;
 
-std::string Hex(std::string_view bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+using test_support::Hex;
 
 using test_support::Exchange;
 
