@@ -243,7 +243,10 @@ case $scenario in
     # The clients call before `main` listens, and go on after "Console ok!".
     "$clients" 32 1000000 300 "$work/stop" > "$work/clients.out" &
     client=$!
-    restart
+    # "Console ok!" alone: the payments' console lines may scroll the shell's prompt away.
+    limit=60 wait_until "ports 1970 and 1988 to be free" ports_free
+    open_main
+    wait_until "Console ok!" said_holds "Console ok!"
     at_console=$(voices charged.txt)
     limit=60 wait_until "payments after Console ok!" voices_at_least charged.txt $((at_console + 64))
     touch "$work/stop"
