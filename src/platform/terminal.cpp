@@ -148,7 +148,9 @@ std::optional<unsigned char> Sequence_Byte(int fd, int& budget) {
   return byte;
 }
 
-void Skip_Sequence(int fd) {
+}  // namespace
+
+void Skip_Key_Sequence(int fd) {
   int budget = Sequence_Limit;
   auto next = Sequence_Byte(fd, budget);
   if (next == 0x1B) next = Sequence_Byte(fd, budget);  // ESC as a meta prefix of the key
@@ -170,11 +172,9 @@ void Skip_Sequence(int fd) {
   }
 }
 
-}  // namespace
-
 wchar_t Read_Whole_Key(int fd) {
   const wchar_t key = Read_Key(fd);
-  if (key == 0x1B) Skip_Sequence(fd);
+  if (key == 0x1B) Skip_Key_Sequence(fd);
   return key;
 }
 

@@ -61,6 +61,10 @@ std::optional<wchar_t> Read_Key_Immediate(int fd = STDIN_FILENO);
 // Read_Key (an end of input inside a sequence ends the sequence, not the key).
 wchar_t Read_Whole_Key(int fd = STDIN_FILENO);
 
+// What Read_Whole_Key does after an escape: takes the rest of the sequence it starts from `fd`,
+// stopping where its bytes stop coming or at the end of input. Io_Error on a failed read.
+void Skip_Key_Sequence(int fd);
+
 // Writes every byte of `bytes` to standard output (or to `fd`) under the one output lock, so
 // that sequences written by several threads never interleave. A terminal that has hung up
 // (EIO) takes the bytes without showing them: nobody is left to read them, and the shut-down

@@ -125,22 +125,6 @@ std::string Read_Prompt_Line(int fd, int echo_fd, std::size_t limit) {
     echo("\b \b");
   };
   unsigned char byte;
-  // What follows ESC: a CSI ("[", parameters and intermediates, one final byte; the linux
-  // console's function keys add one more "["), an SS3 ("O" and one byte), or one byte.
-  const auto skip_sequence = [&]() -> bool {
-    if (!Next_Byte(fd, byte)) return false;
-    if (byte == '[') {
-      if (!Next_Byte(fd, byte)) return false;
-      if (byte == '[') return Next_Byte(fd, byte);
-      while (byte >= 0x20 && byte <= 0x3F)
-        if (!Next_Byte(fd, byte)) return false;
-    } else if (byte == 'O') {
-      do {
-        if (!Next_Byte(fd, byte)) return false;
-      } while (byte >= 0x20 && byte <= 0x3F);
-    }
-    return true;
-  };
   for (;;) {
     if (!Next_Byte(fd, byte)) {
       if (line.empty()) PLATFORM_RAISE(End_Error);
@@ -148,12 +132,9 @@ std::string Read_Prompt_Line(int fd, int echo_fd, std::size_t limit) {
     }
     if (byte == '\n' || byte == '\r') break;
     if (byte == keys.interrupt) throw Interrupted();
-    if (byte == ESC) {
+    if (byte == ESC) {  // an arrow's or a function key's sequence types nothing
       whole = false;
-      if (!skip_sequence()) {
-        if (line.empty()) PLATFORM_RAISE(End_Error);
-        break;
-      }
+      Skip_Key_Sequence(fd);
       continue;
     }
     if (byte == keys.erase || byte == 127 || byte == 8) {
