@@ -10,26 +10,18 @@
 
 namespace platform {
 
-Cooked_Terminal::Cooked_Terminal(int fd, bool interrupt_ends_line) : fd_(fd) {
+Cooked_Terminal::Cooked_Terminal(int fd) : fd_(fd) {
   if (!::isatty(fd_) || ::tcgetattr(fd_, &saved_) != 0) return;
   active_ = true;
   // The settings of before the key loop are kept by the terminal layer itself.
   Restore_Terminal();
-  if (!interrupt_ends_line) return;
-  termios line{};
-  if (::tcgetattr(fd_, &line) != 0) return;
-  // The line discipline hands the typed line over at once when the key ends it.
-  line.c_lflag &= ~static_cast<tcflag_t>(ISIG);
-  if (line.c_cc[VINTR] != _POSIX_VDISABLE) interrupt_ = line.c_cc[VINTR];
-  line.c_cc[VEOL] = static_cast<cc_t>(interrupt_);
-  ::tcsetattr(fd_, TCSANOW, &line);
 }
 
 Cooked_Terminal::~Cooked_Terminal() {
   if (active_) ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 
-std::string Read_Line(int fd, std::size_t limit, int interrupt) {
+std::string Read_Line(int fd, std::size_t limit) {
   std::string line;
   bool any = false;
   for (;;) {
@@ -45,7 +37,6 @@ std::string Read_Line(int fd, std::size_t limit, int interrupt) {
       break;
     }
     any = true;
-    if (interrupt >= 0 && static_cast<unsigned char>(byte) == interrupt) throw Interrupted();
     if (byte == '\n') break;
     if (line.size() < limit) line.push_back(byte);
   }

@@ -23,22 +23,15 @@ class Interrupted : public Error {
 // restores the settings in force at the scope's start when it ends, on every exit path. On a
 // descriptor that is no terminal, or while no Raw_Terminal is alive, nothing changes. Not
 // copyable; only the thread that the key loop waits on may open one.
-// With `interrupt_ends_line` the interrupt key sends no signal: it ends the line being typed,
-// as its own character (see Read_Line), so that a prompt can be cancelled without the signal
-// reaching the whole process.
 class Cooked_Terminal {
  public:
-  explicit Cooked_Terminal(int fd = STDIN_FILENO, bool interrupt_ends_line = false);
+  explicit Cooked_Terminal(int fd = STDIN_FILENO);
   ~Cooked_Terminal();
   Cooked_Terminal(const Cooked_Terminal&) = delete;
   Cooked_Terminal& operator=(const Cooked_Terminal&) = delete;
 
-  // The byte the interrupt key gives in this scope (3, Ctrl-C, unless the terminal has another).
-  int Interrupt_Key() const { return interrupt_; }
-
  private:
   int fd_;
-  int interrupt_ = 3;
   bool active_ = false;
   termios saved_{};
 };
@@ -46,9 +39,8 @@ class Cooked_Terminal {
 // Reads bytes up to a line feed (dropped) or the end of input, one byte at a time, so that
 // nothing after the line is taken from the descriptor. A carriage return before the line feed
 // is dropped too. End_Error when the input ends before any byte; Io_Error on a read failure.
-// At most `limit` bytes are kept; the rest of a longer line is read and dropped. With
-// `interrupt`, that byte (the interrupt key, 3) ends the read at once with Interrupted.
-std::string Read_Line(int fd = STDIN_FILENO, std::size_t limit = 4096, int interrupt = -1);
+// At most `limit` bytes are kept; the rest of a longer line is read and dropped.
+std::string Read_Line(int fd = STDIN_FILENO, std::size_t limit = 4096);
 
 // Reads one line typed at a prompt, key by key, echoing it to `echo_fd` itself: printable
 // characters (UTF-8 kept whole) and TAB are typed; the erase key (DEL or Backspace) takes
