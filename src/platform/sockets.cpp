@@ -86,7 +86,36 @@ void Stream::Read_Exact(char* out, std::size_t count) {
   if (error) throw Socket_Error("read: " + error.message());
 }
 
+void Stream::Set_Write_Deadline(std::chrono::steady_clock::time_point deadline) {
+  write_deadline_ = deadline;
+}
+
 void Stream::Write(std::string_view bytes) {
+  if (write_deadline_ != std::chrono::steady_clock::time_point::max()) {
+    // Each send takes what fits without blocking; the waits between them share what is left
+    // until the deadline, so a peer that reads a little now and then cannot stretch the call.
+    const int fd = impl_->socket.native_handle();
+    while (!bytes.empty()) {
+      const auto left = write_deadline_ - std::chrono::steady_clock::now();
+      if (left <= std::chrono::steady_clock::duration::zero()) PLATFORM_RAISE(End_Error);
+      const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        throw Socket_Error(std::string("write: ") + std::strerror(errno));
+      const auto wait = std::min(std::chrono::ceil<std::chrono::milliseconds>(left),
+                                 std::chrono::milliseconds(std::numeric_limits<int>::max()));
+      pollfd ready{fd, POLLOUT, 0};
+      const int polled = ::poll(&ready, 1, static_cast<int>(wait.count()));
+      if (polled < 0 && errno != EINTR)
+        throw Socket_Error(std::string("poll: ") + std::strerror(errno));
+      // A time-out is seen at the top of the loop; a peer gone, by the next send.
+    }
+    return;
+  }
   asio::error_code error;
   asio::write(impl_->socket, asio::buffer(bytes.data(), bytes.size()), error);
   if (error) throw Socket_Error("write: " + error.message());

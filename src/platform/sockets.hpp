@@ -21,7 +21,8 @@ PLATFORM_DECLARE_ERROR(Socket_Error, "SOCKET_ERROR");
 PLATFORM_DECLARE_ERROR(Out_Of_Descriptors, "OUT_OF_DESCRIPTORS");
 
 // One connected TCP stream. Read_Exact and Write may be used by one thread at a time;
-// Shutdown may be called from any thread, and makes a blocked read end (End_Error).
+// Shutdown may be called from any thread, and makes a blocked read end (End_Error) and a
+// blocked write fail (Socket_Error).
 class Stream : public Byte_Source {
  public:
   ~Stream() override;
@@ -38,8 +39,13 @@ class Stream : public Byte_Source {
   // From now on a read still waiting at `deadline` ends (End_Error), however steadily bytes
   // come; time_point::max(): none. Set by the thread that reads.
   void Set_Read_Deadline(std::chrono::steady_clock::time_point deadline);
-  // Writes every byte; Socket_Error on failure (a peer gone).
+  // Writes every byte; Socket_Error on failure (a peer gone). With a write deadline set,
+  // End_Error when the bytes are not all taken by then (a peer that does not read): the
+  // whole call, however many bytes the peer takes meanwhile, ends at the deadline.
   void Write(std::string_view bytes);
+  // From now on a write not done at `deadline` ends (End_Error); time_point::max(): none.
+  // Set by the thread that writes.
+  void Set_Write_Deadline(std::chrono::steady_clock::time_point deadline);
   // Ends both directions; any thread.
   void Shutdown();
 
@@ -50,6 +56,7 @@ class Stream : public Byte_Source {
   std::unique_ptr<Impl> impl_;
   std::chrono::milliseconds read_timeout_{0};
   std::chrono::steady_clock::time_point read_deadline_ = std::chrono::steady_clock::time_point::max();
+  std::chrono::steady_clock::time_point write_deadline_ = std::chrono::steady_clock::time_point::max();
 };
 
 // Connects to 127.0.0.1:`port`. Socket_Error when nothing listens.
