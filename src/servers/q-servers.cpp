@@ -282,10 +282,17 @@ namespace {
 // A connected socket as a session's stream. A client has the time-out from its first byte,
 // and again from each answer, to send the rest of its request: one that trickles a byte now
 // and then would otherwise hold its slot for ever. Before its first byte, the socket's own
-// read time-out (silence) applies.
+// read time-out (silence) applies. It has the time-out too to take each answer whole: one
+// that does not read would otherwise hold its slot as long as it stays connected.
 class Socket_Session final : public Session_Stream {
  public:
   Socket_Session(Stream& S, platform::Duration Timeout) : s_(S), timeout_(Timeout) {}
+  // The writes from now to the end of the session are one answer, which the client has the
+  // time-out to take, beyond the server's own pauses between its parts.
+  void Begin_Answer(platform::Duration Pauses) {
+    s_.Set_Write_Deadline(std::chrono::steady_clock::now() + Steady(timeout_ + Pauses));
+    one_answer_ = true;
+  }
   void Read_Exact(char* Out, std::size_t Count) override {
     if (Count == 0) return;
     if (!begun_) {
@@ -298,21 +305,23 @@ class Socket_Session final : public Session_Stream {
     s_.Read_Exact(Out, Count);
   }
   void Write(std::string_view Bytes) override {
+    if (!one_answer_) s_.Set_Write_Deadline(std::chrono::steady_clock::now() + Steady(timeout_));
     s_.Write(Bytes);
     Arm();
   }
 
  private:
-  void Arm() {
-    s_.Set_Read_Deadline(std::chrono::steady_clock::now() +
-                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout_));
+  static std::chrono::steady_clock::duration Steady(platform::Duration D) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(D);
   }
+  void Arm() { s_.Set_Read_Deadline(std::chrono::steady_clock::now() + Steady(timeout_)); }
   Stream& s_;
   platform::Duration timeout_;
   bool begun_ = false;
+  bool one_answer_ = false;
 };
 
-void Serve_Product_Request(Session_Stream& S, const Settings& Config);
+void Serve_Product_Request(Socket_Session& S, const Settings& Config);
 
 }  // namespace
 
@@ -350,28 +359,32 @@ void Serve_Product_Session(Stream& S, const Settings& Config) {
 
 namespace {
 
-void Serve_Product_Request(Session_Stream& S, const Settings& Config) {
+void Serve_Product_Request(Socket_Session& S, const Settings& Config) {
   std::this_thread::sleep_for(Config.Request_Pause);
   platform::Binary_Reader in(S, 256);
   const std::int64_t length = Announced_Length(in);
   if (length != 8) return;
   if (in.Get_Fixed_Text(8) != "Products") return;
-  std::vector<std::string> images;
+  // A product is never changed once in the table, which only grows: the products are taken
+  // under the lock and each is imaged only when its turn comes, so that a session holds one
+  // product's image at a time, not a copy of the whole catalogue.
+  std::vector<Q::Main_Game::Product_Access> products;
   if (Config.Products != nullptr) {
     std::lock_guard lock(Config.Products->Lock);
-    for (std::size_t i = 1; i <= Config.Products->Table.Last(); ++i) {
-      platform::Binary_Writer out;
-      Q::Main_Game::Write(out, *Config.Products->Table.Product(i));
-      images.push_back(out.Take());
-    }
+    for (std::size_t i = 1; i <= Config.Products->Table.Last(); ++i)
+      products.push_back(Config.Products->Table.Product(i));
   }
   std::this_thread::sleep_for(Config.Count_Pause);
+  S.Begin_Answer(Config.Count_Pause +
+                 Config.Product_Pause * static_cast<std::int64_t>(products.size()));
   platform::Binary_Writer count;
-  count.Put_I32(static_cast<std::int32_t>(images.size()));
+  count.Put_I32(static_cast<std::int32_t>(products.size()));
   S.Write(count.Bytes());
   std::this_thread::sleep_for(Config.Count_Pause);
-  for (const auto& image : images) {
-    S.Write(image);
+  for (const auto& product : products) {
+    platform::Binary_Writer image;
+    Q::Main_Game::Write(image, *product);
+    S.Write(image.Bytes());
     std::this_thread::sleep_for(Config.Product_Pause);
   }
 }

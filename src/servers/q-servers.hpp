@@ -8,7 +8,8 @@
 // comes or one of its entries is called (the caller wakes it); a connection is handed at once
 // to a new session thread, which takes the socket inside its entry call, answers and closes.
 // A session has Settings::Session_Timeout from its first byte, and again from each answer, to
-// send its request; one silent that long from its start is closed too. A connection that finds no free
+// send its request; one silent that long from its start is closed too, and so is one that does
+// not take an answer whole within as long. A connection that finds no free
 // slot, no descriptor or no thread is closed at once, with at most one line a second on
 // Output. At Halt the sockets of running sessions are shut down, so no exit waits on a silent
 // client.
@@ -91,8 +92,9 @@ struct Settings {
   platform::Duration Count_Pause = std::chrono::milliseconds(200);
   platform::Duration Product_Pause = std::chrono::milliseconds(100);
   // A session that receives nothing for this long from its start, or whose request is not
-  // whole this long after its first byte or after the last answer, is closed and its slot
-  // freed.
+  // whole this long after its first byte or after the last answer, or whose client has not
+  // taken an answer whole this long after it began (the products answer: beyond its pauses),
+  // is closed and its slot freed.
   platform::Duration Session_Timeout = Session_Timeout_Setting();
 };
 

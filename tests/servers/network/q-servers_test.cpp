@@ -516,6 +516,52 @@ TEST_F(Servers_Timeout_Test, SilentAndTricklingSessionsAreClosedSlowOnesServed) 
   EXPECT_TRUE(server_->Book().Find_Facture.Call(1).has_value());
 }
 
+// A products client that never reads a catalogue of megabytes is closed once it has not taken
+// the answer within the time-out (beyond the answer's pauses), its slot freed; what it finds
+// when it reads at last is the answer cut short. A client that reads gets it whole.
+TEST_F(Servers_Timeout_Test, AClientThatDoesNotTakeItsAnswerIsClosed) {
+  using namespace std::chrono_literals;
+  platform::Binary_Writer expected;
+  expected.Put_I32(3);
+  {
+    std::lock_guard lock(catalogue_.Lock);
+    for (int i = 0; i < 3; ++i) {
+      auto product = std::make_shared<Q::Main_Game::PRODUCT_CLASS>();
+      product->Product_Name = "P" + std::to_string(i);
+      product->Product_Description = std::wstring(1'000'000, static_cast<wchar_t>(L'a' + i));
+      product->Product_Page = "p.html";
+      Q::Main_Game::Write(expected, *product);
+      table_.Append(product);
+    }
+  }
+  ASSERT_GT(expected.Bytes().size(), 6'000'000u);
+  platform::Binary_Writer request;
+  request.Put_String("Products");
+  auto idle = Connect_Local(Q::Servers::Products_Port);
+  idle->Write(request.Bytes());
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10 && server_->Products_Server().Running_Sessions() == 0; ++i)
+    std::this_thread::sleep_for(100ms);
+  while (server_->Products_Server().Running_Sessions() != 0 &&
+         std::chrono::steady_clock::now() - start < 30s)
+    std::this_thread::sleep_for(10ms);
+  const auto held = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(server_->Products_Server().Running_Sessions(), 0u);
+  // The request pause and the three pauses of the answer are 1 ms each here.
+  EXPECT_GE(held, Timeout - 50ms);
+  EXPECT_LT(held, Timeout + 3s);
+  std::string answer(expected.Bytes().size(), '\0');
+  idle->Set_Read_Deadline(std::chrono::steady_clock::now() + 20s);
+  EXPECT_THROW(idle->Read_Exact(answer.data(), answer.size()), platform::End_Error);
+
+  auto reader = Connect_Local(Q::Servers::Products_Port);
+  reader->Write(request.Bytes());
+  reader->Set_Read_Deadline(std::chrono::steady_clock::now() + 20s);
+  reader->Read_Exact(answer.data(), answer.size());
+  EXPECT_TRUE(answer == expected.Bytes());
+  EXPECT_EQ(Read_To_End(*reader).answer, "");
+}
+
 // Beyond the 500 slots a connection is closed at once, and the console gets at most a line a
 // second about it, not one a connection.
 TEST_F(Servers_Test, ConnectionsBeyondTheSlotsAreClosedWithFewLines) {
