@@ -1,4 +1,5 @@
-// A client of main's order server (127.0.0.1:1970) for tests/e2e/web_servers_test.sh.
+// A client of main's order server (127.0.0.1:1970) and products server (127.0.0.1:1988) for
+// tests/e2e/web_servers_test.sh.
 //   hold COUNT STATE_FILE     opens COUNT connections and sends nothing on them; STATE_FILE
 //                             then holds "open N closed M" (M: those the server has closed),
 //                             rewritten as M changes. Runs until killed, at most 600 s.
@@ -12,6 +13,17 @@
 //                             again while the server closes the connection unanswered, for at
 //                             most SECONDS; prints "answered after S.SSS s, transaction N" or
 //                             fails.
+//   products-hold COUNT STATE_FILE DRAIN_FILE
+//                             opens COUNT connections to the products server (1988), each with
+//                             a 16 KiB receive buffer, sends the request "Products" on each
+//                             and reads nothing; STATE_FILE then
+//                             holds "open N". Once DRAIN_FILE exists it reads every connection
+//                             to its end (at most 120 s) and writes "open N ended E most B":
+//                             E connections ended by the server, B the most bytes one got.
+//   products SECONDS          asks the products server for the catalogue and reads it whole,
+//                             trying again while the server closes the connection unanswered,
+//                             for at most SECONDS; prints "answered after S.SSS s, N products,
+//                             B bytes" or fails.
 //   pay ACCOUNT_FILE NUMBER   one PAIEMENT of the order NUMBER; prints "paid, total X" when
 //                             the priced reply comes, else "not paid".
 //   validation ACCOUNT_FILE PROGRAM CLIENT
@@ -25,7 +37,10 @@
 #include <netinet/in.h>
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -211,6 +226,118 @@ int Cmd(const std::string& account_file, double seconds, const std::wstring& cli
   return 1;
 }
 
+// A connection whose receive buffer is small (16 KiB), so that what it does not read stays on
+// the server's side.
+int Connect_Raw(std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int buffer = 16 << 10;
+  if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    std::perror("connect");
+    std::exit(1);
+  }
+  return fd;
+}
+
+std::string Products_Request() {
+  platform::Binary_Writer request;
+  request.Put_String("Products");
+  return request.Take();
+}
+
+int Products_Hold(std::size_t count, const std::string& state_file, const std::string& drain_file) {
+  platform::Sockets::Raise_Open_Files_Limit();
+  const std::string request = Products_Request();
+  std::vector<int> fds;
+  for (std::size_t i = 0; i < count; ++i) {
+    fds.push_back(Connect_Raw(1988));
+    if (::send(fds.back(), request.data(), request.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(request.size())) {
+      std::perror("send");
+      return 1;
+    }
+  }
+  {
+    std::ofstream out(state_file + ".new");
+    out << "open " << fds.size() << "\n";
+  }
+  std::rename((state_file + ".new").c_str(), state_file.c_str());
+  while (::access(drain_file.c_str(), F_OK) != 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::vector<pollfd> polled;
+  for (int fd : fds) polled.push_back({fd, POLLIN, 0});
+  std::vector<std::size_t> got(fds.size(), 0);
+  std::size_t ended = 0;
+  std::vector<char> buffer(1 << 16);
+  const auto end = Clock::now() + std::chrono::seconds(120);
+  while (ended < polled.size() && Clock::now() < end) {
+    if (::poll(polled.data(), polled.size(), 200) <= 0) continue;
+    for (std::size_t i = 0; i < polled.size(); ++i) {
+      pollfd& p = polled[i];
+      if (p.fd < 0 || p.revents == 0) continue;
+      const ssize_t n = ::recv(p.fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+      if (n > 0) {
+        got[i] += static_cast<std::size_t>(n);
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        ::close(p.fd);
+        p.fd = -1;  // poll skips it from now on
+        ++ended;
+      }
+    }
+  }
+  std::size_t most = 0;
+  for (std::size_t n : got) most = std::max(most, n);
+  {
+    std::ofstream out(state_file + ".new");
+    out << "open " << fds.size() << " ended " << ended << " most " << most << "\n";
+  }
+  std::rename((state_file + ".new").c_str(), state_file.c_str());
+  return 0;
+}
+
+int Products(double seconds) {
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::duration<double>(seconds);
+  while (Clock::now() < end) {
+    try {
+      auto stream = platform::Sockets::Connect_Local(1988);
+      stream->Set_Read_Deadline(std::chrono::time_point_cast<Clock::duration>(end));
+      stream->Write(Products_Request());
+      std::size_t bytes = 4;
+      std::int32_t count;
+      char four[4];
+      stream->Read_Exact(four, 4);
+      std::memcpy(&count, four, 4);
+      std::string skipped;
+      for (std::int32_t p = 0; p < count; ++p) {
+        for (int text = 0; text < 3; ++text) {
+          std::int32_t bounds[2];
+          stream->Read_Exact(reinterpret_cast<char*>(bounds), 8);
+          const std::int64_t length = std::max<std::int64_t>(0, std::int64_t{bounds[1]} - bounds[0] + 1);
+          skipped.resize(static_cast<std::size_t>(length) * 2);
+          stream->Read_Exact(skipped.data(), skipped.size());
+          bytes += 8 + skipped.size();
+        }
+        char amounts[24];
+        stream->Read_Exact(amounts, 24);
+        bytes += 24;
+      }
+      const double after = std::chrono::duration<double>(Clock::now() - start).count();
+      std::printf("answered after %.3f s, %d products, %zu bytes\n", after, count, bytes);
+      return 0;
+    } catch (const std::exception&) {
+      // Closed unanswered (no free slot): the page asked again a moment later.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  std::cout << "not answered within " << seconds << " s\n";
+  return 1;
+}
+
 int Pay(const std::string& account_file, std::int32_t number) {
   auto stream = Qodweb::Client::Connect_Main_Server(Settings(account_file));
   if (!Qodweb::Client::Login_Main_Server(*stream, Settings(account_file))) {
@@ -274,6 +401,8 @@ int main(int argc, char** argv) {
       return Trickle(std::stoul(a[1]), std::stoi(a[2]), a[3], a[4]);
     if ((a.size() == 3 || a.size() == 4) && a[0] == "cmd")
       return Cmd(a[1], std::stod(a[2]), a.size() == 4 ? platform::From_UTF8(a[3]) : L"Ana");
+    if (a.size() == 4 && a[0] == "products-hold") return Products_Hold(std::stoul(a[1]), a[2], a[3]);
+    if (a.size() == 2 && a[0] == "products") return Products(std::stod(a[1]));
     if (a.size() == 3 && a[0] == "pay") return Pay(a[1], std::stoi(a[2]));
     if (a.size() == 4 && a[0] == "validation") return Validation(a[1], a[2], a[3]);
   } catch (const std::exception& error) {
@@ -282,6 +411,7 @@ int main(int argc, char** argv) {
   }
   std::cerr << "usage: web_servers_client hold COUNT STATE_FILE | "
                "trickle COUNT PERIOD_MS STATE_FILE ACCOUNT_FILE | cmd ACCOUNT_FILE SECONDS [CLIENT] | "
+               "products-hold COUNT STATE_FILE DRAIN_FILE | products SECONDS | "
                "pay ACCOUNT_FILE NUMBER | validation ACCOUNT_FILE PROGRAM CLIENT\n";
   return 2;
 }

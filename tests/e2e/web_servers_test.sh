@@ -8,6 +8,10 @@
 #          CMD order retried meanwhile is answered within three time-outs, the trickling
 #          sessions are closed by the time-out although they keep sending, and the console
 #          gets at most a line a second about refused connections.
+#   products  a catalogue of ten products with long descriptions (8.4 MB on the wire), 500
+#          connections that ask port 1988 for it and never read, a 6 s time-out: a client
+#          that reads is answered within three time-outs, and the 500 are closed by the
+#          server before their answer is whole.
 #   restart  an order in one run, `main` quits and starts again, another customer orders: the
 #          second order gets a new number (above the order log's too), and a payment with the
 #          first number pays nothing, while one with the second number is paid.
@@ -29,6 +33,7 @@ stop_holder() {
 trap 'stop_holder; on_tmux kill-server >/dev/null 2>&1; end_leftovers; rm -rf "$work"' EXIT
 
 listening() { ss -ltnH 2>/dev/null | grep -qE "[:*]1970\b"; }
+listening_products() { ss -ltnH 2>/dev/null | grep -qE "[:*]1988\b"; }
 # The holder's count of connections the server closed, once it has opened them all.
 held_state() { cat "$work/held" 2>/dev/null; }
 held_closed() { [[ $(held_state) == "open 600 closed $1" ]]; }
@@ -130,6 +135,43 @@ case $scenario in
     lines=$(said | grep -c 'Main server: [0-9]* connection(s) closed: no free slot')
     awk -v l="$lines" -v s="$seconds" 'BEGIN { exit !(l <= s + 2) }' ||
       fail "$lines lines about closed connections in $seconds s"
+    stop_holder
+    quit_from_shell
+    ;;
+  products)
+    # The catalogue bounds a description only by its line: 420,000 characters each, two bytes
+    # a character on the wire, so that an answer (8.4 MB) is more than the loopback buffers of
+    # a client that does not read can take (the server's send buffer grows to 4 MB at most).
+    description=$(yes "Le commerce automatique, de la commande au paiement." | head -c 420000 | tr '\n' ' ')
+    : > "$work/main_game.txt"
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+      printf '%s\n' "Produit$i" "$description" "produit$i.html" " 78.70" " 20.00" " 15.74" " 94.44" \
+        >> "$work/main_game.txt"
+    done
+    start_main PELORA_SESSION_TIMEOUT=6 "${site_env[@]}"
+    wait_until "port 1988" listening_products
+    "$client" products-hold 500 "$work/held" "$work/drain" &
+    holder=$!
+    asking() { [[ $(held_state) == "open 500" ]]; }
+    limit=60 wait_until "500 connections asking for the products" asking
+    answer=$("$client" products 60)
+    echo "products: $answer"
+    [[ $answer =~ ^answered\ after\ ([0-9.]+)\ s,\ 10\ products,\ ([0-9]+)\ bytes$ ]] ||
+      fail "products: $answer"
+    seconds=${BASH_REMATCH[1]:-99}
+    bytes=${BASH_REMATCH[2]:-0}
+    ((bytes > 8000000)) || fail "the answer is $bytes bytes"
+    awk -v s="$seconds" 'BEGIN { exit !(s <= 3 * 6) }' || fail "products answered after $seconds s"
+    # The reading client found every slot taken at first.
+    said | grep -q 'Product server: [0-9]* connection(s) closed: no free slot' ||
+      fail "no connection was refused: the slots were not all held"
+    # Read at last, each of the 500 ends before its answer is whole: the server closed it.
+    touch "$work/drain"
+    drained() { [[ $(held_state) == "open 500 ended "* ]]; }
+    limit=150 wait_until "the held connections read to their end" drained
+    echo "held: $(held_state)"
+    [[ $(held_state) =~ ^open\ 500\ ended\ 500\ most\ ([0-9]+)$ ]] || fail "held: $(held_state)"
+    ((${BASH_REMATCH[1]:-$bytes} < bytes)) || fail "a held connection got its whole answer"
     stop_holder
     quit_from_shell
     ;;
