@@ -15,6 +15,7 @@ class Fake_Input : public cgicc::CgiInput {
   Fake_Input(std::map<std::string, std::string> env, std::string body)
       : env_(std::move(env)), body_(std::move(body)) {}
   size_t read(char* data, size_t length) override {
+    ++reads;
     const size_t n = std::min(length, body_.size() - at_);
     std::memcpy(data, body_.data() + at_, n);
     at_ += n;
@@ -24,6 +25,8 @@ class Fake_Input : public cgicc::CgiInput {
     auto it = env_.find(name);
     return it == env_.end() ? std::string() : it->second;
   }
+
+  std::size_t reads = 0;
 
  private:
   std::map<std::string, std::string> env_;
@@ -87,6 +90,56 @@ TEST(Web_Cgi, Malformed_Multipart_Bodies_Give_A_Request_Without_Fields) {
     EXPECT_TRUE(r.Valid);
     EXPECT_EQ(r.Count(), c.fields) << c.body;
   }
+}
+
+// A body is read only when CONTENT_LENGTH is a decimal number within Max_Body; any other is
+// refused before a byte is read (cgicc would first make room for the size announced). The
+// reader without body never reads one.
+TEST(Web_Cgi, Bodies_Beyond_The_Bound_Or_Of_No_Length_Are_Refused_Unread) {
+  // A form of exactly Max_Body bytes: "a=xxx...".
+  const std::string largest = "a=" + std::string(Web::Cgi::Max_Body - 2, 'x');
+  const struct {
+    const char* name;
+    std::string length;  // CONTENT_LENGTH; empty: absent
+    std::string body;
+    bool refused;
+  } cases[] = {
+      {"no body", "", "", false},
+      {"the bound", std::to_string(Web::Cgi::Max_Body), largest, false},
+      {"one above", std::to_string(Web::Cgi::Max_Body + 1), largest + "x", true},
+      {"1 GiB, 4 bytes sent", "1073741824", "a=bc", true},
+      {"beyond 64 bits", "123456789012345678901234567890", "a=bc", true},
+      {"negative", "-4", "a=bc", true},
+      {"not a number", "four", "a=bc", true},
+      {"trailing garbage", "4x", "a=bc", true},
+      {"blank before", " 4", "a=bc", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> env = {
+        {"REQUEST_METHOD", "POST"}, {"CONTENT_TYPE", "application/x-www-form-urlencoded"}};
+    if (!c.length.empty()) env["CONTENT_LENGTH"] = c.length;
+    Fake_Input post(env, c.body);
+    const auto r = Web::Cgi::Read_Request(&post);
+    EXPECT_EQ(r.Refused, c.refused);
+    EXPECT_EQ(r.Valid, !c.refused);
+    if (c.refused) {
+      EXPECT_EQ(post.reads, 0u);
+      EXPECT_EQ(r.Count(), 0u);
+    } else if (!c.body.empty()) {
+      EXPECT_EQ(r.Value("a"), c.body.substr(2));
+    }
+    Fake_Input head(env, c.body);
+    const auto h = Web::Cgi::Read_Request_Without_Body(&head);
+    EXPECT_EQ(h.Refused, c.refused);
+    EXPECT_EQ(h.Valid, !c.refused);
+    EXPECT_EQ(h.Count(), 0u);
+    EXPECT_EQ(head.reads, 0u);
+  }
+  Fake_Input none({{"CONTENT_LENGTH", "1073741824"}}, "");
+  const auto outside = Web::Cgi::Read_Request(&none);
+  EXPECT_FALSE(outside.Valid);
+  EXPECT_FALSE(outside.Refused) << "outside a web server nothing is refused: it is no request";
 }
 
 TEST(Web_Cgi, Escapes_The_Five_Characters) {

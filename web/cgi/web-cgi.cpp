@@ -49,12 +49,40 @@ std::string Request::Cookie(std::string_view name) const {
   return {};
 }
 
-Request Read_Request(cgicc::CgiInput* input) {
+namespace {
+// Whether CONTENT_LENGTH (absent: no body) is a decimal number no greater than Max_Body.
+bool Body_Within_Bound(cgicc::CgiInput& source) {
+  const std::string length = source.getenv("CONTENT_LENGTH");
+  if (length.empty()) return true;
+  if (length.size() > 19 ||
+      !std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  return std::stoull(length) <= Max_Body;
+}
+
+// The method and the announced body's size; Valid only when both are right.
+Request Checked_Request(cgicc::CgiInput& source) {
   Request request;
+  if (source.getenv("REQUEST_METHOD").empty()) return request;
+  if (!Body_Within_Bound(source)) {
+    request.Refused = true;
+    return request;
+  }
+  request.Valid = true;
+  return request;
+}
+}  // namespace
+
+Request Read_Request_Without_Body(cgicc::CgiInput* input) {
+  cgicc::CgiInput standard;
+  return Checked_Request(input != nullptr ? *input : standard);
+}
+
+Request Read_Request(cgicc::CgiInput* input) {
   cgicc::CgiInput standard;
   cgicc::CgiInput& source = input != nullptr ? *input : standard;
-  if (source.getenv("REQUEST_METHOD").empty()) return request;
-  request.Valid = true;
+  Request request = Checked_Request(source);
+  if (!request.Valid) return request;
   std::optional<cgicc::Cgicc> cgi;
   try {
     cgi.emplace(&source);

@@ -21,10 +21,18 @@ class CgiInput;
 
 namespace Web::Cgi {
 
+// The largest request body a program takes. The largest form, Qodweb's specification form
+// with its hidden order fields, is about 33 KiB when every character is percent-encoded.
+inline constexpr std::size_t Max_Body = 64 * 1024;
+
 // One request as the web server hands it over. Valid is false outside a web server (no
-// REQUEST_METHOD); then everything else is empty.
+// REQUEST_METHOD), and for a request refused unread (Refused); then everything else is empty.
 struct Request {
   bool Valid = false;
+  // CONTENT_LENGTH was no decimal number or above Max_Body: nothing of the body was read or
+  // made room for. The program answers its error page, after a header (a web server waits
+  // for one).
+  bool Refused = false;
   std::vector<std::pair<std::string, std::string>> Fields;   // decoded, in request order
   std::vector<std::pair<std::string, std::string>> Cookies;  // in header order
   std::string Remote_User;
@@ -41,8 +49,13 @@ struct Request {
 
 // Reads the request through cgicc: from the process's environment and standard input, or from
 // `input` (tests). The query string of a GET, the form body of a POST. A body that cannot be
-// parsed (a malformed multipart form) gives a valid request without fields or cookies.
+// parsed (a malformed multipart form) gives a valid request without fields or cookies. A
+// CONTENT_LENGTH that is not a decimal number or is above Max_Body is refused (Refused) before
+// anything is read: cgicc would make room for the announced size first.
 Request Read_Request(cgicc::CgiInput* input = nullptr);
+// As Read_Request for a program that reads no field and no cookie: whether the request is
+// valid or refused, and nothing of its body read.
+Request Read_Request_Without_Body(cgicc::CgiInput* input = nullptr);
 
 // A cookie that a response sets. Name and value must be checked texts (header values are only
 // checked names or fixed texts): Constraint_Error on any byte outside [A-Za-z0-9._:-].

@@ -3,7 +3,9 @@
 #include "web/lumerin/lumerin-shop.hpp"
 
 int main() {
-  Lumerin::Shop::Run(Web::Cgi::Read_Request(), Lumerin::Shop::Settings::From_Environment(), std::cout);
+  // The shop reads no field: nothing of a body is read.
+  Lumerin::Shop::Run(Web::Cgi::Read_Request_Without_Body(),
+                     Lumerin::Shop::Settings::From_Environment(), std::cout);
   std::cout.flush();
   return 0;
 }

@@ -178,6 +178,7 @@ Web::Cgi::Set_Cookie Logname_Cookie(const Settings& settings, std::string value,
 int Run(const Web::Cgi::Request& request, const Settings& settings, std::ostream& out) {
   Page p(out);
   if (!request.Valid) {
+    if (request.Refused) out << Web::Cgi::Header();
     p.Lines({"<!DOCTYPE html>", "<html>", "<head>", "<title>HTTP Error ?</title>", "</head>",
              "<body>", "This program is an CGI", "</body>", "</html>"});
     return 0;

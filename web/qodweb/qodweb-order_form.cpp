@@ -481,6 +481,7 @@ void Payment_Step(Page& p, const Web::Cgi::Request& r, const Settings& s) {
 void Run(const Web::Cgi::Request& request, const Settings& settings, std::ostream& out) {
   Page p(out);
   if (!request.Valid) {
+    if (request.Refused) out << Web::Cgi::Header();
     p.Lines({"<head>", "<meta charset=\"UTF-8\">", "<title>HTTP Error ?</title>", "</head>", "<body>",
              "This program is an CGI", "</body>", "</html>"});
     return;
