@@ -518,8 +518,15 @@ TEST_F(Servers_Timeout_Test, SilentAndTricklingSessionsAreClosedSlowOnesServed) 
 
 // A products client that never reads a catalogue of megabytes is closed once it has not taken
 // the answer within the time-out (beyond the answer's pauses), its slot freed; what it finds
-// when it reads at last is the answer cut short. A client that reads gets it whole.
-TEST_F(Servers_Timeout_Test, AClientThatDoesNotTakeItsAnswerIsClosed) {
+// when it reads at last is the answer cut short. A client that reads gets it whole. The
+// time-out leaves room for imaging 6 MB under ThreadSanitizer.
+class Servers_Answer_Timeout_Test : public Servers_Test {
+ protected:
+  void Adjust(Q::Servers::Settings& settings) override { settings.Session_Timeout = Timeout; }
+  static constexpr std::chrono::milliseconds Timeout{3000};
+};
+
+TEST_F(Servers_Answer_Timeout_Test, AClientThatDoesNotTakeItsAnswerIsClosed) {
   using namespace std::chrono_literals;
   platform::Binary_Writer expected;
   expected.Put_I32(3);
