@@ -2,7 +2,7 @@
 if(NOT DEFINED PELORA_MAIN_PROGRAM)
   set(PELORA_MAIN_PROGRAM $<TARGET_FILE:main>)
 endif()
-foreach(scenario organizer paging numbers person)
+foreach(scenario organizer paging numbers person minimum)
   add_test(NAME e2e.organizer_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/organizer_test.sh ${scenario}
                    ${PELORA_MAIN_PROGRAM})

@@ -3,9 +3,14 @@
 # ORGANIZER (F1) and PERSON (Shift+F7) agents with exact key bytes.
 # Scenarios:
 #   organizer  67 x 240: a fresh tree ("Obj = null", "# "); MAKE UNIVERSE and MAKE EVENT
-#              rewrite q-organizer.txt; a bad date rings and stays; REMOVE 1 rewrites it; the
-#              clock shows the UTC time on row 3 and stops after a switch; the 111th character
-#              after "Home# " rings.
+#              rewrite q-organizer.txt; a bad date rings and is emptied, the date typed again
+#              is taken; a PROFILE's "Born" typed as a bare date rings and is emptied, and with
+#              its time part the next fields land in their own places; REMOVE 1 rewrites it;
+#              the clock shows the UTC time on row 3 and stops after a switch; the 111th
+#              character after "Home# " rings.
+#   minimum    ORGANIZER's stated minimum, read from the notice it shows on 6 x 80 (34 x 232):
+#              there LIST shows two events, TREE the root and its first child, in ORGANIZER
+#              and in PERSON.
 #   paging     41 x 240: 25 listed lines page by 10, the bell past each end.
 #   numbers    67 x 240: "remove 4294967297" and "switch 99999999999" change nothing; with
 #              ".q-organizer.txt.tmp" a directory the save fails: "remove 2" rings, the file
@@ -22,6 +27,7 @@ work=$(mktemp -d)
 limit=20
 lines=67
 [[ $scenario == paging ]] && lines=41
+[[ $scenario == minimum ]] && lines=6 columns=80
 
 source "$(dirname "$0")/tmux_lib.sh"
 bells() { tr -cd '\a' < "$work/said.log" | wc -c; }
@@ -68,13 +74,33 @@ case $scenario in
     mark=$(size)
     keys 0d
     [[ $(settle "$mark") == 1 ]] || fail "no bell for a bad date"
-    for _ in $(seq 14); do keys 7f; done
-    type_line "05-01 14:30:00"
+    [[ $(cells 13 62 90) =~ ^"Date : "\ *$ ]] || fail "the refused date still shown: [$(cells 13 62 90)]"
+    type_line "2024-05-01 14:30:00"
     type_line "45"
     type_line "Room 2"
     type_line "weekly"
     wait_until "the event saved" file_has q-organizer.txt Dentist
     file_has q-organizer.txt "2024-05-01 14:30:00" || fail "event date not saved"
+    file_has q-organizer.txt "2024-02-30" && fail "the refused date saved"
+    # A PROFILE's "Born" as a bare date: refused and emptied; then the whole date.
+    type_line "make profile"
+    type_line "Ada"
+    type_text "1990-01-01"
+    mark=$(size)
+    keys 0d
+    [[ $(settle "$mark") == 1 ]] || fail "no bell for a bare date"
+    [[ $(cells 13 62 90) =~ ^"Born : "\ *$ ]] || fail "the refused date still shown: [$(cells 13 62 90)]"
+    type_line "1990-01-01 00:00:00"
+    type_line "Street"
+    type_line "555"
+    type_line "ada@example.org"
+    wait_until "the profile saved" file_has q-organizer.txt ada@example.org
+    for line in "1990-01-01 00:00:00" Street 555 ada@example.org; do
+      grep -qxF -- "$line" "$work/q-organizer.txt" || fail "no line [$line] in q-organizer.txt"
+    done
+    file_has q-organizer.txt "1990-01-011990" && fail "the fields were appended to the date"
+    type_line "remove 2"
+    wait_until "the profile removed" file_lacks q-organizer.txt ada@example.org
     type_line "remove 1"
     wait_until "the event removed" file_lacks q-organizer.txt Dentist
     # The clock: row 3, columns 52-70, the UTC time within a second.
@@ -117,6 +143,45 @@ case $scenario in
     mark=$(size)
     keys 1b 5b 35 7e
     [[ $(settle "$mark") == 1 ]] || fail "no bell before the start"
+    quit
+    ;;
+  minimum)
+    start_main
+    keys 1b 5b 5b 41  # F1
+    wait_until "the notice" screen_has '^ORGANIZER needs a terminal of [0-9]+ lines and [0-9]+ columns'
+    [[ $(row 1) =~ ([0-9]+)\ lines\ and\ ([0-9]+)\ columns ]] || fail "notice: $(row 1)"
+    need_lines=${BASH_REMATCH[1]} need_columns=${BASH_REMATCH[2]}
+    keys 1b 5b 33 33 7e  # Shift+F7: PERSON states the same
+    wait_until "PERSON's notice" screen_has "^PERSON needs a terminal of $need_lines lines and $need_columns columns"
+    quit
+    lines=$need_lines columns=$need_columns
+    start_main
+    for agent in organizer person; do
+      if [[ $agent == organizer ]]; then
+        organizer
+      else
+        keys 1b 5b 33 33 7e  # Shift+F7: ENTREPRISE
+        wait_until "the PERSON" screen_has 'Capital :'
+      fi
+      screen_has 'needs a terminal' && fail "$agent: not at its minimum: $(row 1)"
+      type_line "make universe"
+      type_line "Home"
+      for name in Dentist Barber; do
+        type_line "make event"
+        type_line "$name"
+        type_line "2024-05-01 14:30:00"
+        type_line "45"
+        type_line "Room 2"
+        type_line "weekly"
+      done
+      file=q-organizer.txt
+      [[ $agent == person ]] && file=q-person.txt
+      wait_until "$agent: two events saved" file_has $file Barber
+      type_line "list"
+      wait_rows '31~^\|\| 1 EVENT Dentist ' '32~^\|\| 2 EVENT Barber '
+      type_line "tree"
+      wait_rows '31~^\|\| \+  1 UNIVERSE Home ' '33~^\|\|  \+  1 EVENT Dentist '
+    done
     quit
     ;;
   numbers)

@@ -12,9 +12,12 @@
 #   console   DEL on an empty console line returns to the projects page; on the project page
 #             it rings BEL.
 #   occupied  a non-empty "Archives/Ledger-1.4.12c": archiving changes neither list file.
-#   new_project  Ctrl-T on the form with the name "My Proj" rings and makes nothing; with a
-#             good name but no template, tar fails: it rings, leaves no directory and writes
-#             nothing on the screen.
+#   new_project  the name "My Proj" rings at its Enter and is emptied, and Ctrl-T makes
+#             nothing; with a good name but no template, tar fails: it rings, leaves no
+#             directory and writes nothing on the screen.
+#   chosen    the version "1.0.0" rings at its Enter and is emptied, "1.0.0a" typed next makes
+#             Ledger-1.0.0a; right after each Ctrl-T the first project, drawn as chosen, is the
+#             one Enter opens, Tab opens on its console, and the down arrow moves from.
 #   template  the template packed by scripts/make-template.sh into $HOME/.Ada: a project made
 #             from it is listed in "Projects.lst" at once; UPGRADE twice of the same project
 #             lists the new version once; quit and start again: main starts with both.
@@ -198,11 +201,15 @@ case $scenario in
     start_main -u USER -u LANG "LANG=en_US.UTF-8"
     manager
     open_form
-    fill_form "A ledger" "My Proj" "1.0.0a" "nobody"
+    fill_form "A ledger"
+    type_text "My Proj"
     before=$(bells)
-    keys 14  # Ctrl-T
+    keys 0a
     wait_until "the bell of the refused name" eval '(( $(bells) == before + 1 ))'
-    screen_has '^\|Name      : My Proj' || fail "the form was left"
+    wait_rows '5~^\|Name      :  +\|'  # emptied, still the field typed
+    keys 14  # Ctrl-T on the empty name
+    wait_until "the bell of Ctrl-T" eval '(( $(bells) == before + 2 ))'
+    screen_has '^\|Name      : ' || fail "the form was left"
     [[ -z $(find "$work" -maxdepth 1 -name '*1.0.0a*') ]] || fail "a tree was made: $(ls "$work")"
     [[ -s $work/Projects.lst ]] && fail "Projects.lst written: $(cat "$work/Projects.lst")"
     # A good name, but no template to unpack.
@@ -216,6 +223,47 @@ case $scenario in
     grep -qi 'tar' "$work/nimb-spawn.stdout" || fail "tar's complaint is not in nimb-spawn.stdout"
     keys 12  # Ctrl-R: leave the form
     wait_rows '8~^\|\|Project Name :  +\|\|'
+    quit_main
+    ;;
+  chosen)
+    bash "$repository/scripts/make-template.sh" "$work/.Ada/Torvane-6.4.0.tar.gz" || fail "make-template.sh"
+    start_main -u USER -u LANG "LANG=en_US.UTF-8"
+    manager
+    open_form
+    fill_form "A ledger" "Ledger"
+    type_text "1.0.0"
+    before=$(bells)
+    keys 0a
+    wait_until "the bell of the version without its letter" eval '(( $(bells) == before + 1 ))'
+    wait_rows '60~^\|Version   :  +\|'  # emptied, still the field typed
+    fill_form "1.0.0a" "nobody" "Core"
+    keys 14  # Ctrl-T
+    wait_rows '2~Project name  : Ledger ' '8~^\|\|Project Name : Ledger ' '9~^\|\|Version      : 1\.0\.0a '
+    [[ $(cat "$work/Projects.lst") == 'Ledger-1.0.0a  0.00000000000000000E+00' ]] ||
+      fail "Projects.lst: $(cat "$work/Projects.lst")"
+    [[ $(styled_row 7) == *$'\e[1m'* ]] || fail "Ledger's box is not drawn chosen"
+    keys 0a  # Enter: the chosen project's page
+    wait_until "Ledger's page" screen_has '^\|Name      : Ledger'
+    keys 12  # Ctrl-R: back to the projects page
+    wait_rows '8~^\|\|Project Name : Ledger '
+    open_form
+    fill_form "An abacus" "Abacus" "1.0.0a" "nobody"
+    keys 14
+    wait_rows '2~Project name  : Ledger ' '13~^\|\|Project Name : Abacus '
+    keys 09  # Tab: the chosen project, Ledger, on its console
+    wait_until "Ledger's console" screen_has '^\|\|Library name : Core'
+    keys 7f  # DEL on the empty line: back to the projects page
+    wait_rows '8~^\|\|Project Name : Ledger ' '13~^\|\|Project Name : Abacus '
+    open_form
+    fill_form "A cedar" "Cedar" "1.0.0a" "nobody"
+    keys 14
+    wait_rows '2~Project name  : Ledger ' '18~^\|\|Project Name : Cedar '
+    keys 1b 5b 42  # Down: from Ledger to Abacus
+    wait_rows '2~Project name  : Abacus '
+    keys 0a
+    wait_until "Abacus's page" screen_has '^\|Name      : Abacus'
+    keys 12
+    wait_rows '8~^\|\|Project Name : Ledger '
     quit_main
     ;;
   template)
@@ -242,7 +290,7 @@ case $scenario in
     # UPGRADE on the console, twice from the same project: the second finds its tree made.
     for time in first second; do
       before=$(bells)
-      keys 1b 5b 31 7e  # Home: a new project leaves no line selected; the first one
+      keys 1b 5b 31 7e  # Home: the first project
       wait_rows '2~Project name  : Ledger '
       keys 09  # Tab: the first project, Ledger-1.4.12c, on its console
       wait_until "the console" screen_has '^\|Command   :'

@@ -46,6 +46,13 @@ bool Has_Child(const Class_Access& object, std::int64_t n) {
   return object && n >= 1 && n <= object->Data.Children.Length();
 }
 
+// A refused field is emptied with the bell, ready to be typed again: a text left in it would
+// take the next characters after it.
+void Empty_Field(Q::Agence::Layouts::Input_Field& field) {
+  std::fill(field.Text.begin(), field.Text.end(), L' ');
+  field.Last = 0;
+}
+
 bool Blank(const std::wstring& text) { return text.find_first_not_of(L' ') == std::wstring::npos; }
 
 std::wstring Prompt_Prefix(const OBJECT_TREE_RECORD& tree) {
@@ -527,8 +534,12 @@ void Organizer_View_Agent::Form_Character(wchar_t c) {
       Agence->Put("\a");
     }
   } else if (c == LF) {
-    if (field.Last == 0 || Field_Refused(kind, form, form.Current)) {
+    if (field.Last == 0) {
       Agence->Put("\a");
+    } else if (Field_Refused(kind, form, form.Current)) {
+      Empty_Field(field);
+      Agence->Put("\a");
+      if (!self_drawn) Draw_Open_Form();  // the refused text off the screen
     } else if (form.Current < n) {
       ++form.Current;
       const auto& next = form.Fields[form.Current];
@@ -609,6 +620,7 @@ void Organizer_View_Agent::Attribute_Accept(wchar_t c) {
       // name would read back as another attribute.
       const std::string name = platform::To_Latin1(Field_Text(form, 1));
       if (name.find_first_of(" =") != std::string::npos) {
+        Empty_Field(field);
         Agence->Put("\a");
       } else {
         attribute_name_ = name;

@@ -25,9 +25,10 @@ namespace Q::Organizer {
 // What both agents share; each is one thread, driven by the console only.
 class Organizer_View_Agent : public Q::Agence::ALL_MODE {
  public:
-  // The smallest terminal for its screens. Its forms: a field at column 12 and 45 wide inside a window (Term_Columns / 2 - 2) / 2 wide;
-  // its windows: 30 lines and the list below them.
-  Q::Agence::Screen_Size Minimum_Size() const override { return {31, 232}; }
+  // The smallest terminal for its screens. Its forms: a field at column 12 and 45 wide inside a
+  // window (Term_Columns / 2 - 2) / 2 wide; its windows: 29 lines, then the listing window of
+  // LIST and TREE with three rows inside (TREE's third row is the first child).
+  Q::Agence::Screen_Size Minimum_Size() const override { return {34, 232}; }
   ~Organizer_View_Agent() override;
 
   // State snapshots for tests: read them only between entry calls, from the calling thread.

@@ -67,6 +67,22 @@ void Append_Line(const std::filesystem::path& file, const std::string& line) {
   platform::Append_File(file, line + "\n");
 }
 
+// A refused field is emptied with the bell, ready to be typed again: a text left in it would
+// take the next characters after it.
+void Refuse_Field(PROJECT_FORM_FIELD& field, AGENCE_RECORD& agence) {
+  field.Text.assign(Form_Text_Width, L' ');
+  field.Length = 0;
+  agence.Put("\x07");
+}
+
+// Which field of the form refuses its text: the Name must be a directory name, the Version a
+// version with its release letter. 0 when both are taken.
+int Refused_Field(const PROJECT_FORM& form) {
+  if (!platform::Is_Safe_Name(Field_Wide(form.Fields[2]))) return 2;
+  if (!Is_Version_Text(Field_Wide(form.Fields[3]))) return 3;
+  return 0;
+}
+
 std::optional<std::size_t> Position(const Q::Projects_Manager::PROJECTS_MANAGER_RECORD& list,
                                     const Q::Projects_Manager::Project_Access& entry) {
   const auto found = std::find(list.Projects.begin(), list.Projects.end(), entry);
@@ -107,8 +123,9 @@ void MANAGER_RECORD::New_Project(wchar_t character) {
     page_ = Page_Enum::COMPONENT_PROMPT;
     prompt_.Flag = true;
   } else if (character == LF) {
-    if (form.Current == 3 && !Is_Version_Text(Field_Wide(form.Fields[3]))) {
-      Agence->Put("\x07");  // the version is typed again
+    if ((form.Current == 2 && !platform::Is_Safe_Name(Field_Wide(field))) ||
+        (form.Current == 3 && !Is_Version_Text(Field_Wide(field)))) {
+      Refuse_Field(field, *Agence);
     } else if (form.Current < 5) {
       form.Current += 1;
     } else if (Agence->Draft_Project && field.Length > 0) {
@@ -152,12 +169,14 @@ void MANAGER_RECORD::New_Project(wchar_t character) {
 // leaves neither.
 void MANAGER_RECORD::Create_Project_Tree() {
   auto& form = Agence->New_Project_Form;
-  const std::wstring wide_name = Field_Wide(form.Fields[2]);
-  const std::wstring wide_version = Field_Wide(form.Fields[3]);
-  if (!platform::Is_Safe_Name(wide_name) || !Is_Version_Text(wide_version)) {
-    Agence->Put("\x07");
+  // The refused field becomes the one typed, emptied (the later ones keep their texts).
+  if (const int refused = Refused_Field(form)) {
+    Refuse_Field(form.Fields[static_cast<std::size_t>(refused)], *Agence);
+    form.Current = static_cast<std::uint8_t>(refused);
     return;
   }
+  const std::wstring wide_name = Field_Wide(form.Fields[2]);
+  const std::wstring wide_version = Field_Wide(form.Fields[3]);
   auto& projects = Agence->Projects;
   std::lock_guard lock(projects.Lock);  // a validation may append meanwhile
   if (projects.Project_Count >= projects.Max_Projects) throw platform::Constraint_Error();
@@ -211,9 +230,12 @@ void MANAGER_RECORD::Create_Project_Tree() {
     // The helpers' output is a log only: the project is made and listed.
   }
   Reset_Form();
-  Agence->Projects_Cursor = nullptr;
-  Agence->Current_Project = projects.Projects.front();
+  // The first project is the chosen one, drawn so and opened by the next Enter or Tab.
+  Agence->Projects_Cursor = projects.Projects.front();
+  Agence->Current_Project = Agence->Projects_Cursor;
   Agence->Current_Project_Num = Agence->Current_Project->Project_Num;
+  Agence->Projects_Top = 0;
+  Agence->Projects_Row = 0;
   Close_Log_Session();
   page_ = Page_Enum::PROJECTS_PAGE;
 }
@@ -462,6 +484,7 @@ bool MANAGER_RECORD::Version_Session(Session_Start How, const std::optional<std:
   auto& projects = Agence->Projects;
   std::lock_guard lock(projects.Lock);  // a validation's line waits for the save and reload
   bool listed = false, refused = false;
+  Q::Projects_Manager::Project_Access cursor_before;
   int failed_helpers = 0;
   try {
     if (!Agence->Current_Project) throw platform::Constraint_Error("no open project");
@@ -563,6 +586,7 @@ bool MANAGER_RECORD::Version_Session(Session_Start How, const std::optional<std:
     projects.Project_Count += 1;
     version_copy_->Project_Num = projects.Project_Count;
     if (!projects.Projects.empty()) projects.Projects.pop_back();  // the blank project
+    cursor_before = Agence->Projects_Cursor;
     Agence->Projects_Cursor = nullptr;
     if (!console && version_copy_->Version.Revision <= 1021)
       version_copy_->Version.Revision = version_copy_->Version.Revision + 1;
@@ -603,6 +627,9 @@ bool MANAGER_RECORD::Version_Session(Session_Start How, const std::optional<std:
     auto& entries = projects.Projects;
     if (entries.empty() || !entries.back()->Name.empty())
       entries.push_back(Q::Project::New_Blank_Project());  // the list always ends with it
+    // The projects page keeps its chosen line when the list is as it was.
+    if (!Agence->Projects_Cursor && Position(projects, cursor_before))
+      Agence->Projects_Cursor = cursor_before;
     // Quietly for the word, as designed; but a refused version, a failed write and Ctrl-U,
     // whose failure ends its key, say so.
     const bool ctrl_u = How == Session_Start::CONSOLE_CTRL_U || How == Session_Start::PAGE_CTRL_U;

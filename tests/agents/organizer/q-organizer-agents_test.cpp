@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 std::string Read(const fs::path& file) { return platform::Read_File_If_Exists(file).value_or(""); }
 
 struct Organizer : ::testing::Test {
-  explicit Organizer(int lines = 67) : agency(lines, 240) {}
+  explicit Organizer(int lines = 67, int columns = 240) : agency(lines, columns) {}
   void SetUp() override {
     folder = fs::temp_directory_path() /
              ("h13-organizer-" + std::to_string(::getpid()) + "-" +
@@ -56,7 +56,7 @@ struct Organizer : ::testing::Test {
   }
   int Bells(const std::string& bytes) { return static_cast<int>(std::count(bytes.begin(), bytes.end(), '\a')); }
   agency_test::Screen Screen_Now() {
-    agency_test::Screen screen(agency.app.Term_Lines, 240);
+    agency_test::Screen screen(agency.app.Term_Lines, agency.app.Term_Columns);
     screen.Replay(agency.out.Peek());
     return screen;
   }
@@ -88,11 +88,11 @@ TEST_F(Organizer, FormsBuildAndSaveAndRefuseBadDates) {
 
   Type(L"make EVENT\nDentist\n2024-02-30 10:00:00");
   agency.out.Take();
-  Type(L"\n");  // no such day: the bell, the field and its text stay
+  Type(L"\n");  // no such day: the bell, the field emptied and still the one typed
   EXPECT_EQ(Bells(agency.out.Take()), 1);
   EXPECT_EQ(organizer->Form_Of(Class_Enum::EVENT).Current, 2);
-  EXPECT_EQ(Field_Text(organizer->Form_Of(Class_Enum::EVENT), 2), L"2024-02-30 10:00:00");
-  Type(std::wstring(14, L'\x7f') + L"05-01 14:30:00\n45\nRoom 2\nweekly\n");
+  EXPECT_EQ(Field_Text(organizer->Form_Of(Class_Enum::EVENT), 2), L"");
+  Type(L"2024-05-01 14:30:00\n45\nRoom 2\nweekly\n");
   EXPECT_EQ(organizer->Make_Kind(), Class_Enum::NONE);
   const std::string saved = Read(File());
   EXPECT_NE(saved.find("Dentist"), std::string::npos);
@@ -101,6 +101,56 @@ TEST_F(Organizer, FormsBuildAndSaveAndRefuseBadDates) {
   Type(L"remove 1\n");
   EXPECT_EQ(Read(File()).find("Dentist"), std::string::npos);
   EXPECT_NE(Read(File()).find("Home"), std::string::npos);
+}
+
+// A field that refuses its text at Enter rings, is emptied and stays the one typed, in every
+// form with such a field, in both agents: what is typed next lands in that field alone, shown
+// without the refused text, and the object is made with each text in its own place.
+TEST_F(Organizer, ARefusedFieldIsEmptiedAndTheNextTextsLandInTheirOwnFields) {
+  struct Case {
+    std::wstring make, before, refused, taken, after, saved;
+    std::size_t field;
+  };
+  const Case cases[] = {
+      {L"profile", L"Ada\n", L"1990-01-01", L"1990-01-01 00:00:00", L"Street\n555\nada@example.org\n",
+       L"1990-01-01 00:00:00", 2},
+      {L"event", L"Dentist\n", L"2024-05-01", L"2024-05-01 14:30:00", L"45\nRoom 2\nweekly\n",
+       L"2024-05-01 14:30:00", 2},
+      {L"job", L"Sweep\n2024-05-01 08:00:00\n", L"30 min", L"30", L"Yard\nweekly\n", L"Yard", 3},
+      {L"content", L"Books\nPaper\n", L"abc", L"12.5", L"", L"12.50", 3},
+      {L"planning", L"May\n2024-05-01 00:00:00\n", L"2024-05-31", L"2024-05-31 23:00:00", L"",
+       L"2024-05-31 23:00:00", 3},
+  };
+  for (const auto mode : {Mode_Enum::ORGANIZER, Mode_Enum::ENTREPRISE}) {
+    Switch(mode);
+    auto* agent = mode == Mode_Enum::ORGANIZER ? static_cast<Organizer_View_Agent*>(organizer)
+                                               : static_cast<Organizer_View_Agent*>(person);
+    const fs::path file = folder / (mode == Mode_Enum::ORGANIZER ? "q-organizer.txt" : "q-person.txt");
+    Type(L"make universe\nHome\n");
+    for (const auto& c : cases) {
+      const std::string what = platform::Image(mode) + " " + platform::To_UTF8(c.make);
+      agency.out.Take();  // the screen below: from the form's opening on
+      Type(L"make " + c.make + L"\n" + c.before + c.refused);
+      const int rung = Bells(agency.out.Peek());
+      Type(L"\n");
+      EXPECT_EQ(Bells(agency.out.Peek()) - rung, 1) << what;
+      EXPECT_FALSE(Screen_Now().Shows(c.refused)) << what;
+      const auto kind = agent->Make_Kind();
+      ASSERT_NE(kind, Class_Enum::NONE) << what;
+      EXPECT_EQ(agent->Form_Of(kind).Current, c.field) << what;
+      EXPECT_EQ(Field_Text(agent->Form_Of(kind), c.field), L"") << what;
+      Type(c.taken);
+      EXPECT_EQ(Field_Text(agent->Form_Of(kind), c.field), c.taken) << what;
+      Type(L"\n" + c.after);
+      EXPECT_EQ(agent->Make_Kind(), Class_Enum::NONE) << what;
+      const std::string saved = Read(file);
+      EXPECT_NE(saved.find(platform::To_UTF8(c.saved)), std::string::npos) << what << "\n" << saved;
+      EXPECT_EQ(saved.find(platform::To_UTF8(c.refused + c.taken)), std::string::npos) << what;
+    }
+    const std::string saved = Read(file);
+    for (const char* line : {"Street", "555", "ada@example.org"})
+      EXPECT_NE(saved.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << saved;
+  }
 }
 
 TEST_F(Organizer, CtrlACancelsAFormAndCarClosesOnTheNextKey) {
@@ -151,7 +201,8 @@ TEST_F(Organizer, AttributeNamesThatWouldChangeOnReloadAreRefused) {
     Type(L"\n");
     EXPECT_EQ(Bells(agency.out.Take()), 1) << platform::To_UTF8(name);
     EXPECT_EQ(organizer->Attribute_Form().Current, 1) << platform::To_UTF8(name);
-    Type(L"\x01x\n1\n");  // Ctrl-A: a plain name goes through
+    EXPECT_EQ(organizer->Attribute_Form().Fields[1].Last, 0) << platform::To_UTF8(name);
+    Type(L"x\n1\n");  // the emptied field takes a plain name
   }
   const std::string saved = Read(File());
   EXPECT_EQ(saved.find("k=v"), std::string::npos);
@@ -399,6 +450,36 @@ TEST_F(Organizer, AFailedSaveRingsAndLeavesTheTreeAsItsFileHasIt) {
   Type(L"remove 1\n");  // the file system works again
   EXPECT_EQ(state(), L"1B 1 attributes 0");
   EXPECT_EQ(Read(File()).find("\nA\n"), std::string::npos);
+}
+
+// At the agents' stated minimum the listing window shows LIST's and TREE's lines: two events
+// listed, and the tree's root with its first child.
+struct Smallest_Organizer : Organizer {
+  Smallest_Organizer() : Organizer(34, 232) {}
+};
+
+TEST_F(Smallest_Organizer, ListAndTreeShowTheirLinesAtTheStatedMinimum) {
+  for (const auto mode : {Mode_Enum::ORGANIZER, Mode_Enum::ENTREPRISE}) {
+    const auto need = (mode == Mode_Enum::ORGANIZER ? static_cast<Organizer_View_Agent*>(organizer)
+                                                    : static_cast<Organizer_View_Agent*>(person))
+                          ->Minimum_Size();
+    EXPECT_EQ(need.Lines, agency.app.Term_Lines);
+    EXPECT_EQ(need.Columns, agency.app.Term_Columns);
+    Switch(mode);
+    Type(L"make universe\nHome\n");
+    for (const wchar_t* name : {L"Dentist", L"Barber"})
+      Type(std::wstring(L"make event\n") + name + L"\n2024-05-01 14:30:00\n45\nRoom\nx\n");
+    agency.out.Take();
+    Type(L"list\n");
+    auto screen = Screen_Now();
+    EXPECT_TRUE(screen.Shows(L" 1 EVENT Dentist")) << platform::Image(mode);
+    EXPECT_TRUE(screen.Shows(L" 2 EVENT Barber")) << platform::Image(mode);
+    Type(L"tree\n");
+    screen = Screen_Now();
+    EXPECT_TRUE(screen.Shows(L"+  1 UNIVERSE Home")) << platform::Image(mode);
+    EXPECT_TRUE(screen.Shows(L"+  1 EVENT Dentist")) << platform::Image(mode);
+    Type(L"\x0c");  // Ctrl-L: the listing off, for the other agent
+  }
 }
 
 struct Tiny_Organizer : Organizer {

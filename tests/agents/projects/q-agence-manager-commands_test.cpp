@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "agents/projects/commands_fixture.hpp"
@@ -146,6 +147,47 @@ TEST_F(New_Project_Test, CtrlTMakesTheTreeFromTheTemplateAndListsIt) {
   EXPECT_EQ(t.agency.app.Projects.Projects.size(), 2u);
 }
 
+// After Ctrl-T the first project is the chosen one, as drawn: Enter opens it, Tab opens its
+// console, and an arrow moves from it.
+TEST_F(New_Project_Test, AfterCtrlTTheChosenProjectIsTheOneTheKeysTake) {
+  auto& app = t.agency.app;
+  auto make = [&](std::wstring_view name) {
+    if (t.manager->Page() != Page_Enum::NEW_PROJECT_PAGE) {
+      t.manager->End_Key.Call();  // the blank project, then its form
+      t.Key(LF);
+    }
+    Fill(name, L"1.0.0a");
+    return t.Key(CTRL_T);
+  };
+  auto screen = make(L"Ledger");
+  ASSERT_EQ(t.Names(app.Projects), (std::vector<std::string>{"Ledger#1", "#0"}));
+  EXPECT_EQ(app.Current_Project_Num, 1);
+  EXPECT_NE(t.last_output.find(t.Bold_Box(7, Q::Windows::Color::CYAN, Q::Windows::Color::WHITE)),
+            std::string::npos);
+  t.Key(LF);
+  EXPECT_EQ(t.manager->Page(), Page_Enum::PROJECT_PAGE);
+  ASSERT_TRUE(app.Current_Project);
+  EXPECT_EQ(app.Current_Project->Name, "Ledger");
+  t.Key(CTRL_R);
+  ASSERT_EQ(t.manager->Page(), Page_Enum::PROJECTS_PAGE);
+
+  make(L"Abacus");
+  ASSERT_EQ(t.Names(app.Projects), (std::vector<std::string>{"Ledger#1", "Abacus#2", "#0"}));
+  t.Key(TAB);
+  EXPECT_EQ(t.manager->Page(), Page_Enum::PROJECT_CONSOLE);
+  EXPECT_EQ(app.Current_Project->Name, "Ledger");
+  t.Key(DEL);  // an empty command line: back to the projects page
+  ASSERT_EQ(t.manager->Page(), Page_Enum::PROJECTS_PAGE);
+
+  make(L"Cedar");
+  t.manager->Line_Down.Call();
+  EXPECT_EQ(app.Current_Project_Num, 2);
+  EXPECT_EQ(app.Current_Project->Name, "Abacus");
+  t.Key(LF);
+  EXPECT_EQ(t.manager->Page(), Page_Enum::PROJECT_PAGE);
+  EXPECT_EQ(app.Current_Project->Name, "Abacus");
+}
+
 // A version that is no version no longer becomes 0.0.0a: nothing is made.
 TEST_F(New_Project_Test, AVersionThatIsNoVersionMakesNoTree) {
   Fill(L"Ledger", L"x");
@@ -154,13 +196,22 @@ TEST_F(New_Project_Test, AVersionThatIsNoVersionMakesNoTree) {
   EXPECT_EQ(t.manager->Page(), Page_Enum::NEW_PROJECT_PAGE);
 }
 
+// A name that names no directory is refused at its line feed (and at Ctrl-T): the bell, the
+// field emptied and still the one typed.
 TEST_F(New_Project_Test, NamesThatAreNoDirectoryNameAreRefused) {
-  for (const wchar_t* name : {L"", L"-x", L".x", L"a/b"}) {
+  const auto& form = t.agency.app.New_Project_Form;
+  for (const wchar_t* name : {L"", L"-x", L".x", L"a/b", L"My Ledger"}) {
     t.Key(1);  // Ctrl-A: a fresh form
-    Fill(name, L"1.0.0a");
-    auto screen = t.Key(CTRL_T);
-    EXPECT_EQ(screen.Bells(), 1) << platform::To_UTF8(name);
+    Type(t, L"A ledger\n");
+    Type(t, name);
+    EXPECT_EQ(t.Key(LF).Bells(), 1) << platform::To_UTF8(name);
+    EXPECT_EQ(form.Current, 2);
+    EXPECT_EQ(form.Fields[2].Length, 0);
+    EXPECT_EQ(form.Fields[2].Text, std::wstring(78, L' '));
+    Type(t, name);
+    EXPECT_EQ(t.Key(CTRL_T).Bells(), 1) << platform::To_UTF8(name);
     EXPECT_EQ(t.manager->Page(), Page_Enum::NEW_PROJECT_PAGE);
+    EXPECT_EQ(form.Fields[2].Length, 0);
   }
   EXPECT_EQ(t.agency.app.Projects.Projects.size(), 1u);
 }
@@ -170,7 +221,7 @@ TEST_F(New_Project_Test, FieldsHold78CharactersAndAnEmptyLibraryAddsNothing) {
   auto screen = t.Key(L'b');
   EXPECT_EQ(screen.Bells(), 1);
   EXPECT_EQ(t.agency.app.New_Project_Form.Fields[1].Length, 78);
-  Type(t, L"\n\n1.0.0a\n\n");  // to the Library field
+  Type(t, L"\nLedger\n1.0.0a\n\n");  // to the Library field
   t.Key(LF);
   EXPECT_EQ(t.agency.app.Draft_Project->Component_Count(), 0);
   Type(t, L"Io\n");
@@ -231,22 +282,48 @@ TEST_F(New_Project_Test, TheNameRuleDecidesWhatIsMadeAndEveryMadeNameReadsBack) 
   EXPECT_EQ(names, made);
 }
 
-// A version field that holds no version rings at its line feed and keeps the field current;
-// Ctrl-T refuses it the same way.
-TEST_F(New_Project_Test, AVersionThatIsNoVersionStaysInItsField) {
+// A version that is no version (no release letter) rings at its line feed, is emptied and
+// stays the one typed: "1.0.0" then "1.0.0a" makes the project 1.0.0a.
+TEST_F(New_Project_Test, ARefusedVersionIsEmptiedAndTypedAgain) {
+  const auto& form = t.agency.app.New_Project_Form;
   Type(t, L"A ledger\nLedger\n");
   for (const wchar_t* refused : {L"1.0.0", L"x", L"1.0.0ab", L""}) {
     Type(t, refused);
-    EXPECT_EQ(t.Key(LF).Bells(), 1) << platform::To_UTF8(refused);
-    EXPECT_EQ(t.agency.app.New_Project_Form.Current, 3);
+    auto screen = t.Key(LF);
+    EXPECT_EQ(screen.Bells(), 1) << platform::To_UTF8(refused);
+    EXPECT_EQ(form.Current, 3);
+    EXPECT_EQ(form.Fields[3].Length, 0);
     EXPECT_EQ(t.Key(CTRL_T).Bells(), 1);
     EXPECT_EQ(t.manager->Page(), Page_Enum::NEW_PROJECT_PAGE);
-    for (std::size_t i = 0; i < std::wstring_view(refused).size(); ++i) t.Key(DEL);
   }
   Type(t, L"1.0.0a");
   EXPECT_EQ(t.Key(LF).Bells(), 0);
-  EXPECT_EQ(t.agency.app.New_Project_Form.Current, 4);
+  EXPECT_EQ(form.Current, 4);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.folder.Path()), {}), 3);  // .Ada, Archives, Projects.lst
+  Type(t, L"nobody\n");
+  t.Key(CTRL_T);
+  EXPECT_EQ(t.manager->Page(), Page_Enum::PROJECTS_PAGE);
+  EXPECT_TRUE(std::filesystem::is_directory(t.folder / "Ledger-1.0.0a"));
+  EXPECT_EQ(t.Names(t.agency.app.Projects), (std::vector<std::string>{"Ledger#1", "#0"}));
+}
+
+// Ctrl-T on a field not yet entered refuses it the same way and brings the typing back to it;
+// the fields after it keep their texts.
+TEST_F(New_Project_Test, CtrlTEmptiesTheRefusedFieldAndTypesItAgain) {
+  const auto& form = t.agency.app.New_Project_Form;
+  Type(t, L"A ledger\nLedger\n1.0.0a\nnobody\n");
+  ASSERT_EQ(form.Current, 5);
+  auto& version = t.agency.app.New_Project_Form.Fields[3];  // as if typed and never entered
+  version.Text.replace(0, 5, L"1.0.0");
+  version.Length = 5;
+  EXPECT_EQ(t.Key(CTRL_T).Bells(), 1);
+  EXPECT_EQ(form.Current, 3);
+  EXPECT_EQ(form.Fields[3].Length, 0);
+  EXPECT_EQ(platform::To_Latin1(form.Fields[4].Text.substr(0, 6)), "nobody");
+  Type(t, L"2.0.0b");
+  t.Key(CTRL_T);
+  EXPECT_EQ(t.manager->Page(), Page_Enum::PROJECTS_PAGE);
+  EXPECT_EQ(Read(t.folder / "Ledger-2.0.0b/Copyright"), "nobody\n");
 }
 
 // A tar that fails (here: no template) rings, leaves no directory and no journal, and writes
@@ -480,6 +557,23 @@ TEST_F(Session_Test, WithoutAPrefixTheDateRuleKeepsTheVersionAndTheCopyFailsQuie
   EXPECT_FALSE(ok);
   EXPECT_EQ(t.Names(t.agency.app.Projects), (std::vector<std::string>{"Ledger#1", "#0"}));
   EXPECT_EQ(Read(t.folder / "Projects.lst"), list);
+}
+
+// A copy that fails undoes the new entry; the projects page keeps its chosen line: back there,
+// Enter opens the project again.
+TEST_F(Session_Test, AFailedCopyLeavesTheProjectsPageItsChosenLine) {
+  path = commands_test::Stub_Editor(t.folder);
+  platform::Save_File(t.folder / "bin/cp", "#!/bin/sh\nexit 1\n");
+  ::chmod((t.folder / "bin/cp").c_str(), 0755);
+  Open("1.2.3a", false, false);
+  EXPECT_EQ(Session(Start::CONSOLE_UPGRADE, "Led"), "");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(t.Names(t.agency.app.Projects), (std::vector<std::string>{"Ledger#1", "#0"}));
+  t.Key(CTRL_R);
+  ASSERT_EQ(t.manager->Page(), Page_Enum::PROJECTS_PAGE);
+  EXPECT_EQ(t.agency.app.Projects_Cursor, t.agency.app.Projects.Projects.front());
+  t.Key(LF);
+  EXPECT_EQ(t.manager->Page(), Page_Enum::PROJECT_PAGE);
 }
 
 // A version whose tree exists already is refused before anything is rewritten, copied, listed
