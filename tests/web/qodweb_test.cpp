@@ -419,7 +419,7 @@ TEST_F(Qodweb_Test, Payment_Shows_The_Invoice_Entry_By_Entry) {
     EXPECT_TRUE(Has_Line(page, "Product : NIMBHOST :=  212.02 € ; <br>"));
     EXPECT_EQ(page.find("NULL_ITEM"), std::string::npos);
     EXPECT_TRUE(Has_Line(page, "Facture N°  42<br>"));
-    EXPECT_TRUE(Has_Line(page, "Selon le taux de taxe sur la valeur ajouté, à  20% <br>"));
+    EXPECT_TRUE(Has_Line(page, "Selon le taux de taxe sur la valeur ajouté, à  10% <br>"));
     EXPECT_TRUE(Has_Line(page, "Total TVA :  42.41 € ; <br>"));
     EXPECT_EQ(Lines(page).back(), "</html>");
   }

@@ -468,7 +468,7 @@ void Payment_Step(Page& p, const Web::Cgi::Request& r, const Settings& s) {
           p("Product : " + platform::Image(item) + " := " + amount.Image() + " € ; <br>");
       });
   p("Facture N° " + platform::Image(static_cast<std::int64_t>(transaction)) + "<br>");
-  p("Selon le taux de taxe sur la valeur ajouté, à  20% <br>");
+  p("Selon le taux de taxe sur la valeur ajouté, à  10% <br>");
   p("Total HT  : " + reply.HT.Image() + " € ; <br>");
   p("Total TVA : " + reply.TVA.Image() + " € ; <br>");
   p("Total TTC : " + reply.TTC.Image() + " €.");
