@@ -17,8 +17,10 @@
 #   figures  the qodweb program orders and pays each product alone and the three together:
 #          the totals its order page and its invoice page show are the outvoice booked in
 #          "charged.txt", HT + TVA = TTC there, and the balance holds their sums.
-#   last_number  the counter at 2,147,483,646: one order gets the last number, the next ones
-#          are priced without a number and the console says so once; the numbered one is paid.
+#   last_number  the counter at 2,147,483,645: a NIMBHOST order without a stock is numbered,
+#          its payment is not booked and the console says so; a NIMBTRADE order gets the last
+#          number, the next ones are priced without a number and the console says so once; the
+#          one numbered last is paid.
 # Usage: web_servers_test.sh SCENARIO path/to/main path/to/web_servers_client [path/to/qodweb]
 set -u
 scenario=$1
@@ -250,10 +252,19 @@ case $scenario in
     quit_from_shell
     ;;
   last_number)
-    printf '\xfe\xff\xff\x7f' > "$work/q.servers.transaction_count"
-    nimbtrade_stock > "$work/hardstock.txt"
+    printf '\xfd\xff\xff\x7f' > "$work/q.servers.transaction_count"
+    nimbtrade_stock > "$work/hardstock.txt"  # no stock of NIMBHOST
     start_main "${site_env[@]}"
     wait_until "port 1970" listening
+    answer=$("$client" order "$work/qod-account.txt" NIMBHOST)
+    [[ $answer == "priced HT 212.02 TVA 21.20 TTC 233.22, transaction 2147483646" ]] || fail "NIMBHOST order: $answer"
+    # Its payment cannot be booked: no reply, nothing booked, the console names it and why.
+    answer=$("$client" pay "$work/qod-account.txt" 2147483646)
+    [[ $answer == "not paid" ]] || fail "payment without a stock: $answer"
+    wait_until "the line of the payment not booked" \
+      said_holds "Payment 2147483646 not booked: no hardware stock NIMBHOST"
+    [[ ! -s $work/charged.txt ]] || fail "booked without a stock: $(cat "$work/charged.txt")"
+    said_holds "NIMBHOST :  212.02 euro" && fail "the slot line of a payment not booked"
     answer=$("$client" order "$work/qod-account.txt" NIMBTRADE)
     [[ $answer == "priced HT 78.70 TVA 7.87 TTC 86.57, transaction 2147483647" ]] || fail "first order: $answer"
     for item in NIMBHOST NIMBTRADE; do
