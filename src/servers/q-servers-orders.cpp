@@ -28,11 +28,14 @@ void Price_Items(const Qod::PROGRAM_ARRAY& Programs, Qod::COMMAND_RECORD& Order)
 }
 
 void Compute_Totals(Qod::COMMAND_RECORD& Order) {
-  for (const PRICE_TYPE& p : Order.Prices)
-    Order.Total_HT = PRICE_TYPE::From_Count(Order.Total_HT.Count() + p.Count());
-  for (const PRICE_TYPE& p : Order.Prices)
-    Order.Total_TVA = PRICE_TYPE::From_Count(Order.Total_TVA.Count() + 10 * (p.Count() / 100));
-  Order.Total_TTC = PRICE_TYPE::From_Count(Order.Total_HT.Count() + Order.Total_TVA.Count());
+  // Worked out once in hundredths: what the customer is shown is what is booked, and HT + TVA
+  // is TTC to the cent everywhere.
+  std::int64_t ht = 0;
+  for (const PRICE_TYPE& p : Order.Prices) ht += p.Cents();
+  const std::int64_t tva = (ht + 5) / 10;
+  Order.Total_HT = PRICE_TYPE::From_Cents(ht);
+  Order.Total_TVA = PRICE_TYPE::From_Cents(tva);
+  Order.Total_TTC = PRICE_TYPE::From_Cents(ht + tva);
 }
 
 std::int32_t Development_Weight(const Qod::SOLUTION_MODEL_TYPE& Model) {
@@ -144,7 +147,18 @@ bool Order_Book_Task::Remove_Where(const std::function<bool(const Qod::CLIENT_RE
 }
 
 std::int32_t Order_Book_Task::Stored_Count() const {
-  const std::int32_t stored = counter_.Get();
+  // Exactly one 4-byte image, as the voice counters: any other size is damage, not a number.
+  const std::optional<std::string> bytes = platform::Read_File_If_Exists(counter_.Path());
+  if (!bytes) return 0;
+  if (bytes->size() != 4) {
+    const std::string message = std::string(Transaction_Count_File) + ": " +
+                                std::to_string(bytes->size()) + " bytes, 4 expected";
+    if (bytes->size() < 4) throw platform::End_Error(message);
+    throw platform::Constraint_Error(message);
+  }
+  platform::Memory_Source source(*bytes);
+  platform::Binary_Reader reader(source);
+  const std::int32_t stored = reader.Get_I32();
   if (stored < 0)
     throw platform::Constraint_Error(std::string(Transaction_Count_File) + ": negative counter " +
                                      std::to_string(stored));
@@ -179,7 +193,14 @@ New_Command_Result Order_Book_Task::Number_Order(Qod::CLIENT_RECORD& Client,
   const std::int32_t last = own_block ? book_.Transaction_Count
                                       : std::max(book_.Transaction_Count, stored);
   constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
-  if (last == highest) PLATFORM_RAISE(platform::Constraint_Error);
+  if (last == highest) {
+    // No number is left: orders are still priced, and those numbered can still be paid.
+    if (!last_given_said_ && output_)
+      output_("Order book: the last transaction number (" + std::to_string(highest) +
+              ") has been given; orders are no longer numbered\n");
+    last_given_said_ = true;
+    return {};
+  }
   const std::int32_t n = last + 1;
   if (!own_block || n > reserved_) {
     const std::int32_t top = n + std::min(Transaction_Block - 1, highest - n);

@@ -26,9 +26,11 @@ namespace Q::Servers::Orders {
 // no literal, NULL_ITEM or a literal that is no product add nothing.
 void Price_Items(const Qod::PROGRAM_ARRAY& Programs, Qod::COMMAND_RECORD& Order);
 
-// Total_HT += each slot, Total_TVA += 10 x (slot div 100) for each slot, in slot order, then
-// Total_TTC := Total_HT + Total_TVA: a 10 % VAT on each slot cut down to a multiple of 100
-// smalls. Constraint_Error when a partial sum leaves the money range.
+// The order's one set of figures, in whole hundredths: HT is the sum of the slots as their
+// lines show them (each to the nearest hundredth), TVA 10 % of that HT to the nearest
+// hundredth (halves up), TTC = HT + TVA. Each total is stored as the amount nearest to its
+// hundredths, so that the reply, the page and the booked outvoice (Cents()) all carry these
+// three figures. Constraint_Error when a total leaves the money range.
 void Compute_Totals(Qod::COMMAND_RECORD& Order);
 
 // W = 1 + position of Formule + position of Method + True elements of Context + True
@@ -45,7 +47,7 @@ void Write_Priced_Reply(platform::Binary_Writer& Out, const Qod::COMMAND_RECORD&
 std::vector<std::string> Slot_Lines(const Qod::COMMAND_RECORD& Order);
 
 // The file, in the folder `main` started in, holding the highest transaction number that may
-// have been given (its 4-byte image, as the voice counters). The book takes the numbers by
+// have been given (exactly its 4-byte image, as the voice counters). The book takes the numbers by
 // blocks: it writes the top of a block before giving its first number and gives the rest
 // from memory, so that a busy server writes and syncs the file once every Transaction_Block
 // orders; the unused rest of a block is skipped at the next start.
@@ -81,7 +83,8 @@ class Order_Book_Task : public platform::Task {
   // n is one above the higher of the last given in this run and the file, and a new block
   // from n is written first. When the counter file cannot be read, or written when it must
   // be, the order gets no number: nothing changes, the answer is (False, 0) and Output is told
-  // (at most a line a second). Constraint_Error once the number 2_147_483_647 has been given.
+  // (at most a line a second). Once the number 2_147_483_647 has been given, every order is
+  // answered (False, 0) and Output is told once.
   platform::Entry<New_Command_Result(Qod::CLIENT_RECORD*, Qod::COMMAND_RECORD*,
                                      Qod::FACTURE_RECORD*)>
       New_Command{*this};
@@ -101,8 +104,9 @@ class Order_Book_Task : public platform::Task {
   // 8: ends the thread.
   platform::Entry<void()> Halt{*this};
   // Raises the counter file to Highest_Logged_Transaction when that is higher, and answers
-  // the counter. Called once at start-up; taken before any other waiting call. Its Io_Error
-  // (a log or counter that cannot be read or written) reaches the caller and ends the thread.
+  // the counter. Called once at start-up; taken before any other waiting call. Its error (a
+  // damaged counter, a log or counter that cannot be read or written) reaches the caller and
+  // ends the thread.
   platform::Entry<std::int32_t()> Raise_Count{*this};
 
   using Output_Function = std::function<void(std::string_view)>;
@@ -117,7 +121,8 @@ class Order_Book_Task : public platform::Task {
  private:
   void Body();
   bool Remove_Where(const std::function<bool(const Qod::CLIENT_RECORD&)>& Match);
-  // The counter on file; a negative one is damage (Constraint_Error).
+  // The counter on file (0 when there is none); a file other than one 4-byte image, or a
+  // negative value, is damage (End_Error, Constraint_Error), named in the message.
   std::int32_t Stored_Count() const;
   New_Command_Result Number_Order(Qod::CLIENT_RECORD& Client, Qod::COMMAND_RECORD& Command,
                                   Qod::FACTURE_RECORD& Facture);
@@ -128,6 +133,7 @@ class Order_Book_Task : public platform::Task {
   platform::Persistent<std::int32_t> counter_;
   std::int32_t reserved_ = 0;  // the top of the block this book last wrote; 0: none
   std::size_t unnumbered_ = 0;  // orders refused since the last line
+  bool last_given_said_ = false;
   std::optional<std::chrono::steady_clock::time_point> unnumbered_said_;
   mutable std::mutex book_mutex_;  // only for Book(); the thread alone changes the book
   ORDER_BOOK_RECORD book_;

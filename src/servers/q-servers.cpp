@@ -148,15 +148,23 @@ bool Books_Open(const Settings& Config) {
 void Book_Payment(const Qod::FACTURE_RECORD& Facture) {
   Q::Balance::Money_Guard guard;
   Q::Accountant::OUTVOICE_RECORD outvoice = Q::Accountant::Null_Outvoice();
-  outvoice.Total_HT = Q::Balance::Amount::From_Count(Facture.Total_HT.Hundredths());
-  outvoice.Total_TVA = Q::Balance::Amount::From_Count(Facture.Total_TVA.Hundredths());
-  outvoice.Total_TTC = Q::Balance::Amount::From_Count(Facture.Total_TTC.Hundredths());
+  // The very hundredths the customer was shown and paid.
+  outvoice.Total_HT = Q::Balance::Amount::From_Count(Facture.Total_HT.Cents());
+  outvoice.Total_TVA = Q::Balance::Amount::From_Count(Facture.Total_TVA.Cents());
+  outvoice.Total_TTC = Q::Balance::Amount::From_Count(Facture.Total_TTC.Cents());
   std::vector<std::wstring> items;
   for (std::size_t s = 0; s < Facture.Prices.size(); ++s) {
     if (Facture.Prices[s].Count() == 0) continue;
     const auto item = platform::Val<Qod::Id_Range>(static_cast<long long>(Qod::First_Product + s));
     items.push_back(Qod::Fixed(platform::From_Latin1(platform::Image(item)), 32));
+    // The refusals a user can mend are named as such on the console.
+    if (!Nimb::Stocks_Manager::Is_Stock(Nimb::Stocks_Manager::Hard_Stocks(), items.back()))
+      throw platform::Constraint_Error("no hardware stock " + platform::Image(item));
   }
+  const auto& books = Q::Accountant::Accountant();
+  if (books.Outvoice_Count >= books.Max_Voices)
+    throw platform::Constraint_Error("the outvoice table is full (" +
+                                     std::to_string(books.Max_Voices) + " outvoices)");
   Q::Accountant::Book_And_File_Payment(outvoice, Q::Balance::Folder() / "charged.txt",
                                        Q::Accountant::Accountant(), items);
 }
@@ -174,18 +182,30 @@ void Cmd(Session_Stream& S, platform::Binary_Reader& In, Orders::Order_Book_Task
 void Paiement(Session_Stream& S, platform::Binary_Reader& In, const Settings& Config,
               Orders::Order_Book_Task& Book) {
   // The order log is never created here: without it the payment ends at once.
-  if (!Clients::Append_Order_Log(Config.Folder, {L"Paiement: "})) return;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(Config.Folder / "cmd.txt", error)) return;
   const std::int32_t id = In.Get_I32();
   if (id < 0) return;
-  if (!Clients::Append_Order_Log(Config.Folder, {Transaction_Line(id)})) return;
+  // Both lines in one write: no other session's "Transaction No" line can come between the
+  // payment's header and the number the client sent, which the start-up must not count.
+  if (!Clients::Append_Order_Log(Config.Folder, {L"Paiement: ", Transaction_Line(id)})) return;
   const auto facture = Book.Find_Facture.Call(id);
   if (!facture) return;
-  if (!Books_Open(Config)) return;
-  for (const auto& line : Orders::Slot_Lines(*facture)) Say(Config, line);
+  const std::string not_booked = "Payment " + std::to_string(id) + " not booked: ";
+  if (!Books_Open(Config)) {
+    Say(Config, not_booked + "the servers are halting");
+    return;
+  }
   // The priced reply tells the customer the order is paid: it goes out only once the booking
-  // is on file. A payment that cannot be booked raises here and gets no reply, as an unknown
-  // number gets none.
-  Book_Payment(*facture);
+  // is on file. A payment that cannot be booked gets no reply, as an unknown number gets
+  // none, and the console says why; its slot lines are shown only once it is booked.
+  try {
+    Book_Payment(*facture);
+  } catch (const std::exception& failure) {
+    Say(Config, not_booked + (*failure.what() != '\0' ? failure.what() : "booking refused"));
+    throw;
+  }
+  for (const auto& line : Orders::Slot_Lines(*facture)) Say(Config, line);
   Send_Priced_Reply(S, *facture);
 }
 

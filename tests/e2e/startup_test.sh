@@ -41,6 +41,7 @@ printf '\x00' > "$good/q.balance.created"
 for counter in invoice_num outvoice_num main_invoice_num main_outvoice_num; do
   printf '\x03\0\0\0' > "$good/q.balance.$counter"
 done
+printf '\x40\0\0\0' > "$good/q.servers.transaction_count"  # the order book's block of 64
 voices() {
   local i
   for i in 1 2 3; do
@@ -150,6 +151,7 @@ grow_file() {
 folder_file() { rm -f "$1"; mkdir "$1"; }
 loop_file() { rm -f "$1"; ln -s "$(basename "$1")" "$1"; }  # a link to itself
 lock_file() { chmod 000 "$1"; }
+eight_file() { printf '\0\0\0\0\0\0\0\x80' > "$1"; }  # 2^63 in 8 bytes, as a 64-bit counter
 
 # ---- One row: a copy of the good folder, one file damaged, `main` started in it.
 rows=0
@@ -259,6 +261,7 @@ table=(
   "q.balance.created      refused refused refused"
   "q.balance.invoice_num  refused refused refused"
   "q.balance.outvoice_num refused refused refused"
+  "q.servers.transaction_count refused refused refused"
   "q-books.journal        drops   drops   refused"
   "billed.txt             refused refused refused"
   "charged.txt            refused refused refused"
@@ -281,6 +284,9 @@ for line in "${table[@]}"; do
   run_row "$file" folder refused
   run_row "$file" lock refused
 done
+
+# A counter of 8 bytes is refused, not read as its first 4.
+run_row q.servers.transaction_count eight refused
 
 # The catalogue, read first, as a link to itself: named as a loop, not as a missing file.
 run_row main_game.txt loop refused

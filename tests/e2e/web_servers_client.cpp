@@ -24,8 +24,12 @@
 //                             trying again while the server closes the connection unanswered,
 //                             for at most SECONDS; prints "answered after S.SSS s, N products,
 //                             B bytes" or fails.
-//   pay ACCOUNT_FILE NUMBER   one PAIEMENT of the order NUMBER; prints "paid, total X" when
-//                             the priced reply comes, else "not paid".
+//   order ACCOUNT_FILE ITEM...
+//                             one CMD order of the program items ITEM (at most ten); prints
+//                             "priced HT X TVA Y TTC Z" and then ", transaction N" or ", no
+//                             transaction", or fails.
+//   pay ACCOUNT_FILE NUMBER   one PAIEMENT of the order NUMBER; prints "paid, total X, HT X
+//                             TVA Y TTC Z" when the priced reply comes, else "not paid".
 //   validation ACCOUNT_FILE PROGRAM CLIENT
 //                             one VALIDATION (program and client names in UTF-8); prints
 //                             "priced" and the transaction number when they come, else
@@ -338,6 +342,33 @@ int Products(double seconds) {
   return 1;
 }
 
+// The three totals of a reply as a page shows them.
+std::string Totals(const Qodweb::Client::Price_Reply& reply) {
+  return "HT" + reply.HT.Image() + " TVA" + reply.TVA.Image() + " TTC" + reply.TTC.Image();
+}
+
+int Order(const std::string& account_file, const std::vector<std::string>& items) {
+  auto stream = Qodweb::Client::Connect_Main_Server(Settings(account_file));
+  if (!Qodweb::Client::Login_Main_Server(*stream, Settings(account_file))) {
+    std::cout << "login refused\n";
+    return 1;
+  }
+  Qod::ENREGISTREMENT_RECORD record = Registration(L"Ana");
+  for (std::size_t i = 0; i < record.Programs.size(); ++i)
+    record.Programs[i] = Qod::Fixed(i < items.size() ? items[i] : "NULL_ITEM", Qod::Program_Item_Width);
+  stream->Write(std::string(1, static_cast<char>(platform::Pos(Qod::command_enum::CMD))));
+  Qodweb::Client::Write_Order_Block(*stream, record);
+  platform::Binary_Reader in(*stream);
+  const auto reply = Qodweb::Client::Read_Price_Reply(in, /*guarded=*/false);
+  std::cout << "priced " << Totals(reply);
+  try {
+    std::cout << ", transaction " << Qodweb::Client::Read_Natural(in) << "\n";
+  } catch (const platform::End_Error&) {
+    std::cout << ", no transaction\n";
+  }
+  return 0;
+}
+
 int Pay(const std::string& account_file, std::int32_t number) {
   auto stream = Qodweb::Client::Connect_Main_Server(Settings(account_file));
   if (!Qodweb::Client::Login_Main_Server(*stream, Settings(account_file))) {
@@ -351,7 +382,7 @@ int Pay(const std::string& account_file, std::int32_t number) {
   platform::Binary_Reader in(*stream);
   try {
     const auto reply = Qodweb::Client::Read_Price_Reply(in, /*guarded=*/false);
-    std::cout << "paid, total" << reply.TTC.Image() << "\n";
+    std::cout << "paid, total" << reply.TTC.Image() << ", " << Totals(reply) << "\n";
   } catch (const platform::End_Error&) {
     std::cout << "not paid\n";
   }
@@ -404,6 +435,8 @@ int main(int argc, char** argv) {
     if (a.size() == 4 && a[0] == "products-hold") return Products_Hold(std::stoul(a[1]), a[2], a[3]);
     if (a.size() == 2 && a[0] == "products") return Products(std::stod(a[1]));
     if (a.size() == 3 && a[0] == "pay") return Pay(a[1], std::stoi(a[2]));
+    if (a.size() >= 3 && a.size() <= 12 && a[0] == "order")
+      return Order(a[1], std::vector<std::string>(a.begin() + 2, a.end()));
     if (a.size() == 4 && a[0] == "validation") return Validation(a[1], a[2], a[3]);
   } catch (const std::exception& error) {
     std::cout << "error: " << error.what() << "\n";
@@ -412,6 +445,7 @@ int main(int argc, char** argv) {
   std::cerr << "usage: web_servers_client hold COUNT STATE_FILE | "
                "trickle COUNT PERIOD_MS STATE_FILE ACCOUNT_FILE | cmd ACCOUNT_FILE SECONDS [CLIENT] | "
                "products-hold COUNT STATE_FILE DRAIN_FILE | products SECONDS | "
-               "pay ACCOUNT_FILE NUMBER | validation ACCOUNT_FILE PROGRAM CLIENT\n";
+               "order ACCOUNT_FILE ITEM... | pay ACCOUNT_FILE NUMBER | "
+               "validation ACCOUNT_FILE PROGRAM CLIENT\n";
   return 2;
 }

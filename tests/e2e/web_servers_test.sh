@@ -18,11 +18,19 @@
 #   names  with the projects list in main's own folder: a validation named "calc" is listed;
 #          ones named "x y" and "é✓" write nothing anywhere, and `main` quits and starts again
 #          cleanly.
-# Usage: web_servers_test.sh SCENARIO path/to/main path/to/web_servers_client
+#   figures  the qodweb program orders and pays each product alone and the three together:
+#          the totals its order page and its invoice page show are the outvoice booked in
+#          "charged.txt", HT + TVA = TTC there, and the balance holds their sums.
+#   last_number  the counter at 2,147,483,645: a NIMBHOST order without a stock is numbered,
+#          its payment is not booked and the console says so; a NIMBTRADE order gets the last
+#          number, the next ones are priced without a number and the console says so once; the
+#          one numbered last is paid.
+# Usage: web_servers_test.sh SCENARIO path/to/main path/to/web_servers_client [path/to/qodweb]
 set -u
 scenario=$1
 program=$(realpath "$2")
 client=$(realpath "$3")
+qodweb=${4:+$(realpath "$4")}
 socket="pelora-servers-$$-$RANDOM"
 work=$(mktemp -d)
 source "$(dirname "$0")/tmux_lib.sh"
@@ -40,9 +48,11 @@ held_closed() { [[ $(held_state) == "open 600 closed $1" ]]; }
 held_open() { [[ $(held_state) == "open 600 closed "* ]]; }
 held_closed_of() { [[ $(held_state) == "open $1 closed $1" ]]; }
 # One 88-byte hardware stock record: number 1, "NIMBTRADE", quantity 5.0, no prices.
-nimbtrade_stock() {
-  local name=NIMBTRADE i c
-  printf 'NIMBSTCK\x01\x00\x00\x00'
+nimbtrade_stock() { stock_record 1 NIMBTRADE; }
+# stock_record NUMBER NAME: the same for another number (1 to 9) and name.
+stock_record() {
+  local name=$2 i c
+  printf "NIMBSTCK\\x0$1\\x00\\x00\\x00"
   for ((i = 0; i < 32; i++)); do
     c=${name:i:1}
     if [[ -n $c ]]; then printf '%s\x00' "$c"; else printf ' \x00'; fi
@@ -228,6 +238,90 @@ case $scenario in
     quit_from_shell
     [[ $(grep -c '^calc-0\.0\.0r ' "$work/Projects.lst") == 1 ]] && ! listed ||
       fail "Projects.lst after the second run: $(cat -A "$work/Projects.lst")"
+    ;;
+  figures)
+    { stock_record 1 NIMBRUNNER; stock_record 2 NIMBTRADE; stock_record 3 NIMBHOST; } > "$work/hardstock.txt"
+    start_main "${site_env[@]}"
+    wait_until "port 1970" listening
+    # One run of the order form: the page it writes for a form posted with BODY.
+    qodweb_page() {
+      printf '%s' "$1" | env -i PATH="$PATH" LANG=en_US.UTF-8 REQUEST_METHOD=POST \
+        CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH=${#1} \
+        PELORA_HOST=127.0.0.1 PELORA_MAIN_PORT=1970 PELORA_ACCOUNT_FILE="$work/qod-account.txt" \
+        PELORA_COOKIE_KEY_FILE="$work/no-cookie.key" PELORA_WEB_ROOT="$work/www/" "$qodweb"
+    }
+    # "HT TVA TTC" as a page shows them, and as the last outvoice of "charged.txt" holds them.
+    page_totals() { sed -nE 's/^Total (HT|TVA|TTC) *: +([0-9.]+) €.*$/\2/p' | tr '\n' ' '; }
+    booked_totals() { tail -n 7 "$work/charged.txt" | sed -n 3,5p | tr -d ' ' | tr '\n' ' '; }
+    cents() { awk -v a="$1" 'BEGIN { printf "%d", a * 100 + 0.5 }'; }
+    # ITEMS | HT TVA TTC: 10 % of the whole HT, to the cent.
+    table=(
+      "nimbrunner|177.76 17.78 195.54 "
+      "nimbtrade|78.70 7.87 86.57 "
+      "nimbhost|212.02 21.20 233.22 "
+      "nimbrunner nimbtrade nimbhost|468.48 46.85 515.33 "
+    )
+    sum_ttc=0 sum_tva=0 voices=0
+    for line in "${table[@]}"; do
+      items=${line%%|*} expected=${line#*|}
+      body="name=Ana&email=ana%40example.org&address=1+rue+du+Port&phone=0102030405"
+      for item in $items; do body+="&$item=$item"; done
+      qodweb_page "$body" > "$work/order.html"
+      id=$(grep -oE 'name="Id_Transaction" id="Id_Transaction" value="[0-9]+"' "$work/order.html" | grep -oE '[0-9]+')
+      [[ -n $id ]] || { fail "$items: no transaction number: $(tail -n 5 "$work/order.html")"; continue; }
+      ordered=$(page_totals < "$work/order.html")
+      qodweb_page "Id_Transaction=$id" > "$work/invoice.html"
+      grep -qxF "Selon le taux de taxe sur la valeur ajouté, à  10% <br>" "$work/invoice.html" ||
+        fail "$items: the invoice page's rate line"
+      invoiced=$(page_totals < "$work/invoice.html")
+      voices=$((voices + 1))
+      [[ $(grep -c . "$work/charged.txt" 2>/dev/null) == $((7 * voices)) ]] ||
+        { fail "$items: charged.txt holds no outvoice $voices"; continue; }
+      booked=$(booked_totals)
+      echo "$items: order page [$ordered] invoice page [$invoiced] booked [$booked]"
+      [[ $ordered == "$expected" ]] || fail "$items: order page [$ordered], expected [$expected]"
+      [[ $invoiced == "$expected" ]] || fail "$items: invoice page [$invoiced], expected [$expected]"
+      [[ $booked == "$expected" ]] || fail "$items: booked [$booked], expected [$expected]"
+      read -r ht tva ttc <<<"$booked"
+      (($(cents "$ht") + $(cents "$tva") == $(cents "$ttc"))) || fail "$items: HT + TVA is not TTC in charged.txt"
+      sum_ttc=$((sum_ttc + $(cents "$ttc"))) sum_tva=$((sum_tva + $(cents "$tva")))
+    done
+    # The balance: receivable and collected VAT, hundredths in 8 bytes each after Available.
+    read -r receivable collected < <(od -An -t d8 -j 8 -N 16 "$work/q.balance.balance" | tr -s ' ' | sed 's/^ //')
+    [[ $receivable == "$sum_ttc" && $collected == "$sum_tva" ]] ||
+      fail "balance receivable $receivable, VAT $collected; the outvoices sum $sum_ttc, $sum_tva"
+    said_holds "NIMBHOST :  212.02 euro" || fail "no slot line of the payments on the console"
+    quit_from_shell
+    ;;
+  last_number)
+    printf '\xfd\xff\xff\x7f' > "$work/q.servers.transaction_count"
+    nimbtrade_stock > "$work/hardstock.txt"  # no stock of NIMBHOST
+    start_main "${site_env[@]}"
+    wait_until "port 1970" listening
+    answer=$("$client" order "$work/qod-account.txt" NIMBHOST)
+    [[ $answer == "priced HT 212.02 TVA 21.20 TTC 233.22, transaction 2147483646" ]] || fail "NIMBHOST order: $answer"
+    # Its payment cannot be booked: no reply, nothing booked, the console names it and why.
+    answer=$("$client" pay "$work/qod-account.txt" 2147483646)
+    [[ $answer == "not paid" ]] || fail "payment without a stock: $answer"
+    wait_until "the line of the payment not booked" \
+      said_holds "Payment 2147483646 not booked: no hardware stock NIMBHOST"
+    [[ ! -s $work/charged.txt ]] || fail "booked without a stock: $(cat "$work/charged.txt")"
+    said_holds "NIMBHOST :  212.02 euro" && fail "the slot line of a payment not booked"
+    answer=$("$client" order "$work/qod-account.txt" NIMBTRADE)
+    [[ $answer == "priced HT 78.70 TVA 7.87 TTC 86.57, transaction 2147483647" ]] || fail "first order: $answer"
+    for item in NIMBHOST NIMBTRADE; do
+      answer=$("$client" order "$work/qod-account.txt" "$item")
+      [[ $answer == "priced HT "*", no transaction" ]] || fail "order of $item after the last number: $answer"
+    done
+    last_line="Order book: the last transaction number (2147483647) has been given; orders are no longer numbered"
+    wait_until "the line about the last number" said_holds "$last_line"
+    (($(said | grep -cF -- "$last_line") == 1)) || fail "the last number told $(said | grep -cF -- "$last_line") times"
+    answer=$("$client" pay "$work/qod-account.txt" 2147483647)
+    [[ $answer == "paid, total 86.57, HT 78.70 TVA 7.87 TTC 86.57" ]] || fail "payment of 2147483647: $answer"
+    [[ $(grep -c . "$work/charged.txt") == 7 ]] || fail "outvoices: $(cat "$work/charged.txt")"
+    [[ $(od -An -tx1 "$work/q.servers.transaction_count" | tr -d ' ') == ffffff7f ]] ||
+      fail "counter $(od -An -tx1 "$work/q.servers.transaction_count")"
+    quit_from_shell
     ;;
   *) echo "unknown scenario $scenario"; exit 2 ;;
 esac

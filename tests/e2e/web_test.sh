@@ -281,8 +281,13 @@ case $scenario in
     [[ -n $id ]] || { fail "no transaction number for the second order"; exit 1; }
     get -X POST -d "Id_Transaction=$id" "$base/cgi-bin/qodweb" > /dev/null
     body_has "Facture N°  $id<br>" || { fail "invoice number"; tail -12 "$work/body"; screen | grep -v '^ *$' | tail -15; }
-    body_has "Selon le taux de taxe sur la valeur ajouté, à  20% <br>" || fail "invoice rate line"
+    body_has "Selon le taux de taxe sur la valeur ajouté, à  10% <br>" || fail "invoice rate line"
     body_has "Product : NIMBTRADE :=  78.70 € ; <br>" || fail "invoice price line"
+    # The invoice shown is the outvoice booked, to the cent.
+    body_has "Total HT  :  78.70 € ; <br>" && body_has "Total TVA :  7.87 € ; <br>" &&
+      body_has "Total TTC :  86.57 €." || fail "invoice totals: $(grep '^Total' "$work/body")"
+    [[ $(tail -n 7 "$work/agency/charged.txt" | sed -n 3,5p | tr '\n' '/') == " 78.70/ 7.87/ 86.57/" ]] ||
+      fail "outvoice booked: $(tail -n 7 "$work/agency/charged.txt" | tr '\n' '/')"
     ;;
   chromium)
     browser=$(command -v chromium-headless-shell || command -v chromium)

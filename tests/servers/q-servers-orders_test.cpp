@@ -49,36 +49,80 @@ Qod::PROGRAM_ARRAY Items(std::vector<std::string> named) {
   return items;
 }
 
+// An order's figures are one set in whole hundredths: HT the sum of its lines as shown, TVA
+// 10 % of that HT to the cent, TTC their sum; each total's image and booked hundredths agree.
 TEST(Order_Pricing, TotalsOfTheDesignedOrders) {
   struct Case {
     std::vector<std::string> items;
-    std::int64_t ht, tva, ttc;
+    const char *ht, *tva, *ttc;
     int pairs;
   };
   const Case cases[] = {
-      {{"NIMBRUNNER", "NIMBHOST"}, 49'891, 4'980, 54'871, 2},
-      {{"NIMBTRADE"}, 10'073, 1'000, 11'073, 1},
-      {{"NIMBTRADE", "nimbtrade  "}, 10'073, 1'000, 11'073, 1},  // priced once
-      {{"PHONE", "nimbhost", "nothing at all"}, 27'138, 2'710, 29'848, 1},
-      {{}, 0, 0, 0, 0},
+      {{"NIMBRUNNER"}, " 177.76", " 17.78", " 195.54", 1},
+      {{"NIMBTRADE"}, " 78.70", " 7.87", " 86.57", 1},
+      {{"NIMBHOST"}, " 212.02", " 21.20", " 233.22", 1},
+      {{"NIMBRUNNER", "NIMBHOST"}, " 389.78", " 38.98", " 428.76", 2},
+      {{"NIMBRUNNER", "NIMBTRADE", "NIMBHOST"}, " 468.48", " 46.85", " 515.33", 3},
+      {{"NIMBTRADE", "nimbtrade  "}, " 78.70", " 7.87", " 86.57", 1},  // priced once
+      {{"PHONE", "nimbhost", "nothing at all"}, " 212.02", " 21.20", " 233.22", 1},
+      {{}, " 0.00", " 0.00", " 0.00", 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.items.empty() ? "none" : c.items[0]);
+    SCOPED_TRACE(c.items.empty() ? "none" : c.items[0] + (c.items.size() > 1 ? "..." : ""));
     Qod::COMMAND_RECORD order;
     Price_Items(Items(c.items), order);
     Compute_Totals(order);
-    EXPECT_EQ(order.Total_HT.Count(), c.ht);
-    EXPECT_EQ(order.Total_TVA.Count(), c.tva);
-    EXPECT_EQ(order.Total_TTC.Count(), c.ttc);
+    EXPECT_EQ(order.Total_HT.Image(), c.ht);
+    EXPECT_EQ(order.Total_TVA.Image(), c.tva);
+    EXPECT_EQ(order.Total_TTC.Image(), c.ttc);
+    EXPECT_EQ(order.Total_HT.Cents() + order.Total_TVA.Cents(), order.Total_TTC.Cents());
+    std::int64_t lines = 0;
+    for (const auto& p : order.Prices) lines += p.Cents();
+    EXPECT_EQ(order.Total_HT.Cents(), lines);
     EXPECT_EQ(static_cast<int>(Slot_Lines(order).size()), c.pairs);
   }
   Qod::COMMAND_RECORD order;
   Price_Items(Items({"NIMBTRADE"}), order);
   Compute_Totals(order);
-  EXPECT_EQ(order.Total_HT.Hundredths(), 7'869);  // booked as 78.69
-  EXPECT_EQ(order.Total_TVA.Hundredths(), 781);
-  EXPECT_EQ(order.Total_TTC.Hundredths(), 8'650);
+  // The smalls nearest to the cents; the slot keeps the unit price.
+  EXPECT_EQ(order.Total_HT.Count(), 10'074);
+  EXPECT_EQ(order.Total_TVA.Count(), 1'007);
+  EXPECT_EQ(order.Total_TTC.Count(), 11'081);
+  EXPECT_EQ(order.Prices[1].Count(), 10'073);
   EXPECT_EQ(Slot_Lines(order), std::vector<std::string>{"NIMBTRADE :  78.70 euro"});
+}
+
+// Halves of a cent of VAT go up; a total beyond the money range is refused.
+TEST(Order_Pricing, VatRoundingAndRange) {
+  struct Case {
+    std::int64_t ht_smalls;
+    const char *tva, *ttc;
+  };
+  const Case cases[] = {
+      {64, " 0.05", " 0.55"},        // 0.50: 0.05 exactly
+      {32, " 0.03", " 0.28"},        // 0.25: 0.025 goes up
+      {19, " 0.02", " 0.17"},        // 0.1484375 shows 0.15: 0.015 goes up
+      {128, " 0.10", " 1.10"},
+      {1, " 0.00", " 0.01"},         // 0.0078125 shows 0.01
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ht_smalls);
+    Qod::COMMAND_RECORD order;
+    order.Prices[3] = PRICE_TYPE::From_Count(c.ht_smalls);
+    Compute_Totals(order);
+    EXPECT_EQ(order.Total_TVA.Image(), c.tva);
+    EXPECT_EQ(order.Total_TTC.Image(), c.ttc);
+  }
+  Qod::COMMAND_RECORD order;
+  order.Prices[3] = PRICE_TYPE::From_Count(PRICE_TYPE::Last_Count);
+  EXPECT_THROW(Compute_Totals(order), platform::Constraint_Error);  // its TTC is out of range
+  Qod::COMMAND_RECORD largest;
+  largest.Prices[3] = PRICE_TYPE::From_Cents(4'545'454'544);
+  Compute_Totals(largest);
+  EXPECT_EQ(largest.Total_TTC.Image(), " 49999999.98");
+  largest = Qod::COMMAND_RECORD();
+  largest.Prices[3] = PRICE_TYPE::From_Cents(4'545'454'545);  // TTC 50_000_000.00
+  EXPECT_THROW(Compute_Totals(largest), platform::Constraint_Error);
 }
 
 TEST(Order_Pricing, PricedReplyBytes) {
@@ -89,7 +133,7 @@ TEST(Order_Pricing, PricedReplyBytes) {
   Write_Priced_Reply(out, order);
   EXPECT_EQ(Hex(out.Bytes()),
             "02 00 00 00 04 E1 58 00 00 00 00 00 00 06 02 6A 00 00 00 00 00 00 "
-            "E3 C2 00 00 00 00 00 00 74 13 00 00 00 00 00 00 57 D6 00 00 00 00 00 00");
+            "E4 C2 00 00 00 00 00 00 7D 13 00 00 00 00 00 00 61 D6 00 00 00 00 00 00");
 }
 
 TEST(Order_Pricing, DevelopmentPriceByWeight) {
@@ -374,6 +418,77 @@ TEST(Order_Book_Counter, ACounterSetBackDuringTheRunIsNotFollowed) {
   platform::Save_File(folder() / Transaction_Count_File, Image(1));
   EXPECT_EQ(Order(book).Id, 4);
   EXPECT_EQ(Counter_Bytes(folder()), Image(3 + Transaction_Block));
+}
+
+}  // namespace
+
+namespace {
+
+// A counter file that is not one 4-byte image of a number not below 0 is damage: the raise at
+// start-up refuses it by name and changes nothing; 2^63 in 8 bytes never reads as 0.
+TEST(Order_Book_Counter, ADamagedCounterIsRefusedByName) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"8 bytes of 2^63", std::string("\0\0\0\0\0\0\0\x80", 8), "8 bytes, 4 expected"},
+      {"8 bytes of 1", std::string("\x01\0\0\0\0\0\0\0", 8), "8 bytes, 4 expected"},
+      {"cut short", std::string("\x05\0", 2), "2 bytes, 4 expected"},
+      {"empty", std::string(), "0 bytes, 4 expected"},
+      {"negative", Image(-2), "negative counter -2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch_Folder folder;
+    platform::Save_File(folder() / Transaction_Count_File, c.bytes);
+    Order_Book_Task book(nullptr, folder());
+    try {
+      book.Raise_Count.Call();
+      ADD_FAILURE() << "the counter was taken";
+    } catch (const platform::Error& error) {
+      EXPECT_EQ(std::string(error.what()), std::string(Transaction_Count_File) + ": " + c.message);
+    }
+    EXPECT_EQ(Counter_Bytes(folder()), c.bytes);
+  }
+}
+
+// The last number given: the console says so once, later orders are priced but unnumbered,
+// and the book goes on serving, so that the numbered order is still found for its payment.
+TEST(Order_Book_Counter, AfterTheLastNumberOrdersGoUnnumbered) {
+  constexpr std::int32_t last = 2'147'483'647;
+  Scratch_Folder folder;
+  platform::Save_File(folder() / Transaction_Count_File, Image(last - 1));
+  std::mutex mutex;
+  std::vector<std::string> said;
+  Order_Book_Task book(
+      [&](std::string_view line) {
+        std::lock_guard lock(mutex);
+        said.emplace_back(line);
+      },
+      folder());
+  EXPECT_EQ(book.Raise_Count.Call(), last - 1);
+  const auto numbered = Order(book);
+  EXPECT_TRUE(numbered.Accepted);
+  EXPECT_EQ(numbered.Id, last);
+  EXPECT_EQ(Counter_Bytes(folder()), Image(last));
+  for (int i = 0; i < 3; ++i) {
+    const auto refused = Order(book);
+    EXPECT_FALSE(refused.Accepted);
+    EXPECT_EQ(refused.Id, 0);
+  }
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(said, std::vector<std::string>{
+                        "Order book: the last transaction number (2147483647) has been given; "
+                        "orders are no longer numbered\n"});
+  }
+  const auto facture = book.Find_Facture.Call(last);
+  ASSERT_TRUE(facture.has_value());
+  EXPECT_EQ(facture->Id, last);
+  EXPECT_EQ(book.Book().Factures.size(), 1u);
+  EXPECT_EQ(Counter_Bytes(folder()), Image(last));
 }
 
 }  // namespace

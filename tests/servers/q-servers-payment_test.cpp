@@ -76,7 +76,8 @@ class Books_Unwritable final : public platform::File_System {
  public:
   explicit Books_Unwritable(platform::File_System& real) : real_(real) {}
   std::unique_ptr<platform::Output_File> Open(const fs::path& path, bool append) override {
-    if (path.filename() != "cmd.txt") throw platform::Io_Error("no space left: " + path.string());
+    if (path.filename() != "cmd.txt")
+      throw platform::Io_Error(path.filename().string() + ": No space left on device");
     return real_.Open(path, append);
   }
   void Rename(const fs::path& from, const fs::path& to) override { real_.Rename(from, to); }
@@ -150,10 +151,11 @@ class Payment_Test : public money_test::Money_Test {
   std::string said_;
 };
 
-// The priced reply of the NIMBTRADE order: one pair (5, 10_073 smalls), then its totals.
+// The priced reply of the NIMBTRADE order: one pair (5, 10_073 smalls), then its totals
+// 78.70, 7.87 and 86.57 (10_074, 1_007 and 11_081 smalls, the nearest to those hundredths).
 const std::string Priced_Reply =
-    "01 01 00 00 00 05 59 27 00 00 00 00 00 00 59 27 00 00 00 00 00 00 "
-    "E8 03 00 00 00 00 00 00 41 2B 00 00 00 00 00 00";
+    "01 01 00 00 00 05 59 27 00 00 00 00 00 00 5A 27 00 00 00 00 00 00 "
+    "EF 03 00 00 00 00 00 00 49 2B 00 00 00 00 00 00";
 
 TEST_F(Payment_Test, ThePricedReplyFollowsTheBookingOnFile) {
   Add_Stock(L"NIMBTRADE", 4);
@@ -166,36 +168,52 @@ TEST_F(Payment_Test, ThePricedReplyFollowsTheBookingOnFile) {
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], " 1");
   EXPECT_EQ(lines[1], " 707");
-  EXPECT_EQ(lines[4], " 86.50");
+  // The books hold what the customer was shown and paid.
+  EXPECT_EQ(lines[2], " 78.70");
+  EXPECT_EQ(lines[3], " 7.87");
+  EXPECT_EQ(lines[4], " 86.57");
+  EXPECT_EQ(Q::Balance::Balance.Receivable, money_test::A("86.57"));
+  EXPECT_EQ(Q::Balance::Balance.TVA_Collected, money_test::A("7.87"));
   EXPECT_EQ(Hex("q.balance.outvoice_num"), "01000000");
   Q::Balance::Money_Guard money;
   EXPECT_EQ(Accountant().Outvoice_Count, 1);
   EXPECT_FLOAT_EQ(Stocks::Hard_Stocks().Stocks(1).Quantity, 3.0f);
   std::lock_guard lock(said_mutex_);
   EXPECT_EQ(said_, "NIMBTRADE :  78.70 euro\n");
+  // The payment's two lines went to the order log together.
+  EXPECT_EQ(Read("cmd.txt"), "Paiement: \nTransaction No " + std::to_string(order_id) + "\n");
 }
 
 TEST_F(Payment_Test, APaymentThatCannotBeBookedGetsNoReplyAndChangesNoBooks) {
   struct Case {
     const char* name;
     std::function<void(Payment_Test&)> set_up;
+    const char* said;  // the console's line after "Payment N not booked: "; none: no line
     bool unknown = false;  // pays a number that the order book does not hold
   };
   const Case cases[] = {
-      {"unknown number", [](Payment_Test& t) { t.Add_Stock(L"NIMBTRADE", 4); }, true},
+      {"unknown number", [](Payment_Test& t) { t.Add_Stock(L"NIMBTRADE", 4); }, nullptr, true},
       {"full outvoice table",
        [](Payment_Test& t) {
          t.Add_Stock(L"NIMBTRADE", 4);
          Q::Balance::Money_Guard money;
          Q::Balance::Commit_Outvoice_Num(Q::Accountant::Max_Voices);
          Accountant().Outvoice_Count = Q::Accountant::Max_Voices;
-       }},
-      {"missing stock", [](Payment_Test& t) { t.Add_Stock(L"NIMBHOST", 4); }},
-      {"books unwritable", [](Payment_Test& t) { t.Add_Stock(L"NIMBTRADE", 4); }},
+       },
+       "the outvoice table is full (8092 outvoices)"},
+      {"missing stock", [](Payment_Test& t) { t.Add_Stock(L"NIMBHOST", 4); },
+       "no hardware stock NIMBTRADE"},
+      // The disk full under the books: the first file the booking writes fails.
+      {"books unwritable", [](Payment_Test& t) { t.Add_Stock(L"NIMBTRADE", 4); },
+       "q-books.journal: No space left on device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Clear();
+    {
+      std::lock_guard lock(said_mutex_);
+      said_.clear();
+    }
     Q::Balance::Set_Folder(folder_path);
     for (const char* file : {"charged.txt", "hardstock.txt", "q.balance.outvoice_num"})
       fs::remove(folder / file);
@@ -221,6 +239,12 @@ TEST_F(Payment_Test, APaymentThatCannotBeBookedGetsNoReplyAndChangesNoBooks) {
                                             ? Q::Accountant::Max_Voices
                                             : 0);
     EXPECT_EQ(Q::Balance::Balance.Receivable, Q::Balance::Amount());
+    // One line naming the transaction and why; no slot line of a payment not booked.
+    std::lock_guard lock(said_mutex_);
+    if (c.said == nullptr)
+      EXPECT_EQ(said_, "");
+    else
+      EXPECT_EQ(said_, "Payment " + std::to_string(order_id) + " not booked: " + c.said + "\n");
   }
 }
 
@@ -248,6 +272,9 @@ TEST_F(Payment_Test, APaymentWaitsForTheBooksAndEndsUnansweredWhenTheServersHalt
   session.join();
   EXPECT_EQ(Bytes_Hex(client.Answer()), "01");
   EXPECT_EQ(Books_On_File(), before);
+  std::lock_guard lock(said_mutex_);
+  EXPECT_EQ(said_, "NIMBTRADE :  78.70 euro\nPayment " + std::to_string(order_id) +
+                       " not booked: the servers are halting\n");
 }
 
 }  // namespace

@@ -416,24 +416,28 @@ TEST_F(Qodweb_Test, Payment_Shows_The_Invoice_Entry_By_Entry) {
     ASSERT_EQ(server.Sessions(1).size(), 1u);
     EXPECT_EQ(server.Sessions()[0].code, 3);
     EXPECT_EQ(server.Sessions()[0].number, Le32(42));
+    EXPECT_TRUE(Has_Line(page, "Votre paiement est accepté."));
     EXPECT_TRUE(Has_Line(page, "Product : NIMBHOST :=  212.02 € ; <br>"));
     EXPECT_EQ(page.find("NULL_ITEM"), std::string::npos);
     EXPECT_TRUE(Has_Line(page, "Facture N°  42<br>"));
-    EXPECT_TRUE(Has_Line(page, "Selon le taux de taxe sur la valeur ajouté, à  20% <br>"));
+    EXPECT_TRUE(Has_Line(page, "Selon le taux de taxe sur la valeur ajouté, à  10% <br>"));
     EXPECT_TRUE(Has_Line(page, "Total TVA :  42.41 € ; <br>"));
     EXPECT_EQ(Lines(page).back(), "</html>");
   }
   {
-    // Above the price range is no guarded entry here: the page stops before it.
+    // Above the price range is no guarded entry here: the page stops before it, and a
+    // payment whose answer is not whole is not said to be accepted.
     Main_Server server(true, Reply({{6, 128}, {5, 6'400'000'000ULL}}, 1, 1, 1));
     const std::string page = Page(Make_Request({{"Id_Transaction", "1"}}), server.Port());
-    EXPECT_EQ(Lines(page).back(), "Product : NIMBHOST :=  1.00 € ; <br>");
+    EXPECT_EQ(Lines(page).back(), "<h2>Validation</h2>");
   }
   {
-    // Unknown number: no reply at all.
+    // Unknown number, or a payment the server could not book: no reply at all, and no word
+    // of acceptance.
     Main_Server server(true, "");
-    EXPECT_EQ(Lines(Page(Make_Request({{"Id_Transaction", "5"}}), server.Port())).back(),
-              "<h3>Programmes(s) commandé(s)</h3>");
+    const std::string page = Page(Make_Request({{"Id_Transaction", "5"}}), server.Port());
+    EXPECT_EQ(Lines(page).back(), "<h2>Validation</h2>");
+    EXPECT_EQ(page.find("accepté"), std::string::npos);
   }
   {
     // "-1": nothing is sent after the request code.

@@ -457,18 +457,23 @@ void Payment_Step(Page& p, const Web::Cgi::Request& r, const Settings& s) {
   card.Sign = Move(Raw_Value(r, "Sign"), 3);
   p.Lines({"<head>", "<meta charset=\"UTF-8\">", "<title>Validation</title>", "</head>",
            "<body background=\"/images/spectre.jpg\">", "<table align=\"center\" width=\"66%\">",
-           "<tr><td>", "<table align=\"left\" width=\"100%\">", "<tr><td>", "<h2>Validation</h2>",
-           "Votre paiement est accepté.", "Voici votre facture afin de faire valoir vos droits.",
-           "<h3>Programmes(s) commandé(s)</h3>"});
+           "<tr><td>", "<table align=\"left\" width=\"100%\">", "<tr><td>", "<h2>Validation</h2>"});
   p.Flush();
+  // The server answers a payment only once it is booked: the page says it is accepted only
+  // when the whole answer came.
   platform::Binary_Reader in(*stream);
+  std::vector<std::pair<Id_Range, Qod::PRICE_TYPE>> entries;
   const Client::Price_Reply reply =
       Client::Read_Price_Reply(in, /*guarded=*/false, [&](Id_Range item, Qod::PRICE_TYPE amount) {
-        if (amount.Count() != 0)
-          p("Product : " + platform::Image(item) + " := " + amount.Image() + " € ; <br>");
+        entries.emplace_back(item, amount);
       });
+  p.Lines({"Votre paiement est accepté.", "Voici votre facture afin de faire valoir vos droits.",
+           "<h3>Programmes(s) commandé(s)</h3>"});
+  for (const auto& [item, amount] : entries)
+    if (amount.Count() != 0)
+      p("Product : " + platform::Image(item) + " := " + amount.Image() + " € ; <br>");
   p("Facture N° " + platform::Image(static_cast<std::int64_t>(transaction)) + "<br>");
-  p("Selon le taux de taxe sur la valeur ajouté, à  20% <br>");
+  p("Selon le taux de taxe sur la valeur ajouté, à  10% <br>");
   p("Total HT  : " + reply.HT.Image() + " € ; <br>");
   p("Total TVA : " + reply.TVA.Image() + " € ; <br>");
   p("Total TTC : " + reply.TTC.Image() + " €.");

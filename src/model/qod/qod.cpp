@@ -14,8 +14,15 @@ PRICE_TYPE PRICE_TYPE::From_Count(std::int64_t smalls) {
   return p;
 }
 
+PRICE_TYPE PRICE_TYPE::From_Cents(std::int64_t cents) {
+  if (cents < 0 || cents > Last_Count) PLATFORM_RAISE(platform::Constraint_Error);
+  // Within half a small of cents x 1.28: the amount is off by less than 0.4 hundredth, so
+  // it shows, and converts back to, the same hundredths.
+  return From_Count((cents * 128 + 50) / 100);
+}
+
 std::string PRICE_TYPE::Image() const {
-  const std::int64_t hundredths = (smalls_ * 100 + 64) / 128;  // nearest, halves up
+  const std::int64_t hundredths = Cents();
   std::string cents = std::to_string(hundredths % 100);
   if (cents.size() < 2) cents.insert(0, "0");
   return " " + std::to_string(hundredths / 100) + "." + cents;

@@ -45,9 +45,14 @@ class PRICE_TYPE {
   constexpr PRICE_TYPE() = default;
   static PRICE_TYPE From_Count(std::int64_t smalls);
   std::int64_t Count() const { return smalls_; }
+  // The count of smalls nearest to `cents` hundredths (Constraint_Error out of range): the
+  // amount whose image and Cents() are exactly `cents`.
+  static PRICE_TYPE From_Cents(std::int64_t cents);
   // Two decimals, rounded to the nearest hundredth (halves up), a leading blank: 22_753
   // smalls show as " 177.76".
   std::string Image() const;
+  // The hundredths the image shows: nearest, halves up; 22_753 smalls give 17_776.
+  std::int64_t Cents() const { return (smalls_ * 100 + 64) / 128; }
   // Truncated hundredths: (smalls x 25) div 32; 22_753 smalls give 17_775.
   std::int64_t Hundredths() const { return smalls_ * 25 / 32; }
   friend bool operator==(PRICE_TYPE, PRICE_TYPE) = default;

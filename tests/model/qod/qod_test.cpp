@@ -46,6 +46,25 @@ TEST(Qod_Images, PriceBytesAndImage) {
                platform::Constraint_Error);
 }
 
+// Whole hundredths and amounts go both ways: every hundredth comes back from its nearest count
+// of smalls, which shows it; the conversion of a count rounds halves up.
+TEST(Qod_Images, CentsBothWays) {
+  EXPECT_EQ(PRICE_TYPE::From_Count(22'753).Cents(), 17'776);
+  EXPECT_EQ(PRICE_TYPE::From_Count(10'073).Cents(), 7'870);
+  EXPECT_EQ(PRICE_TYPE::From_Count(1).Cents(), 1);   // 0.0078125
+  EXPECT_EQ(PRICE_TYPE::From_Count(64).Cents(), 50);
+  EXPECT_EQ(PRICE_TYPE::From_Count(16).Cents(), 13);  // 0.125: the half goes up
+  for (std::int64_t cents = 0; cents < 20'000; ++cents) {
+    const PRICE_TYPE p = PRICE_TYPE::From_Cents(cents);
+    ASSERT_EQ(p.Cents(), cents);
+    ASSERT_EQ(p.Image(), " " + std::to_string(cents / 100) + "." +
+                             (cents % 100 < 10 ? "0" : "") + std::to_string(cents % 100));
+  }
+  EXPECT_EQ(PRICE_TYPE::From_Cents(4'999'999'999).Cents(), 4'999'999'999);
+  EXPECT_THROW(PRICE_TYPE::From_Cents(5'000'000'000), platform::Constraint_Error);
+  EXPECT_THROW(PRICE_TYPE::From_Cents(-1), platform::Constraint_Error);
+}
+
 TEST(Qod_Images, CommandFieldsAtTheirOffsets) {
   COMMAND_RECORD order;
   order.Name = Fixed(L"Ana", Name_Width);

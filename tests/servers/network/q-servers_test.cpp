@@ -165,7 +165,7 @@ TEST_F(Servers_Test, CmdAnswersThePricedLinesAndTheNumber) {
       Q::Servers::Main_Port, Login() + Code(1) + Contact_Block({"NIMBRUNNER", "NIMBHOST"}));
   EXPECT_EQ(Hex(answer),
             "01 02 00 00 00 04 E1 58 00 00 00 00 00 00 06 02 6A 00 00 00 00 00 00 "
-            "E3 C2 00 00 00 00 00 00 74 13 00 00 00 00 00 00 57 D6 00 00 00 00 00 00 "
+            "E4 C2 00 00 00 00 00 00 7D 13 00 00 00 00 00 00 61 D6 00 00 00 00 00 00 "
             "01 00 00 00");
   // An Email of 47 characters ends the session: nothing after the login answer, nothing booked.
   EXPECT_EQ(Hex(Exchange(Q::Servers::Main_Port,
@@ -255,7 +255,10 @@ TEST_F(Servers_Test, ThirtyTwoClientsAtOnceOrderThenPay) {
   EXPECT_EQ(voice_numbers.size(), 32u);
   EXPECT_EQ(lines[0], L" 1");
   EXPECT_EQ(lines[1], L" 707");  // a paid order is a sale
-  EXPECT_EQ(lines[2], L" 389.77");  // 49_891 smalls: (49_891 x 25) div 32 hundredths
+  // 177.76 + 212.02 as the customer was shown them, 10 % of that, and their sum.
+  EXPECT_EQ(lines[2], L" 389.78");
+  EXPECT_EQ(lines[3], L" 38.98");
+  EXPECT_EQ(lines[4], L" 428.76");
   {
     Q::Balance::Money_Guard guard;
     EXPECT_EQ(Q::Balance::Outvoice_Num, 32);
@@ -381,7 +384,7 @@ TEST_F(Servers_Test, ValidationMakesTheProjectAndRegistersTheOrderAgain) {
             "Gestion-0.0.0r  0.00000000000000E+00\n");
   const std::string log = platform::Read_File(folder_ / "cmd.txt");
   EXPECT_THAT(log, testing::HasSubstr("NEW CLIENT"));
-  EXPECT_TRUE(log.ends_with("total TTC  :  35286.51 euro \nTransaction No 2\n")) << log;
+  EXPECT_TRUE(log.ends_with("total TTC  :  35286.57 euro \nTransaction No 2\n")) << log;
   tree_.With_Lock([](Q::Object_Trees::OBJECT_TREE_RECORD& t) {
     EXPECT_EQ(t.Root->Data.Children.Element(2)->Data.Children.Length(), 1);
   });
