@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # The shop as a newcomer sets it up, run as root (scripts/install-site.sh installs as root).
 # Scenarios:
-#   shop    from a fresh ~/pelora made by scripts/run.sh (its tools stood in for, as in
-#           newcomer_test.sh): the order model's source and item count seeded; the site
-#           installed by install-site.sh into a scratch tree and served by a private apache2 on
-#           a free loopback port; a second run.sh start writes its pages where that site serves;
-#           the starting capital and a NIMBTRADE purchase in MONEYBOX; a MANAGER project
-#           published from WOPR (the item count, the source's enumeration and price line, the
-#           catalogue); Lumerin lists it; a visitor orders NIMBTRADE through Qodweb and pays;
-#           the paid page's totals are the outvoice's in "charged.txt". A later run.sh leaves the
-#           rewritten source alone.
+#   shop         from a fresh ~/pelora made by scripts/run.sh (its tools stood in for, as in
+#                newcomer_test.sh): the order model's source and item count seeded; the
+#                README's catalogue line; the site installed by install-site.sh into a scratch
+#                tree and served by a private apache2 on a free loopback port; a second run.sh
+#                start writes its pages where that site serves; the starting capital and a
+#                NIMBTRADE purchase in MONEYBOX; a MANAGER project published from WOPR (the item
+#                count, the source's enumeration and price line, the catalogue); Lumerin lists
+#                it; a visitor orders NIMBTRADE through Qodweb and pays; the paid page's totals
+#                are the outvoice's in "charged.txt". A later run.sh leaves the rewritten source
+#                and count alone.
 #   site_readme  the commands of the README's "The web site" section, run as written in a fresh
-#           copy of the repository with stand-in package tools (dpkg-query, apt-get, sudo), a
-#           cmake that puts the built programs in place, a2enmod & co. that record, and a `main`
-#           that records where it would write: the site set of packages is asked for, the site
-#           is installed, and the next run.sh start writes where the site serves.
+#                copy of the repository with stand-in package tools (dpkg-query, apt-get, sudo),
+#                a cmake that puts the built programs in place, a2enmod & co. that record, and
+#                a `main` that records where it would write: the site set of packages is asked
+#                for, the site is installed, and the next run.sh start writes where it serves.
 # Usage: newcomer_shop_test.sh SCENARIO SOURCE_ROOT path/to/main path/to/dialog-weights
 #          path/to/porteval path/to/qodweb path/to/lumerin
 set -u
@@ -297,8 +298,8 @@ check_readme() {
   mkdir -p "$clone"
   if git -C "$source_root" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
     (cd "$source_root" && git ls-files -z --cached --others --exclude-standard |
-      xargs -0 -I{} sh -c 'test -e "{}" && printf "%s\0" "{}"' | tar --null -T - -cf -) |
-      tar -xf - -C "$clone"
+      while IFS= read -r -d '' f; do [[ -e $f ]] && printf '%s\0' "$f"; done |
+      tar --null -T - -cf -) | tar -xf - -C "$clone"
   else
     (cd "$source_root" && tar --exclude=./build -cf - .) | tar -xf - -C "$clone"
   fi

@@ -8,8 +8,8 @@
 #               reaches the shell, keeps the dialog page under ~/pelora, makes the project
 #               template when its maker is there (and a project from it), quits from the
 #               ORGANIZER as the README says, and leaves no process behind; it asks for the
-#               run set of packages alone and makes an empty "cmd.txt"; run.sh -h prints
-#               main's help and ends.
+#               run set of packages alone, makes an empty "cmd.txt" and seeds the order model's
+#               source with its item count; run.sh -h prints main's help and ends.
 # Usage: newcomer_test.sh SCENARIO README path/to/main [path/to/dialog-weights]
 set -u
 scenario=$1
