@@ -12,9 +12,9 @@ set_name=${1:-test}
 run_packages=(build-essential cmake ninja-build pkg-config
               libcurl4-openssl-dev libssl-dev libasio-dev libutfcpp-dev
               make tar gzip locales tzdata)
-# The web programs' CGI library, the web server and its password tool (htpasswd), and openssl
-# for the site's cookie key.
-site_packages=(libcgicc-dev apache2 apache2-utils openssl)
+# The web programs' CGI library, the web server and its password tool (htpasswd), openssl for
+# the site's cookie key, and curl for the README's payment (and the web tests).
+site_packages=(libcgicc-dev apache2 apache2-utils openssl curl)
 # GoogleTest and Google Benchmark, the terminal and web tools the end-to-end tests drive, and
 # clang for the fuzz targets and the clang build.
 test_packages=(git libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -61,10 +61,11 @@ done
 extra=$(comm -23 <(echo "$run_set") <(echo "$test_set"))
 [[ -z $extra ]] || fail "the test set lacks run packages: $extra"
 # The site set: the run set, the CGI library the web programs link, the web server, its
-# password tool and openssl (the cookie key of scripts/install-site.sh); no test-only package.
+# password tool, openssl (the cookie key of scripts/install-site.sh) and curl (the README's
+# payment); no test-only package.
 extra=$(comm -23 <(echo "$run_set") <(echo "$site_set"))
 [[ -z $extra ]] || fail "the site set lacks run packages: $extra"
-for p in libcgicc-dev apache2 apache2-utils openssl; do
+for p in libcgicc-dev apache2 apache2-utils openssl curl; do
   grep -qx "$p" <<<"$site_set" || fail "the site set lacks $p"
 done
 for p in libgtest-dev libgmock-dev googletest libbenchmark-dev tmux lynx chromium-headless-shell \

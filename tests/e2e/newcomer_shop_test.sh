@@ -267,6 +267,7 @@ check_shop() {
   local id
   id=$(grep -oE 'name="Id_Transaction" id="Id_Transaction" value="[0-9]+"' "$work/body" | grep -oE '[0-9]+"$' | tr -d '"')
   [[ -n $id ]] || { fail "no transaction number"; tail -20 "$work/body"; exit 1; }
+  [[ $id == 1 ]] || fail "the first order of a new folder is number $id"
   [[ $(get -X POST -d "Id_Transaction=$id" "$base/cgi-bin/qodweb") == 200 ]] || fail "payment status"
   grep -qxF "Votre paiement est accepté." "$work/body" || fail "payment not accepted: $(tail -5 "$work/body")"
   grep -qxF "Facture N°  $id<br>" "$work/body" || fail "invoice number"
@@ -362,7 +363,7 @@ STUB
 
   # The site set of packages was asked for.
   local p
-  for p in libcgicc-dev apache2 apache2-utils openssl; do
+  for p in libcgicc-dev apache2 apache2-utils openssl curl; do
     grep '^install ' "$work/apt.log" | grep -qw -- "$p" || fail "$p not asked for"
   done
   # The programs built in the clone's build tree and installed; the account in the site.
