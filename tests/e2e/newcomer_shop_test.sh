@@ -142,7 +142,14 @@ run_sh() {
 }
 web_root_of_main() { tr '\0' '\n' < "/proc/$main_pid/environ" | sed -n 's/^PELORA_WEB_ROOT=//p'; }
 quit_run() {
-  keys 1b 5b 32 31 7e  # F10
+  # A message an agent keeps until a key may take the first F10.
+  local try deadline
+  for try in 1 2 3; do
+    keys 1b 5b 32 31 7e  # F10
+    deadline=$((SECONDS + 5))
+    until screen_has 'Main menu' || ((SECONDS >= deadline)); do sleep 0.05; done
+    screen_has 'Main menu' && break
+  done
   wait_until "the main menu" screen_has 'Main menu'
   keys 1b 1b
   wait_until "the shell" screen_has '\$ *$'
