@@ -143,8 +143,8 @@ run_sh() {
 web_root_of_main() { tr '\0' '\n' < "/proc/$main_pid/environ" | sed -n 's/^PELORA_WEB_ROOT=//p'; }
 quit_run() {
   # A message an agent keeps until a key may take the first F10.
-  local try deadline
-  for try in 1 2 3; do
+  local deadline
+  for _ in 1 2 3; do
     keys 1b 5b 32 31 7e  # F10
     deadline=$((SECONDS + 5))
     until screen_has 'Main menu' || ((SECONDS >= deadline)); do sleep 0.05; done
