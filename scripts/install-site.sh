@@ -15,9 +15,16 @@ STATE_DIR=${STATE_DIR:-/var/lib/pelora}
 CONF_DIR=${CONF_DIR:-/etc/pelora}
 SITE_HOST=${SITE_HOST:-$(hostname)}
 PAYMENT_LINE=${PAYMENT_LINE:-Vous pouvez régler le total par virement sur le compte du vendeur indiqué sur la facture.<br>}
+GATE_PAGE=${GATE_PAGE:-/etc/skel/gate.html}
+# scripts/run.sh reads the web root from the enabled configuration.
+SITE_CONF=${SITE_CONF:-/etc/apache2/conf-available/pelora.conf}
 
 [[ $(id -u) -eq 0 ]] || { echo "install-site: run as root" >&2; exit 1; }
 [[ -s $agency/qod-account.txt ]] || { echo "install-site: no $agency/qod-account.txt" >&2; exit 1; }
+for program in porteval qodweb lumerin; do
+  [[ -x $build/web/$program/$program ]] ||
+    { echo "install-site: no $build/web/$program/$program: build the web programs first" >&2; exit 1; }
+done
 
 install -d -m 0755 "$CGI_DIR"
 for program in porteval qodweb lumerin; do
@@ -35,16 +42,16 @@ chown www-data:www-data "$CONF_DIR/cookie.key"
 chmod 0400 "$CONF_DIR/cookie.key"
 install -o root -g www-data -m 0640 "$agency/qod-account.txt" "$CONF_DIR/qod-account.txt"
 
-install -m 0644 "$source_dir/web/site/gate.html" /etc/skel/gate.html
+install -D -m 0644 "$source_dir/web/site/gate.html" "$GATE_PAGE"
 # Porteval creates the user directories in the web root.
 install -d "$WEB_ROOT"
 chgrp www-data "$WEB_ROOT"
 chmod g+w "$WEB_ROOT"
 
 "$source_dir/web/site/fill-site.sh" "$source_dir/web/site/pelora-site.conf.in" \
-  /etc/apache2/conf-available/pelora.conf \
+  "$SITE_CONF" \
   CGI_DIR="$CGI_DIR" WEB_ROOT="$WEB_ROOT" HOST="$SITE_HOST" MAIN_PORT=1970 PRODUCTS_PORT=1988 \
-  USERS_FILE="$STATE_DIR/.users" GATE_PAGE=/etc/skel/gate.html HTPASSWD=/usr/bin/htpasswd \
+  USERS_FILE="$STATE_DIR/.users" GATE_PAGE="$GATE_PAGE" HTPASSWD=/usr/bin/htpasswd \
   ACCOUNT_FILE="$CONF_DIR/qod-account.txt" COOKIE_KEY_FILE="$CONF_DIR/cookie.key" \
   PAYMENT_LINE="$PAYMENT_LINE" READ_TIMEOUT=60
 
@@ -54,3 +61,4 @@ a2enconf -q pelora >/dev/null
 apache2ctl configtest
 if pidof apache2 >/dev/null; then apache2ctl graceful; else apache2ctl start; fi
 echo "Pelora site installed: http://$SITE_HOST/cgi-bin/porteval"
+echo "main writes its pages in $WEB_ROOT/ when started by scripts/run.sh"

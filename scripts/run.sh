@@ -25,10 +25,34 @@ mkdir -p "$work/data"
 [ -e "$work/data/samples_set.txt" ] || : > "$work/data/samples_set.txt"
 [ -e "$work/ixaran.wgt2" ] || "$build/tools/dialog-weights/dialog-weights" "$work/ixaran.wgt2"
 
-# The pages `main` writes stay in the user's folder, not the machine's web root, unless set.
+# The order model's source that WOPR's publishing rewrites, under the program's own version,
+# with the item count that goes with it (the three built-in items): made once, never over
+# the user's own.
+version=$("$build/src/main/main" -v 2>/dev/null | grep -xE '[0-9]+\.[0-9]+\.[0-9]+[a-z]' || true)
+if [ -n "$version" ]; then
+  source_file=$work/main-$version/src/lib/qod.ads
+  if [ ! -e "$source_file" ] && [ ! -L "$source_file" ]; then
+    mkdir -p "$(dirname "$source_file")"
+    cp "$root/web/site/qod.ads" "$source_file.new"
+    mv -f "$source_file.new" "$source_file"
+    [ -e "$work/qod.shared.id_count" ] || printf '\003\000\000\000' > "$work/qod.shared.id_count"
+  fi
+fi
+
+# The pages `main` writes go where the installed site serves them (the web root of its
+# configuration, when it is enabled); without a site they stay in the user's folder, not the
+# machine's web root. A value set by the user wins.
 if [ -z "${PELORA_WEB_ROOT:-}" ]; then
-  export PELORA_WEB_ROOT=$work/www/
-  mkdir -p "$PELORA_WEB_ROOT"
+  site_conf=${PELORA_SITE_CONF:-/etc/apache2/conf-enabled/pelora.conf}
+  served=""
+  [ -r "$site_conf" ] &&
+    served=$(sed -n 's/^SetEnv PELORA_WEB_ROOT "\(.*\)"$/\1/p' "$site_conf" | head -n 1)
+  if [ -n "$served" ] && [ -d "$served" ]; then
+    export PELORA_WEB_ROOT=$served
+  else
+    export PELORA_WEB_ROOT=$work/www/
+    mkdir -p "$PELORA_WEB_ROOT"
+  fi
 fi
 if [ -z "${PELORA_DIALOG_PAGE:-}" ]; then
   export PELORA_DIALOG_PAGE=$work/www/dialog.html

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The two sets of packages of scripts/install-deps.sh, with stand-in package tools (dpkg-query
-# reads a list of installed packages, apt-get and sudo record their calls): the run set holds
-# what building `main` needs and no package that only the tests, benchmarks, web programs or
-# the clang build use; the test set holds both; nothing already installed is asked for again.
+# The three sets of packages of scripts/install-deps.sh, with stand-in package tools
+# (dpkg-query reads a list of installed packages, apt-get and sudo record their calls): the run
+# set holds what building `main` needs and no package that only the tests, benchmarks, web
+# programs or the clang build use; the site set adds what the web programs and their site need,
+# and nothing the tests alone use; the test set holds them all; nothing already installed is
+# asked for again.
 # Usage: install_sets_test.sh path/to/scripts/install-deps.sh
 set -u
 script=$(realpath "$1")
@@ -42,6 +44,7 @@ asked() {
 }
 
 run_set=$(asked run)
+site_set=$(asked site)
 test_set=$(asked test)
 # What `main` and the first-weights tool need to build: compiler, cmake, ninja, and the
 # libraries they link (src/platform, src/lib/tovan).
@@ -57,6 +60,20 @@ for p in libgtest-dev libgmock-dev googletest libbenchmark-dev libcgicc-dev tmux
 done
 extra=$(comm -23 <(echo "$run_set") <(echo "$test_set"))
 [[ -z $extra ]] || fail "the test set lacks run packages: $extra"
+# The site set: the run set, the CGI library the web programs link, the web server, its
+# password tool, openssl (the cookie key of scripts/install-site.sh) and curl (the README's
+# payment); no test-only package.
+extra=$(comm -23 <(echo "$run_set") <(echo "$site_set"))
+[[ -z $extra ]] || fail "the site set lacks run packages: $extra"
+for p in libcgicc-dev apache2 apache2-utils openssl curl; do
+  grep -qx "$p" <<<"$site_set" || fail "the site set lacks $p"
+done
+for p in libgtest-dev libgmock-dev googletest libbenchmark-dev tmux lynx chromium-headless-shell \
+  clang libclang-rt-14-dev; do
+  grep -qx "$p" <<<"$site_set" && fail "the site set holds the test-only package $p"
+done
+extra=$(comm -23 <(echo "$site_set") <(echo "$test_set"))
+[[ -z $extra ]] || fail "the test set lacks site packages: $extra"
 
 # Installed already: not asked for again; nothing missing, apt-get is not called at all.
 echo "$run_set" > "$work/installed"
@@ -68,5 +85,6 @@ echo "$run_set" > "$work/installed"
 PATH="$work/bin:$PATH" bash "$script" everything >/dev/null 2>&1 && fail "an unknown set was taken"
 
 echo "run set: $(echo $run_set)"
+echo "site set adds: $(comm -13 <(echo "$run_set") <(echo "$site_set") | tr '\n' ' ')"
 ((failures == 0)) && echo "install sets: ok"
 ((failures == 0))

@@ -16,3 +16,15 @@ add_test(NAME e2e.install_sets
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_sets_test.sh
                  ${PROJECT_SOURCE_DIR}/scripts/install-deps.sh)
 set_tests_properties(e2e.install_sets PROPERTIES LABELS e2e TIMEOUT 60)
+# The shop from a fresh ~/pelora: publishing, the installed site under a private apache2, an
+# order paid; and the README's commands for the site, run as written with stand-in tools.
+foreach(scenario shop site_readme)
+  add_test(NAME e2e.newcomer_${scenario}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/newcomer_shop_test.sh ${scenario}
+                   ${PROJECT_SOURCE_DIR} ${PELORA_MAIN_PROGRAM} $<TARGET_FILE:dialog-weights>
+                   $<TARGET_FILE:porteval> $<TARGET_FILE:qodweb> $<TARGET_FILE:lumerin>)
+  set_tests_properties(e2e.newcomer_${scenario} PROPERTIES LABELS e2e TIMEOUT 420
+                       SKIP_RETURN_CODE 77)
+endforeach()
+# The shop scenario starts `main` (ports 1970 and 1988).
+set_tests_properties(e2e.newcomer_shop PROPERTIES RESOURCE_LOCK ports)

@@ -8,8 +8,8 @@
 #               reaches the shell, keeps the dialog page under ~/pelora, makes the project
 #               template when its maker is there (and a project from it), quits from the
 #               ORGANIZER as the README says, and leaves no process behind; it asks for the
-#               run set of packages alone and makes an empty "cmd.txt"; run.sh -h prints
-#               main's help and ends.
+#               run set of packages alone, makes an empty "cmd.txt" and seeds the order model's
+#               source with its item count; run.sh -h prints main's help and ends.
 # Usage: newcomer_test.sh SCENARIO README path/to/main [path/to/dialog-weights]
 set -u
 scenario=$1
@@ -152,6 +152,8 @@ make_repository() {
   repo=$work/repo
   mkdir -p "$repo/scripts" "$repo/build/src/main" "$repo/build/tools/dialog-weights" "$work/bin"
   cp "$source_root/scripts/run.sh" "$repo/scripts/run.sh"
+  mkdir -p "$repo/web"
+  cp -r "$source_root/web/site" "$repo/web/"
   if [[ -x $source_root/scripts/make-template.sh ]]; then
     cp "$source_root/scripts/make-template.sh" "$repo/scripts/"
     [[ -d $source_root/template ]] && cp -r "$source_root/template" "$repo/"
@@ -178,7 +180,7 @@ check_run() {
 
   rm -f "$work/status" "$work/said.log"
   on_tmux new-session -d -x 240 -y 67 -c "$home" \
-    "env -u PELORA_WEB_ROOT -u PELORA_DIALOG_PAGE -u PELORA_HOME TERM=linux HOME='$home' PATH='$work/bin:$PATH' sh -c 'read go; \"$repo/scripts/run.sh\" 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
+    "env -u PELORA_WEB_ROOT -u PELORA_DIALOG_PAGE -u PELORA_HOME PELORA_SITE_CONF='$work/no-site.conf' TERM=linux HOME='$home' PATH='$work/bin:$PATH' sh -c 'read go; \"$repo/scripts/run.sh\" 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
     || { echo "FAIL: tmux"; exit 1; }
   on_tmux set-option -g remain-on-exit on >/dev/null
   on_tmux pipe-pane -o "cat >> '$work/said.log'"
@@ -196,7 +198,8 @@ check_run() {
     fail "run.sh did not build main and dialog-weights: $(cat "$work/cmake.log")"
   grep -v -- '--build' "$work/cmake.log" | grep -qE -- '-S .* -B ' || fail "run.sh did not configure"
   grep -- '--build' "$work/cmake.log" | grep -qv -- '--target' && fail "run.sh built everything"
-  for f in main_game.txt data/glossary.txt data/samples_set.txt ixaran.wgt2; do
+  for f in main_game.txt data/glossary.txt data/samples_set.txt ixaran.wgt2 qod.shared.id_count \
+    "main-$("$program" -v 2>/dev/null | grep -xE '[0-9]+\.[0-9]+\.[0-9]+[a-z]')/src/lib/qod.ads"; do
     [[ -e $pelora/$f ]] || fail "~/pelora/$f not seeded"
   done
   [[ -f $pelora/cmd.txt && ! -s $pelora/cmd.txt ]] || fail "no empty cmd.txt in the new ~/pelora"
