@@ -302,13 +302,21 @@ TEST_F(Books_Journal_Test, ATornOrDamagedJournalIsDiscardedWithoutTouchingTheBoo
   c.Voice_Text = "voice";
   c.Files = {{"q.balance.balance", std::string("old"), "new"}, {"softstock.txt", {}, "s"}};
   const std::string bytes = Journal::Encode(c);
-  EXPECT_EQ(Journal::Decode(bytes), c);
-  for (std::size_t cut = 0; cut < bytes.size(); ++cut)
-    EXPECT_THROW(Journal::Decode(bytes.substr(0, cut)), platform::Constraint_Error) << cut;
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    std::string damaged = bytes;
-    damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
-    EXPECT_THROW(Journal::Decode(damaged), platform::Constraint_Error) << at;
+  EXPECT_EQ(bytes.substr(0, 8), "QBOOKS01");
+  // The second format: where each file was reached, recorded by the writer.
+  Journal::Commit reached = c;
+  reached.Files[0].Reached = Journal::Folder_Identity{0x0102030405060708ull, 42};
+  EXPECT_EQ(Journal::Encode(reached).substr(0, 8), "QBOOKS02");
+  for (const Journal::Commit& each : {c, reached}) {
+    const std::string all = Journal::Encode(each);
+    EXPECT_EQ(Journal::Decode(all), each);
+    for (std::size_t cut = 0; cut < all.size(); ++cut)
+      EXPECT_THROW(Journal::Decode(all.substr(0, cut)), platform::Constraint_Error) << cut;
+    for (std::size_t at = 0; at < all.size(); ++at) {
+      std::string damaged = all;
+      damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
+      EXPECT_THROW(Journal::Decode(damaged), platform::Constraint_Error) << at;
+    }
   }
   // A journal naming a path outside the money folder is refused, however well formed.
   Journal::Commit outside = c;
