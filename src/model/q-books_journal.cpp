@@ -1,5 +1,7 @@
 #include "model/q-books_journal.hpp"
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -13,7 +15,15 @@ namespace Q::Books_Journal {
 
 namespace {
 
+// The first format; the second adds where each changed file was reached.
 constexpr std::string_view Mark = "QBOOKS01";
+constexpr std::string_view Mark_Reached = "QBOOKS02";
+static_assert(Mark.size() == Mark_Reached.size());
+
+bool Known_Mark(std::string_view bytes) {
+  const std::string_view mark = bytes.substr(0, Mark.size());
+  return mark == Mark || mark == Mark_Reached;
+}
 
 std::uint64_t Checksum(std::string_view bytes) {
   std::uint64_t h = 14695981039346656037ull;  // FNV-1a
@@ -76,6 +86,58 @@ std::string Path_Below(std::string name) {
   return name;
 }
 
+std::optional<Folder_Identity> Identity_Of(const std::filesystem::path& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return Folder_Identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// What is wrong with a file the recovery may write, cut or remove: it must be a regular file
+// with one name (a link or a second name would carry the change to another file), or absent.
+std::string Wrong_Kind(const std::filesystem::path& path, const std::string& shown) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "";  // absent: made, if at all, by the recovery
+  if (S_ISLNK(st.st_mode)) return shown + " is a symbolic link";
+  if (!S_ISREG(st.st_mode)) return shown + " is not a regular file";
+  if (st.st_nlink != 1)
+    return shown + " has " + std::to_string(st.st_nlink) + " names (hard links)";
+  return "";
+}
+
+bool Inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  const std::filesystem::path rel = path.lexically_relative(folder);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+// True when the recovery may touch every file the journal names: each is a regular file with
+// one name (or absent), and its folder, links followed, lies within the money folder or is the
+// very folder the journal recorded when it was written (a project tree linked from elsewhere).
+// Otherwise `wrong` says what is wrong: the journal came with a folder from elsewhere, or a
+// file was linked since, and applying it would change files outside.
+bool Reachable(const std::filesystem::path& folder, const Commit& c, std::string& wrong) {
+  std::error_code ec;
+  const std::filesystem::path home = std::filesystem::canonical(folder, ec);
+  if (ec) {
+    wrong = "cannot resolve the folder: " + ec.message();
+    return false;
+  }
+  wrong = Wrong_Kind(folder / c.Voice_File, c.Voice_File);
+  if (!wrong.empty()) return false;
+  for (const File_Change& f : c.Files) {
+    const std::filesystem::path path = folder / f.Name;
+    const std::filesystem::path parent = std::filesystem::canonical(path.parent_path(), ec);
+    if (ec) continue;  // no folder: nothing there to change, and nothing can be written
+    if (!Inside(parent, home) && (!f.Reached || Identity_Of(parent) != f.Reached)) {
+      wrong = f.Name + " is reached through a link to outside the folder (" + parent.string() +
+              ")" + (f.Reached ? ", not the folder the journal was written for" : "");
+      return false;
+    }
+    wrong = Wrong_Kind(path, f.Name);
+    if (!wrong.empty()) return false;
+  }
+  return true;
+}
+
 // Set when a failed booking could not be undone: its journal is then rolled back, whatever
 // the voice file holds, before the next booking (the booking was reported as failed).
 bool undo_pending = false;
@@ -125,7 +187,7 @@ bool Matches(const std::filesystem::path& folder, const Commit& c, bool& voice_w
 // True when the journal is whole as written: its mark, its length and the checksum of its body.
 // Anything else is a journal torn while it was written, before any file changed.
 bool Whole(std::string_view bytes) {
-  if (bytes.substr(0, Mark.size()) != Mark) return false;
+  if (!Known_Mark(bytes)) return false;
   try {
     Body_Reader frame(bytes.substr(Mark.size()));
     const std::string body = frame.Text();
@@ -171,6 +233,9 @@ Outcome Recover_Journal(const std::filesystem::path& folder, bool roll_back, Com
   // Only a missing journal is absent: one that cannot be read may hold a booking half made.
   const std::optional<std::string> bytes = platform::Read_File_If_Exists(journal);
   if (!bytes || bytes->empty()) return Outcome::NOTHING;
+  // Emptied below: never through a link or a second name.
+  if (const std::string wrong = Wrong_Kind(journal, "the journal"); !wrong.empty())
+    throw platform::Io_Error(journal.string() + ": " + wrong);
   if (!Whole(*bytes)) {
     fs.Truncate(journal, 0);  // torn while written: nothing had changed yet
     return Outcome::DISCARDED;
@@ -183,6 +248,7 @@ Outcome Recover_Journal(const std::filesystem::path& folder, bool roll_back, Com
   }
   bool voice_whole = false;
   std::string mismatch;
+  if (!Reachable(folder, c, mismatch)) throw platform::Io_Error(journal.string() + ": " + mismatch);
   if (!Matches(folder, c, voice_whole, mismatch))
     throw platform::Io_Error(journal.string() + ": does not match the files: " + mismatch);
   Outcome outcome;
@@ -207,6 +273,8 @@ bool Pending(const std::filesystem::path& journal) {
 }  // namespace
 
 std::string Encode(const Commit& C) {
+  bool reached = false;
+  for (const File_Change& f : C.Files) reached = reached || f.Reached.has_value();
   platform::Binary_Writer body;
   Put_Text(body, C.Voice_File);
   body.Put_U8(C.Voice_Size ? 1 : 0);
@@ -218,9 +286,14 @@ std::string Encode(const Commit& C) {
     body.Put_U8(f.Before ? 1 : 0);
     Put_Text(body, f.Before.value_or(""));
     Put_Text(body, f.After);
+    if (reached) {
+      body.Put_U8(f.Reached ? 1 : 0);
+      body.Put_U64(f.Reached ? f.Reached->Device : 0);
+      body.Put_U64(f.Reached ? f.Reached->Inode : 0);
+    }
   }
   platform::Binary_Writer all;
-  all.Put_Bytes(Mark);
+  all.Put_Bytes(reached ? Mark_Reached : Mark);
   all.Put_U64(body.Bytes().size());
   all.Put_Bytes(body.Bytes());
   all.Put_U64(Checksum(body.Bytes()));
@@ -228,7 +301,8 @@ std::string Encode(const Commit& C) {
 }
 
 Commit Decode(std::string_view Bytes) {
-  if (Bytes.substr(0, Mark.size()) != Mark) throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
+  if (!Known_Mark(Bytes)) throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
+  const bool reached = Bytes.substr(0, Mark.size()) == Mark_Reached;
   Body_Reader frame(Bytes.substr(Mark.size()));
   std::string body = frame.Text();
   if (frame.U64() != Checksum(body) || !frame.Done())
@@ -248,6 +322,13 @@ Commit Decode(std::string_view Bytes) {
     std::string before = r.Text();
     if (has_before) f.Before = std::move(before);
     f.After = r.Text();
+    if (reached) {
+      const bool has_reached = r.U8() != 0;
+      Folder_Identity id;
+      id.Device = r.U64();
+      id.Inode = r.U64();
+      if (has_reached) f.Reached = id;
+    }
     c.Files.push_back(std::move(f));
   }
   if (!r.Done()) throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
@@ -266,7 +347,12 @@ void Apply(const std::filesystem::path& Folder, Commit C) {
     C.Voice_Size = std::filesystem::file_size(voice, ec);
     if (ec) throw platform::Io_Error("cannot read the size of " + voice.string());
   }
-  for (File_Change& f : C.Files) f.Before = platform::Read_File_If_Exists(Folder / f.Name);
+  for (File_Change& f : C.Files) {
+    f.Before = platform::Read_File_If_Exists(Folder / f.Name);
+    // Recorded so that a recovery may follow the same link to it, and no other.
+    f.Reached = Identity_Of((Folder / f.Name).parent_path());
+    if (!f.Reached) throw platform::Io_Error("cannot reach the folder of " + (Folder / f.Name).string());
+  }
 
   // The journal first, whole and on disk (and its name too, the first time), before any change.
   const bool made = !std::filesystem::exists(journal, ec);

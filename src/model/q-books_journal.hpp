@@ -8,7 +8,10 @@
 // before or after. It is then finished when the voice is whole on file (each file still holding
 // its image before gets its image after) and rolled back otherwise (the voice cut off, each
 // file holding its image after gets its image before): either way the voices on file, the
-// counters, the balance and the stocks agree, and nothing is applied twice.
+// counters, the balance and the stocks agree, and nothing is applied twice. A recovery never
+// writes, cuts or removes a file that is not a regular file with one name, nor one reached
+// through a link to outside the folder unless the journal recorded that very folder when it
+// was written (a linked project tree): such a journal belongs elsewhere and is refused.
 //
 // Threads: the caller holds Q::Balance::Money_Lock() across every call.
 #pragma once
@@ -25,12 +28,21 @@ namespace Q::Books_Journal {
 // The journal, in the money folder. Empty (or absent) when nothing is pending.
 inline constexpr const char* Journal_File = "q-books.journal";
 
+// Which folder a file was reached in: its device and inode, links followed.
+struct Folder_Identity {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  friend bool operator==(const Folder_Identity&, const Folder_Identity&) = default;
+};
+
 // A file of the money folder (or below it) rewritten whole by the commit.
 struct File_Change {
   std::string Name;                   // a plain file name (platform::Is_Safe_Name), or a path
                                       // below the folder of such names joined by "/"
   std::optional<std::string> Before;  // its content before; nothing when it was not there
   std::string After;                  // its content after
+  // The folder holding it as Apply reached it; nothing in a journal of the first format.
+  std::optional<Folder_Identity> Reached = std::nullopt;
   friend bool operator==(const File_Change&, const File_Change&) = default;
 };
 
@@ -42,13 +54,16 @@ struct Commit {
   friend bool operator==(const Commit&, const Commit&) = default;
 };
 
-// The journal's bytes: a mark, the length of the body, the body, and a checksum of it.
+// The journal's bytes: a mark, the length of the body, the body, and a checksum of it. A commit
+// without any Reached is written in the first format ("QBOOKS01"), one with them in the second
+// ("QBOOKS02": each file's Reached follows its images); Decode reads both.
 std::string Encode(const Commit& C);
 // platform::Constraint_Error when the bytes are torn or damaged (mark, lengths, checksum) or
 // name a file that is no plain name (a changed file: no path of plain names).
 Commit Decode(std::string_view Bytes);
 
-// Makes the booking: fills Voice_Size and each Before from the files as they are, writes and
+// Makes the booking: fills Voice_Size, each Before and each Reached from the files as they are
+// (platform::Io_Error, nothing changed, when a file's folder cannot be reached), writes and
 // syncs the journal, appends the voice and syncs it, rewrites each file (platform::Save_File),
 // then empties the journal. Any failure on the way (a write, a sync, a rename, a cut) undoes
 // what was done (the voice cut back, each file put back) and raises platform::Io_Error: the
@@ -73,8 +88,10 @@ enum class Outcome {
 // The start-up recovery: finishes or rolls back a journal left behind, then empties it; a torn
 // one is emptied. `Recovered`, when given, receives the booking finished or rolled back.
 // platform::Io_Error, naming the journal, and nothing changed, when the journal cannot be read,
-// is whole yet no booking, or does not match the files (what differs is said); also when a file
-// cannot be read or written (the journal then stays, so the next start tries again).
+// is whole yet no booking, does not match the files (what differs is said), or names a file
+// that is no regular file with one name or lies behind a link to outside the folder that the
+// journal does not record; also when a file cannot be read or written (the journal then stays,
+// so the next start tries again).
 Outcome Recover(const std::filesystem::path& Folder, Commit* Recovered = nullptr);
 
 }  // namespace Q::Books_Journal

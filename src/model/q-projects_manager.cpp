@@ -1,5 +1,7 @@
 #include "model/q-projects_manager.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -251,10 +253,28 @@ std::string Text_Field(const std::optional<std::string>& text) {
   return std::to_string(text->size()) + "\n" + *text;
 }
 
-std::string Journal_Text(const List_Change& Change, bool ready) {
+// The list files as the change found them (nothing: no file), kept in the journal so that the
+// start can tell this folder's change from one written elsewhere.
+struct Lists_Before {
+  std::optional<std::string> Projects, Archives;
+};
+
+Lists_Before Read_Lists(const std::filesystem::path& folder) {
+  return {platform::Read_File_If_Exists(folder / Projects_File),
+          platform::Read_File_If_Exists(folder / Archives_File)};
+}
+
+// The first six lines are those of the first format; the rest was added after it.
+std::string Journal_Text(const List_Change& Change, bool ready, const Lists_Before& before) {
+  const std::string identity =
+      Change.Made_Identity ? std::to_string(Change.Made_Identity->Device) + " " +
+                                 std::to_string(Change.Made_Identity->Inode)
+                           : "-";
   return "made " + Change.Made + "\nfrom " + Change.Move_From + "\nto " + Change.Move_To +
          "\nready " + (ready ? "1" : "0") + "\nprojects " + Text_Field(Change.Projects_Text) +
-         "archives " + Text_Field(Change.Archives_Text);
+         "archives " + Text_Field(Change.Archives_Text) + "made-id " + identity +
+         "\nold-projects " + Text_Field(before.Projects) + "old-archives " +
+         Text_Field(before.Archives);
 }
 
 // Reads back what Journal_Text wrote; Constraint_Error for anything else.
@@ -283,7 +303,10 @@ class Journal_Reader {
     return text;
   }
   bool At_End() const { return at_ == text_.size(); }
-  // The line of the field read last.
+  bool Next_Is(std::string_view key) const {
+    return std::string_view(text_).substr(at_, key.size() + 1) == std::string(key) + " ";
+  }
+  // The line of the field read last; the next field's is one more.
   int Line() const { return line_; }
   [[noreturn]] void Bad(const std::string& what) const { Bad_At(line_, what); }
   [[noreturn]] static void Bad_At(int line, const std::string& what) {
@@ -296,10 +319,28 @@ class Journal_Reader {
   int line_ = 0;
 };
 
+// A journal as read back, with the lines of the fields that the folder is checked against.
+struct Journal_Read {
+  List_Change Change;
+  bool Ready = false;
+  std::optional<Lists_Before> Before;  // nothing in a journal of the first format
+  int Projects_Line = 5, Archives_Line = 6;
+};
+
+std::optional<std::uint64_t> Number(const std::string& text) {
+  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+  if (errno == ERANGE) return std::nullopt;
+  return value;
+}
+
 // Each field is checked where it is read, so that a refusal names the wrong line.
-List_Change Read_Journal(const std::string& text, bool& ready) {
+Journal_Read Read_Journal(const std::string& text) {
   Journal_Reader reader(text);
-  List_Change change;
+  Journal_Read read;
+  List_Change& change = read.Change;
   change.Made = reader.Field("made");
   if (!change.Made.empty() && !Is_Project_Directory(change.Made))
     reader.Bad("not a project directory: " + platform::Latin1_To_UTF8(change.Made));
@@ -316,11 +357,28 @@ List_Change Read_Journal(const std::string& text, bool& ready) {
                " to or from Archives: " + platform::Latin1_To_UTF8(change.Move_To));
   const std::string flag = reader.Field("ready");
   if (flag != "0" && flag != "1") reader.Bad("ready is 0 or 1");
-  ready = flag == "1";
+  read.Ready = flag == "1";
+  read.Projects_Line = reader.Line() + 1;
   change.Projects_Text = reader.Text("projects");
+  read.Archives_Line = reader.Line() + 1;
   change.Archives_Text = reader.Text("archives");
+  if (!reader.At_End() && reader.Next_Is("made-id")) {
+    const std::string identity = reader.Field("made-id");
+    if (identity != "-") {
+      const std::size_t blank = identity.find(' ');
+      const auto device = Number(identity.substr(0, blank));
+      const auto inode = blank == std::string::npos ? std::nullopt : Number(identity.substr(blank + 1));
+      if (!device || !inode) reader.Bad("not a device and an inode: " + identity);
+      if (change.Made.empty()) reader.Bad("an identity without a directory made");
+      change.Made_Identity = Directory_Identity{*device, *inode};
+    }
+    Lists_Before before;
+    before.Projects = reader.Text("old-projects");
+    before.Archives = reader.Text("old-archives");
+    read.Before = std::move(before);
+  }
   if (!reader.At_End()) reader.Bad("more than one change");
-  return change;
+  return read;
 }
 
 // The directories a list file names, or none when it is the change's own new text.
@@ -332,6 +390,20 @@ std::vector<std::string> Listed_Directories(const std::filesystem::path& file,
   for (std::string_view line : Lines_Of(*text)) names.emplace_back(line.substr(0, line.find(' ')));
   return names;
 }
+
+// The identity of a directory itself (a link is none), or nothing.
+std::optional<Directory_Identity> Identity_Of(const std::filesystem::path& directory) {
+  struct stat st {};
+  if (::lstat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return Directory_Identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool Exists(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+bool Is_Directory(const std::filesystem::path& path) { return Identity_Of(path).has_value(); }
 
 // The directory a change made is removed when the change is undone: it must be one the change
 // could have made, never an entry that was there before it (a listed project, a file, a link).
@@ -347,13 +419,64 @@ void Check_Made(const std::filesystem::path& folder, const List_Change& change) 
                                   platform::Latin1_To_UTF8(change.Made));
 }
 
-bool Exists(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+// A list file the change writes holds its text before the change or, once ready, after it.
+void Check_List(const std::filesystem::path& file, const std::string& shown, int line,
+                const std::optional<std::string>& after, const std::optional<Lists_Before>& before,
+                std::optional<std::string> Lists_Before::*which, bool ready) {
+  if (!after) return;
+  const std::optional<std::string> now = platform::Read_File_If_Exists(file);
+  if (!ready && now == after)
+    Journal_Reader::Bad_At(line, shown + " holds the new list already: not a change of this folder");
+  if (ready && now == after) return;
+  if (before && now != (*before).*which)
+    Journal_Reader::Bad_At(line, shown + " holds neither its list before nor after the change");
 }
 
+// The folder holds what the journal says, or it is some other folder's journal and nothing of
+// it may be applied here.
+void Check_Folder(const std::filesystem::path& folder, const Journal_Read& read) {
+  const List_Change& change = read.Change;
+  const int made_line = 1;
+  Check_List(folder / Projects_File, Projects_File, read.Projects_Line, change.Projects_Text,
+             read.Before, &Lists_Before::Projects, read.Ready);
+  Check_List(folder / Archives_File, Archives_File, read.Archives_Line, change.Archives_Text,
+             read.Before, &Lists_Before::Archives, read.Ready);
+  Check_Made(folder, change);
+  if (!change.Made.empty()) {
+    const std::optional<Directory_Identity> now = Identity_Of(folder / change.Made);
+    const std::string made = platform::Latin1_To_UTF8(change.Made);
+    if (change.Made_Identity && now && now != change.Made_Identity)
+      Journal_Reader::Bad_At(made_line, "not the directory this change made: " + made);
+    if (read.Ready && !now)
+      Journal_Reader::Bad_At(made_line, "the directory this change made is missing: " + made);
+    // Not ready and not noted: made (if by this change) before its identity was written down.
+    if (!read.Ready && !change.Made_Identity && now)
+      Journal_Reader::Bad_At(made_line, "not known as the directory this change made: " + made +
+                                            " (left as it is)");
+  }
+  if (read.Ready && !change.Move_From.empty()) {
+    const bool from = Is_Directory(folder / change.Move_From), to = Is_Directory(folder / change.Move_To);
+    const std::string shown = platform::Latin1_To_UTF8(change.Move_From) + " nor " +
+                              platform::Latin1_To_UTF8(change.Move_To);
+    if (!from && !to) Journal_Reader::Bad_At(2, "neither " + shown + " is a directory here");
+    if (from && to)
+      Journal_Reader::Bad_At(2, "both " + platform::Latin1_To_UTF8(change.Move_From) + " and " +
+                                    platform::Latin1_To_UTF8(change.Move_To) + " are here");
+    const std::filesystem::path target = std::filesystem::path(change.Move_To).parent_path();
+    if (from && !target.empty() && !Is_Directory(folder / target))
+      Journal_Reader::Bad_At(3, "cannot move " + platform::Latin1_To_UTF8(change.Move_From) +
+                                    " to " + platform::Latin1_To_UTF8(change.Move_To) +
+                                    ": no folder " + target.string());
+  }
+}
+
+// Removes Made unless it is not the directory noted as made (then it is left).
 void Remove_Made(const std::filesystem::path& folder, const List_Change& Change) {
   if (Change.Made.empty()) return;
+  if (Change.Made_Identity) {
+    const auto now = Identity_Of(folder / Change.Made);
+    if (now != Change.Made_Identity) return;
+  }
   std::error_code ec;
   std::filesystem::remove_all(folder / Change.Made, ec);
   if (ec) throw platform::Io_Error(Change.Made + ": cannot remove: " + ec.message());
@@ -371,7 +494,14 @@ void Put_Back(const std::filesystem::path& file, const std::optional<std::string
 }  // namespace
 
 void Begin_Change(const std::filesystem::path& folder, const List_Change& Change) {
-  platform::Save_File(folder / Journal_Name, Journal_Text(Change, false));
+  platform::Save_File(folder / Journal_Name, Journal_Text(Change, false, Read_Lists(folder)));
+}
+
+void Record_Made(const std::filesystem::path& folder, List_Change& Change) {
+  const auto identity = Identity_Of(folder / Change.Made);
+  if (!identity) throw platform::Io_Error(Change.Made + ": not a directory");
+  Change.Made_Identity = identity;
+  Begin_Change(folder, Change);
 }
 
 void Abandon_Change(const std::filesystem::path& folder, const List_Change& Change) {
@@ -383,13 +513,14 @@ void Abandon_Change(const std::filesystem::path& folder, const List_Change& Chan
   }
 }
 
-void Commit_Change(const std::filesystem::path& folder, const List_Change& Change) {
+void Commit_Change(const std::filesystem::path& folder, const List_Change& Requested) {
   auto& fs = platform::Current_File_System();
   const auto projects_file = folder / Projects_File, archives_file = folder / Archives_File;
-  const auto old_projects = platform::Read_File_If_Exists(projects_file);
-  const auto old_archives = platform::Read_File_If_Exists(archives_file);
+  const Lists_Before old = Read_Lists(folder);
+  List_Change Change = Requested;
+  if (!Change.Made.empty() && !Change.Made_Identity) Change.Made_Identity = Identity_Of(folder / Change.Made);
   try {
-    platform::Save_File(folder / Journal_Name, Journal_Text(Change, true));
+    platform::Save_File(folder / Journal_Name, Journal_Text(Change, true, old));
   } catch (const std::exception&) {
     Abandon_Change(folder, Change);
     throw;
@@ -408,7 +539,7 @@ void Commit_Change(const std::filesystem::path& folder, const List_Change& Chang
     if (Change.Projects_Text) platform::Save_File(projects_file, *Change.Projects_Text);
   } catch (const std::exception&) {
     try {
-      if (archives_written) Put_Back(archives_file, old_archives);
+      if (archives_written) Put_Back(archives_file, old.Archives);
       if (moved) fs.Rename(folder / Change.Move_To, folder / Change.Move_From);
       Remove_Made(folder, Change);
       fs.Remove(folder / Journal_Name);
@@ -423,17 +554,24 @@ void Commit_Change(const std::filesystem::path& folder, const List_Change& Chang
 std::string Finish_Interrupted_Change(const std::filesystem::path& folder) {
   const auto text = platform::Read_File_If_Exists(folder / Journal_Name);
   if (!text) return "";
-  bool ready = false;
-  const List_Change change = Read_Journal(*text, ready);
-  Check_Made(folder, change);
+  const Journal_Read read = Read_Journal(*text);
+  const List_Change& change = read.Change;
+  Check_Folder(folder, read);
   std::string done = std::string(Journal_Name) + ": ";
-  if (!ready) {
+  if (!read.Ready) {
     Remove_Made(folder, change);
     done += change.Made.empty() ? "a change of the lists undone"
                                 : "the making of " + platform::Latin1_To_UTF8(change.Made) + " undone";
   } else {
-    if (!change.Move_From.empty() && Exists(folder / change.Move_From) && !Exists(folder / change.Move_To))
-      platform::Current_File_System().Rename(folder / change.Move_From, folder / change.Move_To);
+    if (!change.Move_From.empty() && Exists(folder / change.Move_From) && !Exists(folder / change.Move_To)) {
+      try {
+        platform::Current_File_System().Rename(folder / change.Move_From, folder / change.Move_To);
+      } catch (const platform::Error& error) {
+        throw platform::Io_Error(std::string(Journal_Name) + ": cannot move " +
+                                 platform::Latin1_To_UTF8(change.Move_From) + " to " +
+                                 platform::Latin1_To_UTF8(change.Move_To) + ": " + error.what());
+      }
+    }
     if (change.Archives_Text) platform::Save_File(folder / Archives_File, *change.Archives_Text);
     if (change.Projects_Text) platform::Save_File(folder / Projects_File, *change.Projects_Text);
     done += "a change of the lists finished";

@@ -106,34 +106,53 @@ bool Names_Directory(const PROJECTS_MANAGER_RECORD& List, const std::string& Dir
 // A change of the list files that may also make or move a project directory. It is written
 // first, whole, to the journal file Journal_Name in the working folder, so that a crash cannot
 // split it: the next start finishes or undoes it (Finish_Interrupted_Change). Paths are
-// relative to the folder.
+// relative to the folder. The journal also keeps each list file's text before the change and
+// the identity of the directory made, so that the start applies it only to the folder it was
+// written for.
 inline constexpr const char* Journal_Name = ".projects.journal";
+// A directory's device and inode: the one a change made, and no other, may be removed.
+struct Directory_Identity {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  friend bool operator==(const Directory_Identity&, const Directory_Identity&) = default;
+};
 struct List_Change {
   std::string Made;  // a directory the change makes (removed when it is undone), or empty
   std::string Move_From, Move_To;  // a directory the change renames, or both empty
   std::optional<std::string> Projects_Text;  // the new "Projects.lst"
   std::optional<std::string> Archives_Text;  // the new "Archives/Projects.lst"
+  // Made as it was made (Record_Made, Commit_Change); nothing before.
+  std::optional<Directory_Identity> Made_Identity = std::nullopt;
 };
 
 // Before making Made: writes the journal (the change not ready yet: undone after a crash).
 // platform::Io_Error, nothing written, when it cannot.
 void Begin_Change(const std::filesystem::path& folder, const List_Change& Change);
-// Gives up a begun change: removes Made with all it holds, then the journal. Never raises.
+// Right after Made is made: notes its identity in Change and in the journal, so that an undo
+// at the next start removes that directory and no other (one made but not yet noted is left,
+// and the start stops naming it). platform::Io_Error when Made is no directory or the journal
+// cannot be written.
+void Record_Made(const std::filesystem::path& folder, List_Change& Change);
+// Gives up a begun change: removes Made with all it holds (unless it is not the directory
+// noted by Record_Made), then the journal. Never raises.
 void Abandon_Change(const std::filesystem::path& folder, const List_Change& Change);
-// Carries the change out: the journal (ready), the move, "Archives/Projects.lst", then
-// "Projects.lst" (each through Save_File), then the journal is removed. On a failure the
-// change is undone (old list texts back, the directory moved back, Made removed) and the
-// failure raised; only when the undo fails too does the journal stay, so that the next start
-// finishes the change.
+// Carries the change out: the journal (ready, with Made's identity), the move,
+// "Archives/Projects.lst", then "Projects.lst" (each through Save_File), then the journal is
+// removed. On a failure the change is undone (old list texts back, the directory moved back,
+// Made removed) and the failure raised; only when the undo fails too does the journal stay, so
+// that the next start finishes the change.
 void Commit_Change(const std::filesystem::path& folder, const List_Change& Change);
 // At start, before the lists are loaded: a ready change is finished (moved when not yet, both
 // texts written), one not ready is undone (Made removed). Returns the line that tells the user
 // what was done, empty without a journal. Every name read back must be a project directory
-// ("Name-version", each part a safe name; a move between the folder and "Archives"), and Made
-// must not be an entry the change did not make (a project "Projects.lst" lists, a file, a
-// link): otherwise Constraint_Error naming the journal and the wrong line
+// ("Name-version", each part a safe name; a move between the folder and "Archives"), and the
+// folder must hold what the journal says: a moved directory in one of its two places, each
+// list file the change writes holding its text before or (ready only) after, Made (ready) the
+// directory noted, and a Made to remove the very directory noted by Record_Made; a directory
+// the journal did not note (a listed project, a file, a link, one of a journal of the first
+// format) is never removed. Otherwise Constraint_Error naming the journal and the wrong line
 // (".projects.journal:1: ..."), nothing changed. platform::Io_Error, naming it, for a journal
-// that cannot be read.
+// that cannot be read or a move that cannot be made.
 std::string Finish_Interrupted_Change(const std::filesystem::path& folder);
 
 // Seconds and their split: Work_Days = seconds / 86400 rounded, halves away from zero;

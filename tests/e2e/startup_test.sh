@@ -152,6 +152,18 @@ folder_file() { rm -f "$1"; mkdir "$1"; }
 loop_file() { rm -f "$1"; ln -s "$(basename "$1")" "$1"; }  # a link to itself
 lock_file() { chmod 000 "$1"; }
 eight_file() { printf '\0\0\0\0\0\0\0\x80' > "$1"; }  # 2^63 in 8 bytes, as a 64-bit counter
+# The money's journal with a voice file that has a second name outside the folder and holds
+# the start of the journal's voice: undoing it would cut the file outside too.
+linked_file() {
+  printf ' 4\n' >> "$(dirname "$1")/charged.txt"
+  ln "$(dirname "$1")/charged.txt" "$work/outside.$rows"
+}
+# The project lists' journal naming an unlisted project tree that it did not make.
+unlisted_file() {
+  mkdir "$(dirname "$1")/zeta-1.0.0a"
+  project "$(dirname "$1")/zeta-1.0.0a" zeta 1.0.0a
+  printf 'made zeta-1.0.0a\nfrom \nto \nready 0\nprojects -1\narchives -1\n' > "$1"
+}
 
 # ---- One row: a copy of the good folder, one file damaged, `main` started in it.
 rows=0
@@ -290,6 +302,11 @@ run_row q.servers.transaction_count eight refused
 
 # The catalogue, read first, as a link to itself: named as a loop, not as a missing file.
 run_row main_game.txt loop refused
+# Journals that would change what is not theirs: refused, the file outside unchanged too.
+run_row q-books.journal linked refused
+{ cat "$good/charged.txt"; printf ' 4\n'; } | cmp -s - "$work/outside.$rows" \
+  || fail "q-books.journal linked: the file outside the folder changed"
+run_row .projects.journal unlisted refused
 
 echo "$rows rows, $failures failures"
 ((failures == 0))

@@ -302,13 +302,21 @@ TEST_F(Books_Journal_Test, ATornOrDamagedJournalIsDiscardedWithoutTouchingTheBoo
   c.Voice_Text = "voice";
   c.Files = {{"q.balance.balance", std::string("old"), "new"}, {"softstock.txt", {}, "s"}};
   const std::string bytes = Journal::Encode(c);
-  EXPECT_EQ(Journal::Decode(bytes), c);
-  for (std::size_t cut = 0; cut < bytes.size(); ++cut)
-    EXPECT_THROW(Journal::Decode(bytes.substr(0, cut)), platform::Constraint_Error) << cut;
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    std::string damaged = bytes;
-    damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
-    EXPECT_THROW(Journal::Decode(damaged), platform::Constraint_Error) << at;
+  EXPECT_EQ(bytes.substr(0, 8), "QBOOKS01");
+  // The second format: where each file was reached, recorded by the writer.
+  Journal::Commit reached = c;
+  reached.Files[0].Reached = Journal::Folder_Identity{0x0102030405060708ull, 42};
+  EXPECT_EQ(Journal::Encode(reached).substr(0, 8), "QBOOKS02");
+  for (const Journal::Commit& each : {c, reached}) {
+    const std::string all = Journal::Encode(each);
+    EXPECT_EQ(Journal::Decode(all), each);
+    for (std::size_t cut = 0; cut < all.size(); ++cut)
+      EXPECT_THROW(Journal::Decode(all.substr(0, cut)), platform::Constraint_Error) << cut;
+    for (std::size_t at = 0; at < all.size(); ++at) {
+      std::string damaged = all;
+      damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
+      EXPECT_THROW(Journal::Decode(damaged), platform::Constraint_Error) << at;
+    }
   }
   // A journal naming a path outside the money folder is refused, however well formed.
   Journal::Commit outside = c;
@@ -393,9 +401,10 @@ std::map<std::string, std::string> Folder_Files(const std::filesystem::path& fol
 }
 
 // A whole journal is applied only to the files it was written for. One that does not match
-// them (a folder copied back from a backup, a voice file restored beside it) stops the
-// recovery naming the journal and what differs, and no file changes; a matching one is
-// finished or undone and says so in one line.
+// them (a folder copied back from a backup, a voice file restored beside it), or that would
+// change a file outside the folder (a subfolder linked to elsewhere, a second name of a voice
+// file), stops the recovery naming the journal and what is wrong, and no file changes, inside
+// or outside; a matching one is finished or undone and says so in one line.
 TEST_F(Books_Journal_Test, AJournalIsAppliedOnlyToTheFilesItWasWrittenFor) {
   OUTVOICE_RECORD old_voice = Null_Outvoice();
   old_voice.Voice_Num = 232;
@@ -418,8 +427,19 @@ TEST_F(Books_Journal_Test, AJournalIsAppliedOnlyToTheFilesItWasWrittenFor) {
     std::optional<std::string> hardstock;
     std::string balance;
     std::string outcome;  // the recovery's line, or the end of its refusal
+    // Files the journal changes besides, and links made once the files are in place, with
+    // the folder outside.
+    std::vector<Journal::File_Change> more = {};
+    std::function<void(const std::filesystem::path&)> link = {};
   };
   const std::string half = c.Voice_Text.substr(0, c.Voice_Text.size() / 2);
+  model_test::Scratch_Folder outside_scratch;
+  const std::filesystem::path outside = std::filesystem::canonical((outside_scratch / "x").parent_path());
+  const auto linked_folder = [&](const std::filesystem::path&) {
+    std::filesystem::create_directory_symlink(outside, folder_path / "linked");
+  };
+  const std::string through_link =
+      " is reached through a link to outside the folder (" + outside.string() + ")";
   const Case cases[] = {
       {"the voice file missing", std::nullopt, std::nullopt, "b1",
        "does not match the files: charged.txt is missing"},
@@ -444,15 +464,53 @@ TEST_F(Books_Journal_Test, AJournalIsAppliedOnlyToTheFilesItWasWrittenFor) {
        "q-books.journal: outvoice 233 undone in charged.txt"},
       {"the voice not written", old_text, std::nullopt, "b1",
        "q-books.journal: outvoice 233 undone in charged.txt"},
+      // Finishing would make a file outside, or empty one; undoing would remove one.
+      {"a file to make through a linked subfolder", old_text + c.Voice_Text, std::nullopt, "b1",
+       "linked/made.txt" + through_link, {{"linked/made.txt", std::nullopt, "x"}}, linked_folder},
+      {"a file to empty through a linked subfolder", old_text + c.Voice_Text, std::nullopt, "b1",
+       "linked/kept.txt" + through_link, {{"linked/kept.txt", std::string("kept"), ""}},
+       linked_folder},
+      {"a file to remove through a linked subfolder", old_text, std::nullopt, "b1",
+       "linked/gone.txt" + through_link, {{"linked/gone.txt", std::nullopt, "gone"}},
+       linked_folder},
+      {"a linked subfolder other than the one recorded", old_text + c.Voice_Text, std::nullopt,
+       "b1", "linked/kept.txt" + through_link + ", not the folder the journal was written for",
+       {{"linked/kept.txt", std::string("kept"), "", Journal::Folder_Identity{1, 2}}},
+       linked_folder},
+      // Cutting the voice would cut the file outside too.
+      {"a voice file with a second name outside", old_text + half, std::nullopt, "b1",
+       "charged.txt has 2 names (hard links)", {},
+       [&](const std::filesystem::path& out) {
+         std::filesystem::create_hard_link(folder_path / "charged.txt", out / "charged.txt");
+       }},
+      {"a voice file linked to one outside", old_text + half, std::nullopt, "b1",
+       "charged.txt is a symbolic link", {},
+       [&](const std::filesystem::path& out) {
+         std::filesystem::rename(folder_path / "charged.txt", out / "charged.txt");
+         std::filesystem::create_symlink(out / "charged.txt", folder_path / "charged.txt");
+       }},
+      {"a changed file with a second name outside", old_text + c.Voice_Text, std::nullopt, "b1",
+       "q.balance.balance has 2 names (hard links)", {},
+       [&](const std::filesystem::path& out) {
+         std::filesystem::create_hard_link(folder_path / "q.balance.balance", out / "balance");
+       }},
   };
   for (const Case& k : cases) {
     std::filesystem::remove_all(folder_path);
     std::filesystem::create_directories(folder_path);
+    std::filesystem::remove_all(outside);
+    std::filesystem::create_directories(outside);
+    platform::Save_File(outside / "kept.txt", "kept");
+    platform::Save_File(outside / "gone.txt", "gone");
     if (k.charged) Write("charged.txt", *k.charged);
     if (k.hardstock) Write("hardstock.txt", *k.hardstock);
     Write("q.balance.balance", k.balance);
-    Write(Journal::Journal_File, Journal::Encode(c));
+    Journal::Commit written = c;
+    written.Files.insert(written.Files.end(), k.more.begin(), k.more.end());
+    Write(Journal::Journal_File, Journal::Encode(written));
+    if (k.link) k.link(outside);
     const auto before = Folder_Files(folder_path);
+    const auto outside_before = Folder_Files(outside);
     Clear_Memory();
     if (k.outcome.rfind("q-books.journal: ", 0) != 0) {
       try {
@@ -462,6 +520,7 @@ TEST_F(Books_Journal_Test, AJournalIsAppliedOnlyToTheFilesItWasWrittenFor) {
         EXPECT_EQ(std::string(error.what()), journal + ": " + k.outcome) << k.what;
       }
       EXPECT_EQ(Folder_Files(folder_path), before) << k.what;
+      EXPECT_EQ(Folder_Files(outside), outside_before) << k.what;
       continue;
     }
     EXPECT_EQ(Recover_Books(folder_path), k.outcome) << k.what;
@@ -472,6 +531,87 @@ TEST_F(Books_Journal_Test, AJournalIsAppliedOnlyToTheFilesItWasWrittenFor) {
     EXPECT_EQ(Read(Journal::Journal_File), "") << k.what;
     EXPECT_EQ(Recover_Books(folder_path), "") << k.what;
   }
+}
+
+// The order-model tree may be a link to a tree elsewhere: a booking that changes a file in it,
+// killed at any step, is recovered through the same link, since its journal recorded the folder
+// it reached. The same journal in the first format, which records nothing, is refused.
+TEST_F(Books_Journal_Test, AJournalWrittenThroughALinkedTreeIsRecoveredThroughIt) {
+  model_test::Scratch_Folder tree_scratch;
+  const std::filesystem::path tree = (tree_scratch / "x").parent_path();
+  std::filesystem::create_directory_symlink(tree, folder_path / "main-0.25.0a");
+  Journal::Commit c;
+  c.Voice_File = "billed.txt";
+  c.Voice_Text = "voice\n";
+  c.Files = {{"main_game.txt", std::nullopt, "Shop\n"},
+             {"main-0.25.0a/src/lib/qod.ads", std::nullopt, "new"}};
+  const auto reset = [&] {
+    std::filesystem::create_directories(tree / "src/lib");
+    platform::Save_File(tree / "src/lib/qod.ads", "old");
+    Write("billed.txt", "old\n");
+    std::filesystem::remove(folder_path / "main_game.txt");
+    std::filesystem::remove(folder_path / Journal::Journal_File);
+  };
+  reset();
+  Step_File_System counting;
+  {
+    platform::Scoped_File_System scope(counting);
+    Q::Balance::Money_Guard money;
+    Journal::Apply(folder_path, c);
+  }
+  ASSERT_EQ(platform::Read_File(tree / "src/lib/qod.ads"), "new");
+  const std::vector<std::string> log = counting.Log();
+  int finished = 0;
+  for (int step = 1; step <= counting.Steps(); ++step) {
+    const std::string what = "killed at step " + std::to_string(step) + " (" + log[step - 1] + ")";
+    reset();
+    ::fflush(nullptr);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Step_File_System crashing(Step_File_System::Mode::CRASH, step);
+      platform::Scoped_File_System scope(crashing);
+      try {
+        Q::Balance::Money_Guard money;
+        Journal::Apply(folder_path, c);
+      } catch (...) {
+        ::_exit(2);
+      }
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << " status " << status;
+
+    const std::string left = platform::Read_File_If_Exists(folder / Journal::Journal_File).value_or("");
+    std::optional<Journal::Commit> pending;
+    try {
+      pending = Journal::Decode(left);
+    } catch (const platform::Constraint_Error&) {
+    }
+    if (pending) {
+      Journal::Commit first_format = *pending;
+      for (auto& f : first_format.Files) f.Reached.reset();
+      Write(Journal::Journal_File, Journal::Encode(first_format));
+      const auto before = Folder_Files(folder_path);
+      const std::string source = platform::Read_File(tree / "src/lib/qod.ads");
+      EXPECT_THROW(Journal::Recover(folder_path), platform::Io_Error) << what;
+      EXPECT_EQ(Folder_Files(folder_path), before) << what;
+      EXPECT_EQ(platform::Read_File(tree / "src/lib/qod.ads"), source) << what;
+      Write(Journal::Journal_File, left);
+    }
+    Journal::Outcome outcome = Journal::Outcome::NOTHING;
+    ASSERT_NO_THROW(outcome = Journal::Recover(folder_path)) << what;
+    finished += outcome == Journal::Outcome::FINISHED;
+    const bool booked = Read("billed.txt") == "old\nvoice\n";
+    EXPECT_TRUE(booked || Read("billed.txt") == "old\n") << what;
+    EXPECT_EQ(platform::Read_File(tree / "src/lib/qod.ads"), booked ? "new" : "old") << what;
+    EXPECT_EQ(platform::Read_File_If_Exists(folder / "main_game.txt"),
+              booked ? std::optional<std::string>("Shop\n") : std::nullopt)
+        << what;
+    EXPECT_EQ(platform::Read_File_If_Exists(folder / Journal::Journal_File).value_or(""), "") << what;
+  }
+  EXPECT_GT(finished, 0);
 }
 
 // Only a journal torn while written is dropped; one that cannot be read, or whole yet more

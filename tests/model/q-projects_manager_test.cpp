@@ -361,6 +361,8 @@ TEST(Projects_Manager, ATreeCutShortBeforeItsListLineIsRemovedAtTheNextStart) {
   change.Made = "New-1.0.0a";
   change.Projects_Text = Ledger_Line + "New-1.0.0a  0.00000000000000000E+00\n";
   PM::Begin_Change(folder.Path(), change);
+  std::filesystem::create_directory(folder / "New-1.0.0a");
+  PM::Record_Made(folder.Path(), change);
   Make_Project(folder / "New-1.0.0a", "New", "1.0.0a");  // killed before the list was saved
   EXPECT_EQ(PM::Finish_Interrupted_Change(folder.Path()),
             std::string(PM::Journal_Name) + ": the making of New-1.0.0a undone");
@@ -369,7 +371,10 @@ TEST(Projects_Manager, ATreeCutShortBeforeItsListLineIsRemovedAtTheNextStart) {
   EXPECT_FALSE(std::filesystem::exists(folder / PM::Journal_Name));
 
   // Committed: the tree stays and is listed.
+  change.Made_Identity.reset();
   PM::Begin_Change(folder.Path(), change);
+  std::filesystem::create_directory(folder / "New-1.0.0a");
+  PM::Record_Made(folder.Path(), change);
   Make_Project(folder / "New-1.0.0a", "New", "1.0.0a");
   PM::Commit_Change(folder.Path(), change);
   EXPECT_TRUE(std::filesystem::is_directory(folder / "New-1.0.0a"));
@@ -401,15 +406,19 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
   return entries;
 }
 
-// A journal that does not name a change this program could have made is refused with the line
-// that is wrong, and nothing is touched: above all, an undo never removes what the change did
-// not make.
+// A journal that does not name a change this program could have made, or that does not match
+// the folder (a journal come with a folder from elsewhere), is refused with the line that is
+// wrong, and nothing is touched: above all, an undo never removes what the change did not
+// make, listed or not.
 TEST(Projects_Manager, AJournalNamingWhatNoChangeMadeIsRefusedAtItsLineAndNothingChanges) {
   const std::string tail = "ready 0\nprojects -1\narchives -1\n";
   struct Case {
     std::string journal;
     std::string refusal;  // after ".projects.journal:"
+    bool no_archives = false;  // the folder "Archives" removed
   };
+  const std::string ledger = "projects " + std::to_string(Ledger_Line.size()) + "\n" + Ledger_Line;
+  const std::string ready_move = "made \nfrom Ledger-1.4.12c\nto Archives/Ledger-1.4.12c\nready 1\n";
   const Case cases[] = {
       {"made .\nfrom \nto \n" + tail, "1: not a project directory: ."},
       {"made ..\nfrom \nto \n" + tail, "1: not a project directory: .."},
@@ -432,6 +441,22 @@ TEST(Projects_Manager, AJournalNamingWhatNoChangeMadeIsRefusedAtItsLineAndNothin
       {"made \nfrom Ledger-1.4.12c\nto Archives/Ledger-1.4.12c\nready 1\nprojects 50\nAlpha",
        "5: shorter than its length"},
       {"made New-1.0.0a\nfrom \nto \n" + tail + tail, "6: more than one change"},
+      // An unlisted project tree (the order model's own sources) that no journal noted as made.
+      {"made Zeta-1.0.0a\nfrom \nto \n" + tail,
+       "1: not known as the directory this change made: Zeta-1.0.0a (left as it is)"},
+      {"made Zeta-1.0.0a\nfrom \nto \n" + tail + "made-id 1 2\nold-projects -1\nold-archives -1\n",
+       "1: not the directory this change made: Zeta-1.0.0a"},
+      {"made New-1.0.0a\nfrom \nto \nready 1\nprojects -1\narchives -1\n",
+       "1: the directory this change made is missing: New-1.0.0a"},
+      // Not ready, yet the list already is the new one: some other folder's journal.
+      {"made Ledger-1.4.12c\nfrom \nto \nready 0\n" + ledger + "archives -1\n",
+       "5: Projects.lst holds the new list already: not a change of this folder"},
+      {ready_move + "projects 0\narchives -1\nmade-id -\nold-projects 3\nxyzold-archives -1\n",
+       "5: Projects.lst holds neither its list before nor after the change"},
+      {"made \nfrom Gone-1.0.0a\nto Archives/Gone-1.0.0a\nready 1\nprojects 0\narchives 0\n",
+       "2: neither Gone-1.0.0a nor Archives/Gone-1.0.0a is a directory here"},
+      {ready_move + "projects 0\narchives -1\n",
+       "3: cannot move Ledger-1.4.12c to Archives/Ledger-1.4.12c: no folder Archives", true},
   };
   for (const Case& c : cases) {
     Folder folder;
@@ -441,6 +466,8 @@ TEST(Projects_Manager, AJournalNamingWhatNoChangeMadeIsRefusedAtItsLineAndNothin
     platform::Save_File(folder / "Archives/Projects.lst", "Old-1.0.0a  6.00000000000000000E+01\n");
     platform::Save_File(folder / "billed.txt", " 1\n");
     std::filesystem::create_directory_symlink(folder / "Ledger-1.4.12c", folder / "Link-1.0.0a");
+    Make_Project(folder / "Zeta-1.0.0a", "Zeta", "1.0.0a");
+    if (c.no_archives) std::filesystem::remove_all(folder / "Archives");
     platform::Save_File(folder / PM::Journal_Name, c.journal);
     const auto before = Snapshot(folder.Path());
     try {

@@ -203,6 +203,7 @@ void MANAGER_RECORD::Create_Project_Tree() {
   const Q::Projects_Manager::List_Snapshot before(projects);
   std::string log;
   try {
+    Q::Projects_Manager::Record_Made(folder_, change);  // an undo removes this tree, no other
     Run_Helper({"tar", "-x", "-z", "-f", Template}, tree, log);
     Run_Helper({"make", "pre", "tail", "head"}, tree, log);
     Append_Line(tree / "Abstract.txt", Field_Text(form.Fields[1]));
