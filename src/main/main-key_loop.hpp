@@ -2,9 +2,10 @@
 // into calls of the console's numbered entries. Escape sequences are decoded by one of two
 // decoders, chosen at every turn from the terminal kind: the linux console's and the fvwm
 // terminal's; both read the usual Home and End sequences, so that those keys work in any
-// terminal. A lone Esc followed by a key's sequence is that key, not a double escape. The loop ends when the user confirms the quit (two double escapes from the
-// command shell), or when the keyboard input ends, in both cases after the console's halt
-// (entry 3) has returned.
+// terminal. A lone Esc followed by a key's sequence is that key, not a double escape. The
+// loop ends when the user confirms the quit (two double escapes from the command shell), or
+// when the keyboard input ends, in both cases after the console's halt (entry 3) has
+// returned.
 #pragma once
 
 #include "lib/q/q.hpp"
