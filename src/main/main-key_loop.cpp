@@ -74,6 +74,31 @@ class Loop {
     }
   }
 
+  // A key that follows at once, as the bytes of one sequence do; nothing otherwise.
+  std::optional<wchar_t> Read_Following() {
+    if (!p_.Read_Following_Key) return std::nullopt;
+    try {
+      return p_.Read_Following_Key();
+    } catch (const platform::End_Error&) {
+      throw End_Of_Keys{};
+    }
+  }
+
+  // The rest of an xterm-style modified key after its ";": the modifier's digits and the
+  // final character, all read, so that none of them is typed. The modifier is 2 for Shift
+  // alone, 3 for Alt, 5 for Ctrl; 0 when no digit came.
+  struct Modified {
+    int modifier;
+    wchar_t final;
+  };
+  Modified Read_Modifier() {
+    int modifier = 0;
+    wchar_t c = Read();
+    for (; c >= L'0' && c <= L'9'; c = Read())
+      if (modifier < 1000) modifier = modifier * 10 + (c - L'0');
+    return {modifier, c};
+  }
+
   void Switch(int position) { c_.Switch_Mode(platform::Val<Mode_Enum>(position)); }
   void Shifted(int n) { p_.Output(" -- Maj+F" + std::to_string(n) + "\n"); }
   void Next_And_Type(wchar_t c) {
@@ -118,8 +143,18 @@ class Loop {
       return true;
     }
     c_.Set_Escape(true);
-    const wchar_t c2 = Read();
-    if (c2 == ESC) return Double_Escape(mode);
+    wchar_t c2 = Read();
+    if (c2 == ESC) {
+      // An escape whose sequence follows at once is a key pressed after a lone Esc: the key
+      // counts, the lone Esc is dropped.
+      const std::optional<wchar_t> next = Read_Following();
+      if (next == L'[' || next == L'O') {
+        c2 = *next;
+      } else {
+        if (next) Unread(*next);
+        return Double_Escape(mode);
+      }
+    }
     const Mode_Enum fresh = c_.Get_Mode();
     if (fresh == Mode_Enum::QUIT && quit_armed_) {
       c_.Halt_All_Agents();
@@ -269,45 +304,50 @@ class Loop {
           c_.Key(14);
         } else if (d == L'5' || (d >= L'7' && d <= L'9')) {
           const int plain = d == L'5' ? 5 : 6 + (d - L'7');
-          if (Read() == L'~') {
+          const wchar_t e = Read();
+          if (e == L'~') {
             Switch(plain);
-          } else {  // a modifier: ";" has been read, the two characters after it follow
-            Read();
-            Read();
+          } else {  // any modifier: the shifted key
+            if (e == L';') {
+              Read_Modifier();
+            } else {
+              Read();
+              Read();
+            }
             Switch(plain + 12);
           }
         } else if (d == L';') {
-          if (Read() == L'2') {
-            const wchar_t f = Read();
-            if (f >= L'P' && f <= L'S') {
-              Shifted(1 + (f - L'P'));
-              Switch(13 + (f - L'P'));
-            }
+          // Shift with F1 to F4; any other modifier with them (or with an arrow) is no key.
+          const auto [modifier, f] = Read_Modifier();
+          if (modifier == 2 && f >= L'P' && f <= L'S') {
+            Shifted(1 + (f - L'P'));
+            Switch(13 + (f - L'P'));
           }
         }
         return;
       }
       case L'2': {
         const wchar_t d = Read();
-        if (d == L'0' || d == L'1') {
-          Switch(9 + (d - L'0'));
-          Read();
-        } else if (d == L'3' || d == L'4') {
-          Switch(11 + (d - L'3'));
-          Read();
+        if (d == L'0' || d == L'1' || d == L'3' || d == L'4') {
+          // F9 to F12; with a modifier, no key.
+          const int position = d <= L'1' ? 9 + (d - L'0') : 11 + (d - L'3');
+          if (Read() == L';') Read_Modifier();
+          else Switch(position);
+        } else if (d == L';') {
+          Read_Modifier();
         }
         return;
       }
       case L'3':
-        Read();
+        if (Read() == L';') Read_Modifier();
         return;
       case L'5':
         c_.Key(9);
-        Read();
+        if (Read() == L';') Read_Modifier();
         return;
       case L'6':
         c_.Key(8);
-        Read();
+        if (Read() == L';') Read_Modifier();
         return;
       case L'[':
         if (Read() == L'E') Read();

@@ -2,14 +2,16 @@
 // into calls of the console's numbered entries. Escape sequences are decoded by one of two
 // decoders, chosen at every turn from the terminal kind: the linux console's and the fvwm
 // terminal's; both read the usual Home and End sequences, so that those keys work in any
-// terminal. The loop ends when the user confirms the quit (two double escapes from the
-// command shell), or when the keyboard input ends, in both cases after the console's halt
-// (entry 3) has returned.
+// terminal. A lone Esc followed by a key's sequence is that key, not a double escape. The
+// loop ends when the user confirms the quit (two double escapes from the command shell), or
+// when the keyboard input ends, in both cases after the console's halt (entry 3) has
+// returned.
 #pragma once
 
 #include "lib/q/q.hpp"
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "platform/time.hpp"
@@ -61,6 +63,10 @@ struct Loop_Parts {
   std::function<Q::Term_Enum()> Terminal;
   // The pause before moving on after an end-of-input error raised by a console entry.
   platform::Duration Error_Pause = std::chrono::milliseconds(500);
+  // Reads a key only when it follows at once, as the bytes of one key's sequence do; nothing
+  // otherwise. It tells an escape that starts a sequence from a second Esc press. Unset: every
+  // escape after an escape is a double escape.
+  std::function<std::optional<wchar_t>()> Read_Following_Key = {};
 };
 
 // Runs turns until the quit is confirmed or the keyboard input ends, then returns; the

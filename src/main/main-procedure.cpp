@@ -196,8 +196,13 @@ class Agency {
         Put_Line("Console ok!");
         app_.console.Switch_Mode.Call(Mode_Enum::NONE);
         Key_Loop::Agency_Console port(app_.console);
-        Key_Loop::Run({port, [wake_fd] { return platform::Read_Key(STDIN_FILENO, wake_fd); },
-                       Put, [this] { return app_.Term; }});
+        Key_Loop::Loop_Parts parts{port,
+                                   [wake_fd] { return platform::Read_Key(STDIN_FILENO, wake_fd); },
+                                   Put, [this] { return app_.Term; }};
+        parts.Read_Following_Key = [wake_fd] {
+          return platform::Read_Key_Within(STDIN_FILENO, wake_fd, platform::Key_Sequence_Gap_Ms);
+        };
+        Key_Loop::Run(parts);
       }
       return Shut_Down(halt_box);
     } catch (const platform::End_Error&) {

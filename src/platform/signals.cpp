@@ -69,9 +69,12 @@ Shutdown_Signals::Shutdown_Signals() {
   crash.sa_flags = SA_RESETHAND;
   for (int i = 0; i < 4; ++i) ::sigaction(Crash_Signals[i], &crash, &previous_crash_[i]);
   thread_ = std::thread([this] { Body(); });
+  // The screens that read their own keys end their wait on it too.
+  Set_Shutdown_Descriptor(wake_fd_);
 }
 
 Shutdown_Signals::~Shutdown_Signals() {
+  Set_Shutdown_Descriptor(-1);
   Signal(stop_fd_);
   thread_.join();
   for (int i = 0; i < 4; ++i) ::sigaction(Crash_Signals[i], &previous_crash_[i], nullptr);

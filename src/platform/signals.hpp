@@ -26,7 +26,9 @@ class Shutdown_Signals {
   Shutdown_Signals(const Shutdown_Signals&) = delete;
   Shutdown_Signals& operator=(const Shutdown_Signals&) = delete;
 
-  // A descriptor that becomes readable once one of the signals has come, and stays so.
+  // A descriptor that becomes readable once one of the signals has come, and stays so. For
+  // the object's life it is also the Shutdown_Descriptor (terminal.hpp), so that a screen
+  // waiting for its own key ends its wait as well.
   int Wake_Descriptor() const { return wake_fd_; }
 
   // The first of the signals that came; 0 while none has.

@@ -21,6 +21,8 @@ std::atomic<int> restore_fd{-1};
 
 std::mutex output_lock;
 
+std::atomic<int> shutdown_fd{-1};
+
 constexpr wchar_t REPLACEMENT = 0xFFFD;
 
 [[noreturn]] void Raise_Io(const std::string& where, int error) {
@@ -126,10 +128,27 @@ std::optional<wchar_t> Read_Key_Immediate(int fd) {
   return Read_Key(fd);
 }
 
+void Set_Shutdown_Descriptor(int fd) noexcept { shutdown_fd.store(fd); }
+
+int Shutdown_Descriptor() noexcept { return shutdown_fd.load(); }
+
+std::optional<wchar_t> Read_Key_Within(int fd, int wake_fd, int milliseconds) {
+  pollfd p[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+  const nfds_t count = wake_fd >= 0 ? 2 : 1;
+  int n;
+  do {
+    n = ::poll(p, count, milliseconds);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) Raise_Io(PLATFORM_UNIT_LINE(), errno);
+  if (n == 0) return std::nullopt;
+  // A byte, the end of input or the wake: Read_Key tells which.
+  return Read_Key(fd, wake_fd);
+}
+
 namespace {
 
 // Terminals write a key's sequence in one go; a byte that is this late belongs to the next key.
-constexpr int Sequence_Gap_Ms = 100;
+constexpr int Sequence_Gap_Ms = Key_Sequence_Gap_Ms;
 constexpr int Sequence_Limit = 32;
 
 // The next byte of a sequence, when one comes within the gap; nothing at the end of input.
@@ -173,7 +192,7 @@ void Skip_Key_Sequence(int fd) {
 }
 
 wchar_t Read_Whole_Key(int fd) {
-  const wchar_t key = Read_Key(fd);
+  const wchar_t key = Read_Key(fd, Shutdown_Descriptor());
   if (key == 0x1B) Skip_Key_Sequence(fd);
   return key;
 }

@@ -51,6 +51,21 @@ wchar_t Read_Key(int fd, int wake_fd);
 // As Read_Key, but answers nothing at once when no byte is waiting.
 std::optional<wchar_t> Read_Key_Immediate(int fd = STDIN_FILENO);
 
+// The time within which a terminal sends all the bytes of one key's sequence: a byte that
+// comes later belongs to another key press.
+inline constexpr int Key_Sequence_Gap_Ms = 100;
+
+// As Read_Key(fd, wake_fd), but only for a key whose first byte comes within `milliseconds`;
+// nothing otherwise.
+std::optional<wchar_t> Read_Key_Within(int fd, int wake_fd, int milliseconds);
+
+// The descriptor that, once readable, ends the keyboard reads of the screens that read their
+// own keys (Read_Whole_Key, Read_Prompt_Line) with End_Error, as the end of input would: the
+// way a shut-down asked by a signal reaches a screen that waits for a key. -1 (the default):
+// none. Set by the signals' owner; safe from any thread.
+void Set_Shutdown_Descriptor(int fd) noexcept;
+int Shutdown_Descriptor() noexcept;
+
 // Reads one whole key, for the screens that read a key themselves ("Press any key to
 // continue", prompts): as Read_Key, except that an escape (27) also takes the rest of the
 // sequence a function, arrow or paging key sends (ESC "[" parameters and a final character, the
@@ -58,7 +73,8 @@ std::optional<wchar_t> Read_Key_Immediate(int fd = STDIN_FILENO);
 // so that nothing of it is left to be read as typed text. An escape alone is the Esc key when
 // nothing follows within a short moment; a sequence stops where its bytes stop coming, and
 // after at most 32 bytes. Returns 27 for any escape sequence. End_Error and Io_Error as
-// Read_Key (an end of input inside a sequence ends the sequence, not the key).
+// Read_Key (an end of input inside a sequence ends the sequence, not the key); End_Error too
+// while waiting for the key once the Shutdown_Descriptor is readable.
 wchar_t Read_Whole_Key(int fd = STDIN_FILENO);
 
 // What Read_Whole_Key does after an escape: takes the rest of the sequence it starts from `fd`,

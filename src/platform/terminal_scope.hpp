@@ -47,7 +47,8 @@ std::string Read_Line(int fd = STDIN_FILENO, std::size_t limit = 4096);
 // back the last character and the kill key the whole line; other control characters, and
 // every escape sequence (arrows, function keys, Alt with a key), type nothing. A line feed or
 // carriage return ends the line; the interrupt key ends the read with Interrupted; the end of
-// input, or the end-of-file key on an empty line, with End_Error. On a terminal the keys are
+// input, or the end-of-file key on an empty line, with End_Error, and so does a readable
+// Shutdown_Descriptor (terminal.hpp), whatever was typed. On a terminal the keys are
 // read without the line discipline's echo for the call's duration, then the settings are put
 // back as they were. At most `limit` bytes are kept.
 std::string Read_Prompt_Line(int fd = STDIN_FILENO, int echo_fd = STDOUT_FILENO,

@@ -13,6 +13,11 @@
 #   organizer     damaged "q-organizer.txt": cut after a child's name (loads), 300,000 levels
 #                 (refused with the file and the line), a count of 2,000,000,000 with two
 #                 children (loads); never a crash.
+#   screens       a signal while a screen reads its own key (MONEYBOX "Invoice error", STOCKS
+#                 "Stocks Error", WOPR "Enter name :", MENU "Arguments :"): `main` ends at
+#                 once (the time is printed; the wait is bounded by 10 s), status 0, the
+#                 bank line and the log table saved. SIGTERM at each; SIGHUP and SIGINT at
+#                 one each.
 # Usage: hardening_test.sh SCENARIO path/to/main
 set -u
 scenario=$1
@@ -190,6 +195,73 @@ case $scenario in
     [[ $(cat "$work/status") != 0 ]] || fail "deep: not refused"
     grep -qE 'q-organizer\.txt:[0-9]+: objects nested deeper than [0-9]+ levels' "$work/stderr.log" ||
       fail "deep: no file and line: [$(cat "$work/stderr.log")]"
+    ;;
+  screens)
+    # The ways to each screen, from the shell of a fresh start (TERM=linux key sequences).
+    to_invoice_error() {  # F5, a purchase with no money at hand, Ctrl-T
+      keys 1b 5b 5b 45
+      wait_until "the DEAL_IN page" screen_has 'Moneybox DealIn'
+      local field
+      for field in Disk 10.50 3 20; do type_text "$field"; keys 0a; done
+      wait_until "the total" screen_has 'Total TTC :  37\.80'
+      keys 14
+    }
+    to_stocks_error() {  # F7, a stock that does not exist
+      keys 1b 5b 31 38 7e
+      wait_until "the STOCKS page" screen_has 'Stocks : Update stock'
+      type_text Disk; keys 0a; type_text 5; keys 0a
+    }
+    to_enter_name() {  # Shift+F4, "Add product"
+      keys 1b 5b 32 39 7e
+      wait_until "the WOPR menu" screen_has 'W\. O\. P\. R\. menu'
+      keys 1b 5b 42 0d
+    }
+    to_arguments() {  # F10, the projects menu, the project Foo
+      keys 1b 5b 32 31 7e
+      wait_until "the main menu" screen_has 'Main menu'
+      keys 0d
+      wait_until "the projects menu" screen_has 'Foo-1\.2\.3a'
+      keys 1b 5b 42 0d
+    }
+    project=$work/Foo-1.2.3a
+    mkdir -p "$project/bin"
+    printf '1.2.3a\n' > "$project/Versions.lst"
+    printf 'Foo\nA test project\ncore\n' > "$project/Project.lst"
+    printf 'Copyright (C) the tester\n' > "$project/Copyright"
+    printf '#!/bin/sh\ntouch ran\n' > "$project/bin/Foo"
+    chmod +x "$project/bin/Foo"
+    # way | what the screen shows | signal
+    table=(
+      "to_invoice_error|^Press any key to continue|TERM"
+      "to_stocks_error|^Stocks Error$|TERM"
+      "to_enter_name|Enter name :|TERM"
+      "to_arguments|Arguments :|TERM"
+      "to_invoice_error|^Press any key to continue|HUP"
+      "to_enter_name|Enter name :|INT"
+    )
+    for entry in "${table[@]}"; do
+      IFS='|' read -r way shown signal <<<"$entry"
+      label="$way SIG$signal"
+      on_tmux kill-server >/dev/null 2>&1
+      find "$work" -mindepth 1 -maxdepth 1 ! -name Foo-1.2.3a -exec rm -rf {} +
+      : > "$work/main_game.txt"
+      printf 'Foo-1.2.3a  3.60000000000000000E+03\n' > "$work/Projects.lst"
+      printf '%s\n' "$bank_line" > "$work/q-bank.txt"
+      start
+      wait_until "Console ok! ($label)" said_has "Console ok!"
+      wait_until "the shell prompt ($label)" screen_has '^LINUX:'
+      "$way"
+      wait_until "the screen ($label)" screen_has "$shown"
+      sent_ms=$(now_ms)
+      kill "-$signal" "$main_pid"
+      limit=10 wait_until "the end of main ($label)" ended
+      echo "$label: ended $(($(now_ms) - sent_ms)) ms after the signal"
+      [[ $(cat "$work/status") == 0 ]] || fail "$label: exit status $(cat "$work/status")"
+      [[ -s $work/stderr.log ]] && fail "$label: errors [$(cat "$work/stderr.log")]"
+      said_has "Halting Servers" || fail "$label: no ordered shut-down"
+      check_saved
+      [[ -e $project/ran ]] && fail "$label: the program ran"
+    done
     ;;
   *)
     echo "unknown scenario $scenario"

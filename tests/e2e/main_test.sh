@@ -14,6 +14,9 @@
 #              the last project, and in a MONEYBOX field types nothing; the agent stays.
 #   stray_keys TERM=xterm: Esc Esc, Esc Esc, F1 sent at once, and Esc Esc, then F1 to confirm:
 #              `main` ends and a `read` run right after it in the pane finds no byte left.
+#   esc_keys   TERM=xterm: Esc pressed alone, then F2, opens DIALOG from the shell and from
+#              MENU; Ctrl-F1, Alt-F2, Ctrl-F9 and Alt-F12 (as bytes, and tmux's own C-F1 and
+#              M-F2) type nothing into a MONEYBOX field and switch nothing.
 # Usage: main_test.sh SCENARIO path/to/main
 set -u
 scenario=$1
@@ -209,6 +212,42 @@ SCRIPT
       [[ $(cat "$work/pending") == none ]] || fail "after [$confirm]: $(cat "$work/pending")"
       check_shut_down
     done
+    ;;
+  esc_keys)
+    : > "$work/main_game.txt"
+    start xterm
+    wait_until "Console ok!" said_has "Console ok!"
+    wait_until "the shell prompt" screen_has '^FVWM:'
+    # A lone Esc press: the pause parts it from the next key, as a user's hands do.
+    lone_esc() { keys 1b; sleep 0.4; }
+    lone_esc
+    keys 1b 4f 51  # F2
+    wait_until "DIALOG after Esc, F2 from the shell" screen_has 'two esc to quit'
+    keys 1b 5b 32 31 7e  # F10: MENU
+    wait_until "the MENU agent" screen_has 'Main menu'
+    lone_esc
+    keys 1b 4f 51
+    wait_until "DIALOG after Esc, F2 from MENU" screen_has 'two esc to quit'
+    screen_has 'Main menu' && fail "MENU left on the screen"
+    keys 1b 5b 31 35 7e  # F5: MONEYBOX, its Name field
+    wait_until "the DEAL_IN page" screen_has 'Moneybox DealIn'
+    keys 1b 5b 31 3b 35 50  # Ctrl-F1
+    keys 1b 5b 31 3b 33 51  # Alt-F2
+    keys 1b 5b 32 30 3b 35 7e  # Ctrl-F9
+    keys 1b 5b 32 34 3b 33 7e  # Alt-F12
+    on_tmux send-keys C-F1 M-F2
+    type_text "Zq"
+    wait_until "the typed name" screen_has 'Zq'
+    screen_has '^\|Name      : Zq +\|' || fail "the field holds more: $(screen | grep '^|Name ')"
+    screen_has 'Moneybox DealIn' || fail "a modified key left MONEYBOX"
+    # Back to the shell: nothing was typed there either.
+    keys 1b 5b 32 31 7e
+    wait_until "the MENU agent" screen_has 'Main menu'
+    keys 1b 1b
+    wait_until "the shell" screen_has '^FVWM:'
+    screen_has 'OQ|PQ' && fail "keys typed into the shell"
+    quit_from_shell
+    check_shut_down
     ;;
   *)
     echo "unknown scenario $scenario"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,14 +58,20 @@ struct Run_Result {
   std::size_t unread = 0;  // keys left when the loop returned
 };
 
-// Runs the loop over `keys`; the input ends after them.
+// In the keys of Run_Keys with `timed` set: the user paused here. The keys between two pauses
+// came at once, as the bytes of one sequence do.
+constexpr char Pause = '\x01';
+
+// Runs the loop over `keys`; the input ends after them. With `timed`, the loop can tell the
+// keys that follow at once from those that come later (Pause).
 Run_Result Run_Keys(Journal_Console& console, const std::string& keys, Q::Term_Enum term,
-                    bool journal_reads = false) {
+                    bool journal_reads = false, bool timed = false) {
   Run_Result result;
   std::size_t next = 0;
   Main::Key_Loop::Loop_Parts parts{
       console,
       [&]() -> wchar_t {
+        while (next < keys.size() && keys[next] == Pause) ++next;
         if (next >= keys.size()) throw platform::End_Error();
         wchar_t c = static_cast<unsigned char>(keys[next++]);
         if (journal_reads) console.Add("r:" + std::string(1, static_cast<char>(c)));
@@ -73,6 +80,12 @@ Run_Result Run_Keys(Journal_Console& console, const std::string& keys, Q::Term_E
       [&](std::string_view bytes) { result.output += bytes; },
       [&] { return term; },
       std::chrono::milliseconds(0)};
+  if (timed) {
+    parts.Read_Following_Key = [&]() -> std::optional<wchar_t> {
+      if (next >= keys.size() || keys[next] == Pause) return std::nullopt;
+      return static_cast<unsigned char>(keys[next++]);
+    };
+  }
   Main::Key_Loop::Run(parts);
   result.journal = console.journal;
   result.unread = keys.size() - next;
@@ -150,6 +163,81 @@ TEST(Key_Loop, Fvwm_Decoder_Gives_The_Calls_Of_Each_Sequence) {
                     {"\x1b[5~", {"9"}},
                     {"\x1b[a", {"5", "2:a"}},
                 });
+}
+
+// xterm's modified keys: "ESC [ 1 ; m P" for F1 .. F4, "ESC [ n ; m ~" for the others, m being
+// 2 for Shift, 3 for Alt, 5 for Ctrl. Shift keeps its keys; with any other modifier F1 to F4
+// and F9 to F12 are no key; F5 to F8 with any modifier stay the shifted keys. Nothing of a
+// sequence is typed: the "x" typed after each one arrives alone.
+TEST(Key_Loop, Fvwm_Modified_Keys_Type_Nothing) {
+  const std::vector<Decode_Case> cases = {
+      {"\x1b[1;5P", {}},          // Ctrl+F1
+      {"\x1b[1;3Q", {}},          // Alt+F2
+      {"\x1b[1;6S", {}},          // Ctrl+Shift+F4
+      {"\x1b[1;10R", {}},         // a two-digit modifier
+      {"\x1b[1;5A", {}},          // Ctrl+Up
+      {"\x1b[1;2Q", {"6:14"}, " -- Maj+F2\n"},
+      {"\x1b[15;5~", {"6:17"}},   // Ctrl+F5
+      {"\x1b[19;3~", {"6:20"}},   // Alt+F8
+      {"\x1b[17;10~", {"6:18"}},
+      {"\x1b[20;5~", {}},         // Ctrl+F9
+      {"\x1b[24;3~", {}},         // Alt+F12
+      {"\x1b[21;2~", {}},         // Shift+F10: no such key
+      {"\x1b[2;5~", {}},          // Ctrl+Insert
+      {"\x1b[3;5~", {}},          // Ctrl+Delete
+      {"\x1b[5;5~", {"9"}},       // Ctrl+Page up
+      {"\x1b[6;3~", {"8"}},
+  };
+  std::vector<std::string> keys;  // the longer strings the cases below point to
+  keys.reserve(cases.size());
+  std::vector<Decode_Case> followed;
+  for (auto c : cases) {
+    keys.push_back(std::string(c.keys) + "x");
+    c.keys = keys.back().c_str();
+    c.calls.push_back("2:x");
+    followed.push_back(c);
+  }
+  Check_Decoder(Q::Term_Enum::FVWM, followed);
+}
+
+// An Esc pressed alone, then a key whose sequence starts with an escape: the key, not a double
+// escape; an escape that nothing follows at once is a second Esc press, and a plain key that
+// follows it at once is not lost.
+TEST(Key_Loop, A_Key_Pressed_After_A_Lone_Esc_Is_That_Key) {
+  struct Case {
+    Mode_Enum start;
+    Q::Term_Enum term;
+    std::string keys;
+    std::vector<std::string> calls;
+    const char* output = "";
+  };
+  const auto F = Q::Term_Enum::FVWM;
+  const auto L = Q::Term_Enum::LINUX;
+  const std::string P(1, Pause);
+  const std::vector<Case> cases = {
+      // From MENU, Esc then F2: DIALOG, nothing typed, the shell not shown.
+      {Mode_Enum::MENU, F, "\x1b" + P + "\x1bOQ", {"6:2", "3"}},
+      {Mode_Enum::MENU, L, "\x1b" + P + "\x1b[[B", {"6:2", "3"}},
+      {Mode_Enum::NONE, F, "\x1b" + P + "\x1b[21~", {"6:10", "3"}},
+      {Mode_Enum::NONE, L, "\x1b" + P + "\x1b[A", {"10", "3"}},
+      // A double escape, then F2 pressed later: back to the shell, then DIALOG.
+      {Mode_Enum::MENU, F, "\x1b\x1b" + P + "\x1bOQ", {"6:0", "6:2", "3"}, "\x1b[2J"},
+      // A double escape, then "O" and "Q" typed later: typed.
+      {Mode_Enum::MENU, F, "\x1b\x1b" + P + "OQ", {"6:0", "2:O", "2:Q", "3"}, "\x1b[2J"},
+      // Double escapes sent at once with a key after them: the quit, confirmed.
+      {Mode_Enum::NONE, F, "\x1b\x1b\x1b\x1b\x1bOP", {"6:22", "3"}},
+      {Mode_Enum::NONE, F, "\x1b\x1bx", {"6:22", "6:0", "2:x", "3"}},
+      // Asked to quit, Esc then F1 confirms as F1 alone does.
+      {Mode_Enum::NONE, F, "\x1b\x1b" + P + "\x1b" + P + "\x1bOP", {"6:22", "3"}},
+  };
+  for (const auto& c : cases) {
+    Journal_Console console(c.start);
+    auto result = Run_Keys(console, c.keys, c.term, false, true);
+    std::string shown = c.keys;
+    for (auto& ch : shown) ch = ch == 27 ? 'E' : ch == Pause ? '|' : ch;
+    EXPECT_EQ(result.journal, c.calls) << "keys " << shown;
+    EXPECT_EQ(result.output, c.output) << "keys " << shown;
+  }
 }
 
 TEST(Key_Loop, Home_And_End_Are_The_Same_Keys_For_Both_Terminal_Kinds) {

@@ -67,6 +67,29 @@ TEST(Shutdown_Signals, ASignalEndsTheWaitingKeyReadInsteadOfTheProcess) {
   }
 }
 
+// A screen that reads its own key (a whole key, a prompt line) waits on the same wake: a
+// signal ends its wait as it ends the key loop's. The object's end takes the wake back.
+TEST(Shutdown_Signals, ASignalEndsTheWaitOfTheScreensThatReadTheirOwnKeys) {
+  {
+    platform::Shutdown_Signals signals;
+    EXPECT_EQ(platform::Shutdown_Descriptor(), signals.Wake_Descriptor());
+    Pipe keys;
+    auto reader = std::async(std::launch::async, [&] {
+      try {
+        platform::Read_Whole_Key(keys.fds[0]);
+      } catch (const platform::End_Error&) {
+        return true;
+      }
+      return false;
+    });
+    std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    ASSERT_EQ(reader.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(reader.get());
+  }
+  EXPECT_EQ(platform::Shutdown_Descriptor(), -1);
+}
+
 // Without a wake descriptor readable, keys come through unchanged.
 TEST(Shutdown_Signals, KeysReadAsUsualWhileNoSignalCame) {
   platform::Shutdown_Signals signals;

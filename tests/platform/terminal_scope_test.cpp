@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -132,6 +133,29 @@ TEST(Read_Prompt_Line, EscapeSequencesTypeNothingAndEditingKeysEdit) {
     EXPECT_EQ(result.echo, c.echo) << "typed " << testing::PrintToString(std::string(c.typed));
     EXPECT_EQ(result.error, c.error) << "typed " << testing::PrintToString(std::string(c.typed));
   }
+}
+
+// A shut-down asked while a line is being typed ends the read, whatever was typed: no half
+// line is taken as the answer.
+TEST(Read_Prompt_Line, EndsOnTheShutDownDescriptor) {
+  int in[2];
+  int out[2];
+  int wake[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  ASSERT_EQ(::pipe(wake), 0);
+  platform::Set_Shutdown_Descriptor(wake[0]);
+  ASSERT_EQ(::write(in[1], "ab", 2), 2);
+  std::thread wake_up([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // "ab" read, the read waits
+    EXPECT_EQ(::write(wake[1], "x", 1), 1);
+  });
+  EXPECT_THROW(platform::Read_Prompt_Line(in[0], out[1]), platform::End_Error);
+  wake_up.join();
+  platform::Set_Shutdown_Descriptor(-1);
+  ::close(out[1]);
+  EXPECT_EQ(Drain(out[0]), "ab");
+  for (int fd : {in[0], in[1], out[0], wake[0], wake[1]}) ::close(fd);
 }
 
 TEST(Read_Prompt_Line, KeepsAtMostTheLimitAndNeverHalfACharacter) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -142,6 +143,46 @@ TEST_F(Terminal_Pipe, ImmediateReadAnswersNothingWhenNoKeyWaits) {
   Feed("\xC3\xA9");
   EXPECT_EQ(Read_Key_Immediate(fds_[0]), std::optional<wchar_t>(0xE9));
   EXPECT_EQ(Read_Key_Immediate(fds_[0]), std::nullopt);
+}
+
+// A key that follows within the time is read; a later one is left for later; the wake ends
+// the wait even with a key waiting.
+TEST_F(Terminal_Pipe, KeyWithinATimeComesOnlyWhenItFollowsAtOnce) {
+  int wake[2];
+  ASSERT_EQ(pipe(wake), 0);
+  EXPECT_EQ(Read_Key_Within(fds_[0], wake[0], 20), std::nullopt);
+  EXPECT_EQ(Read_Key_Within(fds_[0], -1, 0), std::nullopt);
+  Feed("O\xC3\xA9");
+  EXPECT_EQ(Read_Key_Within(fds_[0], wake[0], 20), std::optional<wchar_t>(L'O'));
+  ASSERT_EQ(write(wake[1], "x", 1), 1);
+  EXPECT_THROW(Read_Key_Within(fds_[0], wake[0], 20), End_Error);
+  EXPECT_EQ(Read_Key_Within(fds_[0], -1, 20), std::optional<wchar_t>(0xE9));
+  Close_Writer();
+  EXPECT_THROW(Read_Key_Within(fds_[0], -1, 20), End_Error);
+  close(wake[0]);
+  close(wake[1]);
+}
+
+// The screens that read their own key end their wait once the shut-down descriptor is
+// readable, and not before: a key typed meanwhile is read as usual.
+TEST_F(Terminal_Pipe, WholeKeyEndsOnTheShutDownDescriptor) {
+  int wake[2];
+  ASSERT_EQ(pipe(wake), 0);
+  Set_Shutdown_Descriptor(wake[0]);
+  Feed("\x1b[Aq");
+  EXPECT_EQ(Read_Whole_Key(fds_[0]), 0x1B);
+  EXPECT_EQ(Read_Whole_Key(fds_[0]), L'q');
+  std::thread wake_up([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the read is waiting
+    EXPECT_EQ(write(wake[1], "x", 1), 1);
+  });
+  EXPECT_THROW(Read_Whole_Key(fds_[0]), End_Error);
+  wake_up.join();
+  Set_Shutdown_Descriptor(-1);
+  Feed("r");
+  EXPECT_EQ(Read_Whole_Key(fds_[0]), L'r');
+  close(wake[0]);
+  close(wake[1]);
 }
 
 // A key's whole sequence goes with it; the key typed after it stays to be read.
