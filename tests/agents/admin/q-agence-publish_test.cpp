@@ -138,7 +138,7 @@ TEST_F(Publishing, WorkedExamplePaysFilesStocksAndLists) {
   EXPECT_EQ(table_.Last(), 2u);
 }
 
-TEST_F(Publishing, PricingTruncates) {
+TEST_F(Publishing, PricingRoundsTheTotalsAndTheProductTaxToTheCent) {
   struct Case {
     std::int32_t days;
     std::int64_t minutes;
@@ -151,8 +151,12 @@ TEST_F(Publishing, PricingTruncates) {
     std::int64_t tax;
   } cases[] = {
       {1, 16 * 60, 25.0f, " 1.00", " 1.00", " 1000.00", " 100.00", " 1100.00", 10},
-      {0, 6 * 60, 25.0f, " 0.15", " 0.14", " 148.43", " 14.84", " 163.27", 0},
+      // 1000 x 19/128 is 148.4375: HT to the nearest cent; the tax of 0.14 is 0.014.
+      {0, 6 * 60, 25.0f, " 0.15", " 0.14", " 148.44", " 14.84", " 163.28", 1},
       {0, 60, 31.25f, " 0.03", " 0.03", " 31.25", " 3.13", " 34.38", 0},  // a half cent of VAT
+      {0, 60, 15.625f, " 0.02", " 0.01", " 15.63", " 1.56", " 17.19", 0},  // 15.625: a half up
+      {0, 750, 25.0f, " 0.31", " 0.31", " 312.50", " 31.25", " 343.75", 3},  // cents carry tax
+      {0, 60, 351.5625f, " 0.35", " 0.35", " 351.56", " 35.16", " 386.72", 4},  // 0.035: up
       {0, 0, 160.0f, " 0.00", " 0.00", " 0.00", " 0.00", " 0.00", 0},
   };
   for (const Case& c : cases) {
@@ -177,8 +181,9 @@ TEST_F(Publishing, PricingTruncates) {
 
 TEST_F(Publishing, LowBalanceChangesNothing) {
   Set_Available(100000);  // 1000.00 < 1100.00
-  EXPECT_FALSE(Run("Shop\r1.2.3a\r"));
-  EXPECT_NE(out_.find("Price is : 1.00$Set price...\n"), std::string::npos);
+  EXPECT_FALSE(Run("Shop\r1.2.3a\rk"));
+  EXPECT_EQ(out_, "Enter name : Shop\nVersion : 1.2.3a\nPrice is : 1.00$Set price...\n"
+                  "Press any key to continue\n");
   // The item and its price line go with the invoice, which was not paid.
   EXPECT_EQ(Source(), Source_Fixture());
   EXPECT_EQ(Count_File(), std::string("\x03\0\0\0", 4));
@@ -186,6 +191,39 @@ TEST_F(Publishing, LowBalanceChangesNothing) {
   EXPECT_EQ(Balance().Available.Count(), 100000);
   EXPECT_FALSE(fs::exists(dir_ / "billed.txt"));
   EXPECT_EQ(Nimb::Stocks_Manager::Hard_Stocks().Stock_Count(), 0);
+}
+
+TEST_F(Publishing, ANewProductTaxesItsCentsAndListedOnesStayAsStored) {
+  // Listed under the old rule: a unit price of 0.31 with no tax.
+  auto old = std::make_shared<Q::Main_Game::PRODUCT_CLASS>();
+  old->Product_Name = "Old";
+  old->Product_Description = L"Listed before";
+  old->Product_Page = "Old.html";
+  old->Unit_HT = Q::Main_Game::Unit_HT_Type::From_Count(31);
+  old->TVA_Rate = Q::Main_Game::TVA_Rate_Type::From_Count(1000);
+  old->Total_TVA = Q::Main_Game::Total_TVA_Type::From_Count(0);
+  old->Total_TTC = Q::Main_Game::Total_TTC_Type::From_Count(31);
+  table_.Append(old);
+  Q::Catalogue::Save_Products(table_, dir_, nullptr);
+  auto cheap = std::make_shared<Q::Project::PROJECT_RECORD>();
+  cheap->Name = "Cheap";
+  cheap->Work_Time = std::chrono::minutes(750);  // 312.50 at 25.00: a unit price of 0.31
+  projects_.Append(cheap);
+  fs::create_directories(dir_ / "Cheap-1.0.0a");
+  platform::Save_File(dir_ / "Cheap-1.0.0a/Abstract.txt", "Cheap.\n");
+  Set_Available(500000);
+  ASSERT_TRUE(Run("Cheap\r1.0.0a\r"));
+
+  Q::Main_Game::main_game listed(Q::Main_Game::Catalogue_Capacity);
+  Q::Catalogue::Load_Products(listed, dir_, nullptr);
+  ASSERT_EQ(listed.Last(), 2u);
+  const auto& product = *listed.Product(2);
+  EXPECT_EQ(*product.Product_Name, "Cheap");
+  EXPECT_EQ(product.Unit_HT.Image(), " 0.31");
+  EXPECT_EQ(product.Total_TVA.Image(), " 0.03");
+  EXPECT_EQ(product.Total_TTC.Image(), " 0.34");
+  EXPECT_EQ(listed.Product(1)->Total_TVA.Image(), " 0.00");
+  EXPECT_EQ(listed.Product(1)->Total_TTC.Image(), " 0.31");
 }
 
 TEST_F(Publishing, RefusalsChangeNothing) {
@@ -197,18 +235,26 @@ TEST_F(Publishing, RefusalsChangeNothing) {
   }
   // The abstract is missing: refused before the item is added.
   fs::remove(dir_ / "Shop-1.2.3a/Abstract.txt");
-  EXPECT_FALSE(Run("Shop\r1.2.3a\r"));
+  EXPECT_FALSE(Run("Shop\r1.2.3a\rk"));
+  EXPECT_EQ(out_, "Enter name : Shop\nVersion : 1.2.3a\nCannot read " +
+                      (dir_ / "Shop-1.2.3a" / "Abstract.txt").string() +
+                      "\nPress any key to continue\n");
   EXPECT_EQ(Count_File(), std::string("\x03\0\0\0", 4));
-  // Unknown project (case differs): publishing stops with no item left behind.
-  EXPECT_FALSE(Run("shop\r1.2.3a\r"));
+  // Unknown project (case differs): publishing stops with no item left behind, and says so
+  // until a key is read (no key: the end of input ends the dialog there).
+  EXPECT_FALSE(Run("shop\r1.2.3a\rk"));
+  EXPECT_EQ(out_, "Enter name : shop\nVersion : 1.2.3a\nNo project named shop\n"
+                  "Press any key to continue\n");
+  EXPECT_THROW(Run("shop\r1.2.3a\r"), platform::End_Error);
   EXPECT_EQ(Count_File(), std::string("\x03\0\0\0", 4));
   EXPECT_EQ(Source(), Source_Fixture());
   EXPECT_EQ(table_.Last(), 0u);
   // An order-model source that cannot take the item: nothing changed, nothing paid.
   fs::rename(dir_ / "main-0.25.0a/src/lib/qod.ads", dir_ / "main-0.25.0a/qod.ads.away");
   platform::Save_File(dir_ / "Shop-1.2.3a/Abstract.txt", "A shop for all.\n");
-  EXPECT_FALSE(Run("Shop\r1.2.3a\r"));
+  EXPECT_FALSE(Run("Shop\r1.2.3a\rk"));
   EXPECT_NE(out_.find("Cannot add the item"), std::string::npos);
+  EXPECT_TRUE(out_.ends_with("\nPress any key to continue\n")) << out_;
   EXPECT_EQ(Count_File(), std::string("\x03\0\0\0", 4));
   EXPECT_EQ(table_.Last(), 0u);
   EXPECT_FALSE(fs::exists(dir_ / "billed.txt"));
@@ -217,7 +263,8 @@ TEST_F(Publishing, RefusalsChangeNothing) {
   fs::rename(dir_ / "main-0.25.0a/qod.ads.away", dir_ / "main-0.25.0a/src/lib/qod.ads");
   // A sixth product item is refused, nothing changed.
   platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x05\0\0\0", 4));
-  EXPECT_FALSE(Run("Shop\r1.2.3a\r"));
+  EXPECT_FALSE(Run("Shop\r1.2.3a\rk"));
+  EXPECT_TRUE(out_.ends_with("No room for another product item\nPress any key to continue\n"));
   EXPECT_EQ(Count_File(), std::string("\x05\0\0\0", 4));
   EXPECT_EQ(table_.Last(), 0u);
 }
@@ -338,7 +385,7 @@ TEST_F(Publishing_Steps, AFailedWriteAtAnyStepLeavesEveryFileAndTheMemoryAsBefor
       money_test::Step_File_System faulty(money_test::Step_File_System::Mode::FAIL_ONCE,
                                           static_cast<int>(step));
       platform::Scoped_File_System scope(faulty);
-      published = Run("Shop\r1.2.3a\r");
+      published = Run("Shop\r1.2.3a\rk");
     }
     const Files now = Publication_Files(dir_);
     // Only emptying the journal, once every file is written, may fail and the publication
