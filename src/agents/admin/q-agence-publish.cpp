@@ -8,6 +8,7 @@
 #include "lib/q/q-main_game.hpp"
 #include "lib/q/q-versions.hpp"
 #include "model/q-balance.hpp"
+#include "model/q-books_journal.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
 #include "platform/wide.hpp"
@@ -245,6 +246,26 @@ bool Publish_Product(Context& c) {
     c.Catalogue->Table.Append(product);
   }
   return true;
+}
+
+// The commit carries no voice: an empty one appended to "billed.txt" is always whole, so a
+// journal left by a crash is finished at the next start.
+void Delete_Product_Item(Qod::Editting::Item_Table& Items, const std::filesystem::path& Folder,
+                         const std::filesystem::path& Root, std::int32_t Slot) {
+  const std::optional<Qod::Editting::Removed_Item> removed =
+      Items.Plan_Remove_Item(Folder / Root, Slot);
+  if (!removed) return;
+  Q::Books_Journal::Commit commit;
+  commit.Voice_File = "billed.txt";
+  commit.Files = {
+      {(Root / Qod::Editting::Source_Path).generic_string(), std::nullopt, removed->Source_Text},
+      {std::string(Qod::Shared::Id_Count_File), std::nullopt, removed->Count_Image},
+  };
+  {
+    Q::Balance::Money_Guard guard;
+    Q::Books_Journal::Apply(Folder, std::move(commit));
+  }
+  Items.Take_Removed_Item(*removed);
 }
 
 }  // namespace Q::Agence::Publish

@@ -76,4 +76,13 @@ struct Context {
 // reaches the caller).
 bool Publish_Product(Context& context);
 
+// WOPR's "Del product" for the item in `Slot` (5 .. Id_Count + 4): the lowered item count and
+// the order-model source under Folder / Root without the item reach disk in one commit of the
+// books, as a publication's files do, and only then does the table follow. With one item
+// nothing changes. A failure (a source that cannot lose the item, a failed write) raises with
+// the count, the table and the source as before; a crash between the writes is finished at
+// the next start.
+void Delete_Product_Item(Qod::Editting::Item_Table& Items, const std::filesystem::path& Folder,
+                         const std::filesystem::path& Root, std::int32_t Slot);
+
 }  // namespace Q::Agence::Publish

@@ -449,6 +449,163 @@ TEST_F(Publishing_Steps, AKillAtAnyStepKeepsTheProductExactlyWithItsInvoice) {
   }
 }
 
+// WOPR's "Del product": the item count and the source change together or not at all.
+class Deleting : public Publishing {
+ protected:
+  void Make_World() {
+    Clear();
+    Q::Balance::Set_Folder(dir_);
+    for (const char* name : {"billed.txt", Q::Books_Journal::Journal_File}) fs::remove(dir_ / name);
+    platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads", Source_Fixture());
+    platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x03\0\0\0", 4));
+    items_ = Qod::Editting::Item_Table(dir_);
+    items_.Init_Item_Table();
+  }
+  Files Now() const {
+    Files files;
+    for (const char* name : {"billed.txt", "qod.shared.id_count", "main-0.25.0a/src/lib/qod.ads"})
+      files[name] = platform::Read_File_If_Exists(dir_ / name);
+    auto journal = platform::Read_File_If_Exists(dir_ / Q::Books_Journal::Journal_File);
+    files["journal"] = journal && !journal->empty() ? journal : std::nullopt;
+    return files;
+  }
+  // The second product (slot 6, NIMBTRADE) goes.
+  void Delete() { Delete_Product_Item(items_, dir_, "main-0.25.0a", 6); }
+  void Expect_Table(std::int32_t count, const char* slot_6, const std::string& what) {
+    EXPECT_EQ(items_.Id_Count(), count) << what;
+    EXPECT_EQ(items_.Item_Name(6), slot_6) << what;
+  }
+  // A clean deletion: the files before and after, and its file steps.
+  void Reference() {
+    Make_World();
+    before_ = Now();
+    money_test::Step_File_System counting;
+    {
+      platform::Scoped_File_System scope(counting);
+      Delete();
+    }
+    after_ = Now();
+    steps_ = counting.Log();
+    Expect_Table(2, "NIMBHOST", "reference");
+    ASSERT_EQ(*after_.at("qod.shared.id_count"), std::string("\x02\0\0\0", 4));
+    const auto lines = platform::Read_Wide_Lines(dir_ / "main-0.25.0a/src/lib/qod.ads");
+    ASSERT_EQ(lines.size(), 39u);
+    EXPECT_EQ(lines[4], L"type Id_Range is (Name, Email, Address, Phone, Nimbrunner, NIMBHOST, "
+                        L"Null_Item, Objectif, Motivations, Objet, arguments);");
+    EXPECT_EQ(lines[31], L"-- line 33");  // line 32, the price of slot 6, is gone
+    ASSERT_FALSE(after_.at("journal"));
+  }
+  Files before_, after_;
+  std::vector<std::string> steps_;
+};
+
+TEST_F(Deleting, AFailedWriteAtAnyStepLeavesCountTableAndSourceAsBefore) {
+  Reference();
+  ASSERT_GT(steps_.size(), 5u);
+  for (std::size_t step = 1; step <= steps_.size(); ++step) {
+    const std::string what = "failing at step " + std::to_string(step) + " (" +
+                             steps_[step - 1] + ")";
+    Make_World();
+    bool deleted = true;
+    {
+      money_test::Step_File_System faulty(money_test::Step_File_System::Mode::FAIL_ONCE,
+                                          static_cast<int>(step));
+      platform::Scoped_File_System scope(faulty);
+      try {
+        Delete();
+      } catch (const platform::Io_Error&) {
+        deleted = false;
+      }
+    }
+    // Only emptying the journal, once every file is written, may fail and the deletion stand.
+    EXPECT_EQ(deleted, step == steps_.size()) << what;
+    if (!deleted) {
+      const Files now = Now();
+      EXPECT_EQ(now, before_) << what << ": changed" << Differences(now, before_);
+      Expect_Table(3, "NIMBTRADE", what);
+    } else {
+      Expect_Table(2, "NIMBHOST", what);
+      {
+        Q::Balance::Money_Guard guard;
+        Q::Books_Journal::Recover(dir_);
+      }
+    }
+    if (!deleted) Delete();  // once more, from where the failure left things
+    const Files settled = Now();
+    EXPECT_EQ(settled, after_) << what << ": differs" << Differences(settled, after_);
+    Expect_Table(2, "NIMBHOST", what);
+  }
+}
+
+TEST_F(Deleting, AKillAtAnyStepIsFinishedOrUndoneAtTheNextStart) {
+  Reference();
+  for (std::size_t step = 1; step <= steps_.size(); ++step) {
+    const std::string what = "killed at step " + std::to_string(step) + " (" +
+                             steps_[step - 1] + ")";
+    Make_World();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      money_test::Step_File_System crashing(money_test::Step_File_System::Mode::CRASH,
+                                            static_cast<int>(step));
+      platform::Scoped_File_System scope(crashing);
+      try {
+        Delete();
+      } catch (...) {
+        ::_exit(2);
+      }
+      ::_exit(1);  // the step was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << " status " << status;
+
+    // The start-up: the books' recovery, then the invoices restored from "billed.txt".
+    Clear();
+    std::string line;
+    {
+      Q::Balance::Money_Guard guard;
+      line = Q::Accountant::Recover_Books(dir_);
+    }
+    if (fs::exists(dir_ / "billed.txt")) {
+      EXPECT_EQ(Q::Accountant::Restore_Invoices(Q::Accountant::Accountant().Invoices,
+                                                dir_ / "billed.txt"),
+                0)
+          << what;
+    }
+    // "billed.txt" holds no voice either way (the empty voice may not have made it yet).
+    Files now = Now();
+    EXPECT_TRUE(!now.at("billed.txt") || now.at("billed.txt")->empty()) << what;
+    Files before = before_, after = after_;
+    for (Files* files : {&now, &before, &after}) files->erase("billed.txt");
+    EXPECT_TRUE(now == before || now == after)
+        << what << ": from before" << Differences(now, before) << ", from after"
+        << Differences(now, after);
+    if (!line.empty() && line.find("dropped") == std::string::npos) {
+      EXPECT_EQ(line, "q-books.journal: change of main-0.25.0a/src/lib/qod.ads, "
+                      "qod.shared.id_count finished")
+          << what;
+    }
+  }
+}
+
+TEST_F(Deleting, WithOneItemOrASourceWithoutItsPriceLineNothingChanges) {
+  Make_World();
+  platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x01\0\0\0", 4));
+  before_ = Now();
+  Delete_Product_Item(items_, dir_, "main-0.25.0a", 5);
+  EXPECT_EQ(Now(), before_);
+  EXPECT_EQ(items_.Id_Count(), 1);
+  // A source too short to hold the item's price line: refused, nothing written.
+  Make_World();
+  platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads", "1\n2\n3\n4\n5\n6\n");
+  before_ = Now();
+  EXPECT_THROW(Delete(), Qod::Editting::Source_Error);
+  EXPECT_EQ(Now(), before_);
+  Expect_Table(3, "NIMBTRADE", "short source");
+}
+
 TEST(Publish_Read_Line, EchoBackspaceAndEndOfInput) {
   std::string out;
   std::wstring keys = L"ab\x7f" L"c\r";
