@@ -232,6 +232,10 @@ bool Publish_Product(Context& c) {
       // The commit was undone: no file and nothing in memory changed.
       put_line(std::string("Invoice not saved: ") + error.what());
       failed = true;
+    } catch (const std::exception& error) {
+      // Refused before any file changed: the books full, the stock table full.
+      put_line(std::string("Not published: ") + error.what());
+      failed = true;
     }
   }
   if (failed || !paid) {

@@ -267,6 +267,17 @@ TEST_F(Publishing, RefusalsChangeNothing) {
   EXPECT_TRUE(out_.ends_with("No room for another product item\nPress any key to continue\n"));
   EXPECT_EQ(Count_File(), std::string("\x05\0\0\0", 4));
   EXPECT_EQ(table_.Last(), 0u);
+  // The invoice table full: refused before any file changed, said until a key.
+  platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x03\0\0\0", 4));
+  Q::Accountant::Accountant().Invoice_Count = Q::Accountant::Accountant().Max_Voices;
+  EXPECT_FALSE(Run("Shop\r1.2.3a\rk"));
+  EXPECT_NE(out_.find("Set price...\nNot published: "), std::string::npos) << out_;
+  EXPECT_TRUE(out_.ends_with("\nPress any key to continue\n")) << out_;
+  EXPECT_EQ(Count_File(), std::string("\x03\0\0\0", 4));
+  EXPECT_EQ(Source(), Source_Fixture());
+  EXPECT_FALSE(fs::exists(dir_ / "billed.txt"));
+  EXPECT_EQ(Balance().Available.Count(), 200000);
+  EXPECT_EQ(table_.Last(), 0u);
 }
 
 // Every file a publication writes, as a fresh start would find it. The invoice's date line
