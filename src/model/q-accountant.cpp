@@ -625,6 +625,11 @@ std::string Recovery_Line(Q::Books_Journal::Outcome outcome, const Q::Books_Jour
   const std::string journal = std::string(Q::Books_Journal::Journal_File) + ": ";
   if (outcome == Outcome::NOTHING) return "";
   if (outcome == Outcome::DISCARDED) return journal + "torn before any file changed, dropped";
+  if (c.Voice_Text.empty()) {  // no voice: a change of files alone (a product item deleted)
+    std::string names;
+    for (const auto& f : c.Files) names += (names.empty() ? "" : ", ") + f.Name;
+    return journal + "change of " + names + (outcome == Outcome::FINISHED ? " finished" : " undone");
+  }
   const bool invoice = c.Voice_File.find("billed") != std::string::npos;
   std::string voice = invoice ? "invoice" : "outvoice";
   // The voice's first line is its number.

@@ -3,6 +3,8 @@
 # started again in the same folder: the product is in "main_game.txt" and on port 1988, the
 # item count and the order-model source name it, the stock and the balance hold it, exactly
 # when its invoice is in "billed.txt"; and it stays so through the restart's shut-down.
+# Scenario "delete" does the same for WOPR's "Del product": the item count and the order-model
+# source agree after the restart.
 # Scenarios:
 #   write, fsync, rename  strace kills `main` as it enters its N-th such call on a file of the
 #                         publication, for every N a publication makes (counted first)
@@ -27,9 +29,9 @@ report() {
 }
 
 funds=10000000  # 100000.00 at hand, in hundredths
-# 40 hours at 160.00: 6400.00, a unit price of 819/128 (shown 6.40), so 6398.43 and a VAT of
-# 10 % of it to the cent, 639.84: 7038.27.
-price=703827
+# 40 hours at 160.00: 6400.00, a unit price of 819/128 (shown 6.40), so 6398.44 (6398.4375 to
+# the cent) and a VAT of 10 % of it to the cent, 639.84: 7038.28.
+price=703828
 # The folder before a publication: a funded balance, three product items, an empty catalogue,
 # the project Shop-1.2.3a (40 hours of work) and the program's own order-model source.
 make_world() {
@@ -172,7 +174,90 @@ count_calls() {  # SYSCALL
   calls=$(grep -cE "^$tid +$1\(" "$tools/trace")
 }
 
+# WOPR's "Del product": three items with their price lines at lines 31 .. 33 of the source.
+make_delete_world() {
+  make_world
+  for ((i = 1; i <= 40; i++)); do
+    case $i in
+      31) echo 'NIMBRUNNER=>  1.00,' ;;
+      32) echo 'NIMBTRADE=>  2.00,' ;;
+      33) echo 'NIMBHOST=>  3.00,' ;;
+      *) echo "-- line $i" ;;
+    esac
+  done > "$work/$root/src/lib/qod.ads"
+}
+# Shift+F4, "Del product", slot 6 (NIMBTRADE).
+delete_item() {
+  keys 1b 5b 32 39 7e
+  wait_until "the WOPR menu" screen_has 'W\. O\. P\. R\. menu'
+  keys 1b 5b 42 1b 5b 42 0d
+  wait_until "the item prompt" screen_has 'Enter numb :'
+  type_text 6; keys 0d
+}
+item_count() { od -An -t d4 -N 4 "$work/qod.shared.id_count" | tr -d ' '; }
+deleted() { [[ $(item_count) == 2 ]] && journal_empty; }
+# The item count and the source agree: 3 with NIMBTRADE's price line and the enumeration line
+# untouched, or 2 with neither.
+check_items() {  # LABEL
+  local label=$1 count trade line5 lines source=$work/$root/src/lib/qod.ads
+  count=$(item_count)
+  trade=$(grep -cxF 'NIMBTRADE=>  2.00,' "$source")
+  line5=$(sed -n 5p "$source")
+  lines=$(wc -l < "$source")
+  case $count in
+    3) [[ $trade == 1 && $line5 == '-- line 5' && $lines == 40 ]] ||
+         fail "$label: count 3, a source of $lines lines, $trade NIMBTRADE line(s), line 5: $line5" ;;
+    2) [[ $trade == 0 && $lines == 39 && $line5 == 'type Id_Range is (Name, Email, Address, Phone, Nimbrunner, NIMBHOST, Null_Item, Objectif, Motivations, Objet, arguments);' ]] ||
+         fail "$label: count 2, a source of $lines lines, $trade NIMBTRADE line(s), line 5: $line5" ;;
+    *) fail "$label: item count $count" ;;
+  esac
+  journal_empty || fail "$label: the journal is not empty"
+  echo "$label: item count $count, the source with it"
+}
+# A plain restart in the same folder: count and source agree, and again after its shut-down.
+restart_and_check_items() {
+  program=$main_program
+  limit=60 wait_until "ports 1970 and 1988 to be free" \
+    bash -c '! ss -ltn 2>/dev/null | grep -qE ":(1970|1988) "'
+  start_main
+  check_items "$1"
+  quit_main
+  check_items "$1, after the shut-down"
+}
+# Sets `calls`: how many calls of SYSCALL the deletion's thread makes on its files.
+count_delete_calls() {  # SYSCALL
+  make_delete_world
+  traced_main "$1"
+  start_main
+  delete_item
+  limit=60 wait_until "the deletion" deleted
+  wait_until "the list again" said_holds ' 6 NIMBHOST'
+  keys 04
+  wait_until "the WOPR menu again" screen_has 'Upgrade version'
+  quit_main
+  check_items "deleted"
+  local tid
+  tid=$(awk 'NR == 1 { print $1 }' "$tools/trace")
+  calls=$(grep -cE "^$tid +$1\(" "$tools/trace")
+}
+delete_round() {  # SYSCALL N
+  make_delete_world
+  traced_main "$1" "$1:signal=KILL:when=$2"
+  start_main
+  delete_item
+  limit=60 wait_until "the kill at $1 $2" killed
+  restart_and_check_items "deletion killed at $1 $2"
+}
+
 case $scenario in
+  delete)
+    for call in write fsync rename; do
+      count_delete_calls "$call"
+      echo "the deletion makes $calls $call calls"
+      ((calls >= 2)) || fail "only $calls $call calls"
+      for ((n = 1; n <= calls; n++)); do delete_round "$call" "$n"; done
+    done
+    ;;
   write | fsync | rename)
     count_calls "$scenario"
     echo "the publication makes $calls ${scenario} calls"

@@ -77,6 +77,22 @@ wait_until "the prompt" screen_has 'Enter numb :'
 keys 04
 wait_until "the menu again" screen_has 'Upgrade version'
 
+# Add product with a name no project has: the line saying so stays until a key, then the menu.
+up 1
+keys 0d
+wait_until "the name prompt" screen_has 'Enter name :'
+type_text Nope; keys 0d
+wait_until "the version prompt" screen_has 'Version :'
+type_text 1.0.0a; keys 0d
+wait_until "the refusal" screen_has 'No project named Nope'
+wait_until "the key prompt" screen_has 'Press any key to continue'
+said | sed -n '/No project named Nope/,$p' | grep -aq 'W\. O\. P\. R\.' &&
+  fail "the menu drawn over the refusal before a key"
+keys 7a
+wait_until "the menu after the refusal" screen_has 'Upgrade version'
+screen | grep -q 'No project named Nope' && fail "the refusal still shown under the menu"
+down 1
+
 # Web search "x foo*": the matching line RED (with a bell), the others WHITE.
 down 2
 keys 0d

@@ -8,6 +8,7 @@
 #include "lib/q/q-main_game.hpp"
 #include "lib/q/q-versions.hpp"
 #include "model/q-balance.hpp"
+#include "model/q-books_journal.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
 #include "platform/wide.hpp"
@@ -75,11 +76,14 @@ Pricing Price_Project(const Q::Project::PROJECT_RECORD& project, float rate) {
   p.Unit_Price = Qod::PRICE_TYPE::From_Count(p.Price.Count() / 1000);
   const std::int64_t unit_ht = p.Unit_Price.Hundredths();
   p.Unit_HT = Q::Accountant::Price::From_Count(unit_ht);
-  p.Total_HT = Q::Accountant::Amount::From_Count(p.Unit_Price.Count() * 1000 * 25 / 32);
-  // 10 % of the whole HT amount, to the nearest cent (a half up: HT is never negative).
+  // 1000 x Unit_Price is count x 3125 / 4 hundredths: to the nearest cent, a half up (the
+  // price is never negative, so up is away from zero).
+  p.Total_HT = Q::Accountant::Amount::From_Count((p.Unit_Price.Count() * 3125 + 2) / 4);
+  // 10 % of the whole HT amount, to the nearest cent.
   p.Total_TVA = Q::Accountant::Amount::From_Count((p.Total_HT.Count() + 5) / 10);
   p.Total_TTC = Q::Accountant::Amount::From_Count(p.Total_HT.Count() + p.Total_TVA.Count());
-  p.Product_Tax_Hundredths = 10 * (p.Unit_Price.Count() / 128);
+  // The product's tax: 10 % of its whole unit price as listed, to the nearest cent.
+  p.Product_Tax_Hundredths = (unit_ht + 5) / 10;
   return p;
 }
 
@@ -87,6 +91,16 @@ bool Publish_Product(Context& c) {
   const auto put_line = [&](std::string_view text) {
     c.Output(text);
     c.Output("\n");
+  };
+  // A refusal or a failure stays on screen until a key: the caller's redraw comes after it.
+  const auto wait_key = [&] {
+    c.Output("Press any key to continue");
+    c.Keys();
+    c.Output("\n");
+  };
+  const auto tell = [&](std::string_view text) {
+    put_line(text);
+    wait_key();
   };
   c.Output("Enter name : ");
   const std::string name = platform::To_Latin1(Read_Line(c.Keys, c.Output, 256));
@@ -101,17 +115,17 @@ bool Publish_Product(Context& c) {
   // What changes nothing comes first.
   c.Items->Read_Id_Count();
   if (c.Items->Id_Count() >= Qod::Editting::Id_Count_Max) {
-    put_line("No room for another product item");
+    tell("No room for another product item");
     return false;
   }
   if (c.Catalogue == nullptr) {
-    put_line("No catalogue");
+    tell("No catalogue");
     return false;
   }
   {
     std::lock_guard<std::mutex> lock(c.Catalogue->Lock);
     if (c.Catalogue->Table.Last() >= c.Catalogue->Table.Capacity()) {
-      put_line("Catalogue is full");
+      tell("Catalogue is full");
       return false;
     }
   }
@@ -133,20 +147,23 @@ bool Publish_Product(Context& c) {
       const auto lines = platform::Read_Wide_Lines(abstract);
       if (!lines.empty()) description = lines.front();
     } catch (const platform::Error&) {
-      put_line("Cannot read " + abstract.string());
+      tell("Cannot read " + abstract.string());
       return false;
     }
   }
 
   // Without a project nothing is published: no item is left behind to name a product that
   // never reaches the catalogue.
-  if (!project) return false;
+  if (!project) {
+    tell("No project named " + name);
+    return false;
+  }
 
   Pricing pricing;
   try {
     pricing = Price_Project(*project, c.Rate);
   } catch (const platform::Constraint_Error&) {
-    put_line("Price out of range");
+    tell("Price out of range");
     return false;
   }
   c.Output("Price is :" + pricing.Unit_Price.Image() + "$");
@@ -160,7 +177,7 @@ bool Publish_Product(Context& c) {
   try {
     added = c.Items->Plan_Add_Item(c.Folder / c.Root, name, pricing.Unit_Price);
   } catch (const platform::Error& error) {
-    put_line("Cannot add the item to " + source.string() + ": " + error.what());
+    tell("Cannot add the item to " + source.string() + ": " + error.what());
     return false;
   }
 
@@ -203,6 +220,7 @@ bool Publish_Product(Context& c) {
       {source.generic_string(), std::nullopt, added.Source_Text},
   };
   bool paid = false;
+  bool failed = false;
   {
     Q::Balance::Money_Guard guard;
     try {
@@ -213,10 +231,18 @@ bool Publish_Product(Context& c) {
     } catch (const platform::Io_Error& error) {
       // The commit was undone: no file and nothing in memory changed.
       put_line(std::string("Invoice not saved: ") + error.what());
-      return false;
+      failed = true;
+    } catch (const std::exception& error) {
+      // Refused before any file changed: the books full, the stock table full.
+      put_line(std::string("Not published: ") + error.what());
+      failed = true;
     }
   }
-  if (!paid) return false;
+  if (failed || !paid) {
+    // Unpaid, the books have said why (the money available against the price).
+    wait_key();
+    return false;
+  }
 
   c.Items->Take_Added_Item(added);
   {
@@ -224,6 +250,26 @@ bool Publish_Product(Context& c) {
     c.Catalogue->Table.Append(product);
   }
   return true;
+}
+
+// The commit carries no voice: an empty one appended to "billed.txt" is always whole, so a
+// journal left by a crash is finished at the next start.
+void Delete_Product_Item(Qod::Editting::Item_Table& Items, const std::filesystem::path& Folder,
+                         const std::filesystem::path& Root, std::int32_t Slot) {
+  const std::optional<Qod::Editting::Removed_Item> removed =
+      Items.Plan_Remove_Item(Folder / Root, Slot);
+  if (!removed) return;
+  Q::Books_Journal::Commit commit;
+  commit.Voice_File = "billed.txt";
+  commit.Files = {
+      {(Root / Qod::Editting::Source_Path).generic_string(), std::nullopt, removed->Source_Text},
+      {std::string(Qod::Shared::Id_Count_File), std::nullopt, removed->Count_Image},
+  };
+  {
+    Q::Balance::Money_Guard guard;
+    Q::Books_Journal::Apply(Folder, std::move(commit));
+  }
+  Items.Take_Removed_Item(*removed);
 }
 
 }  // namespace Q::Agence::Publish

@@ -43,10 +43,10 @@ struct Pricing {
   Qod::PRICE_TYPE Price;
   Qod::PRICE_TYPE Unit_Price;             // Price / 1000, truncated to 1/128
   Q::Accountant::Price Unit_HT;           // Unit_Price truncated to hundredths
-  Q::Accountant::Amount Total_HT;         // 1000 x Unit_Price, truncated to hundredths
+  Q::Accountant::Amount Total_HT;         // 1000 x Unit_Price, rounded to the cent
   Q::Accountant::Amount Total_TVA;        // 10 % of Total_HT, rounded to the cent
   Q::Accountant::Amount Total_TTC;
-  std::int64_t Product_Tax_Hundredths;    // 10 x the whole part of Unit_Price, in hundredths
+  std::int64_t Product_Tax_Hundredths;    // 10 % of Unit_HT, rounded to the cent
 };
 // Constraint_Error when the price leaves the order model's range.
 Pricing Price_Project(const Q::Project::PROJECT_RECORD& project, float rate);
@@ -66,13 +66,23 @@ struct Context {
 };
 
 // Runs the dialog and returns whether the invoice was paid. A refused name rings the bell and
-// changes nothing; so do an unknown project, a price out of range and an order-model source
-// that cannot take the item. A paid publication is one commit of the books (the invoice, its
-// stock, the balance and the counter, the catalogue "main_game.txt" with the new product, the
-// item count and the order-model source): after a crash or a failed write they are on disk
-// all together or not at all. An unpaid invoice (money short) or a failed write (a line says
-// so) leaves every file, the table and the catalogue as they were. End of input ends the
-// dialog at once (platform::End_Error reaches the caller).
+// changes nothing. A paid publication is one commit of the books (the invoice, its stock, the
+// balance and the counter, the catalogue "main_game.txt" with the new product, the item count
+// and the order-model source): after a crash or a failed write they are on disk all together
+// or not at all. An unknown project, a price out of range, an order-model source that cannot
+// take the item, an unpaid invoice (money short) or a failed write leave every file, the table
+// and the catalogue as they were; a line says why and stays, followed by "Press any key to
+// continue", until one key is read. End of input ends the dialog at once (platform::End_Error
+// reaches the caller).
 bool Publish_Product(Context& context);
+
+// WOPR's "Del product" for the item in `Slot` (5 .. Id_Count + 4): the lowered item count and
+// the order-model source under Folder / Root without the item reach disk in one commit of the
+// books, as a publication's files do, and only then does the table follow. With one item
+// nothing changes. A failure (a source that cannot lose the item, a failed write) raises with
+// the count, the table and the source as before; a crash between the writes is finished at
+// the next start.
+void Delete_Product_Item(Qod::Editting::Item_Table& Items, const std::filesystem::path& Folder,
+                         const std::filesystem::path& Root, std::int32_t Slot);
 
 }  // namespace Q::Agence::Publish

@@ -244,10 +244,9 @@ void WOPR_RECORD::Del_Product() {
     // Only a listed product slot: 4 (PHONE) or more than the products lists again.
     if (n < 5 || n > 4 + count) continue;
     try {
-      items_.Remove_Item(n);
-      items_.Edit_Spec_Remove_Item(settings_.Folder / Root(), n);
+      Publish::Delete_Product_Item(items_, settings_.Folder, Root(), n);
     } catch (const std::exception& e) {
-      Put_Line(e.what());
+      Put_Line(std::string("Item not deleted: ") + e.what());
     }
   }
 }

@@ -1,9 +1,9 @@
 #include "agents/money/q-agence-voice_lines.hpp"
 
-#include <cmath>
 #include <string_view>
 
 #include "lib/q/q-errors.hpp"
+#include "platform/fixed.hpp"
 #include "platform/images.hpp"
 #include "platform/text.hpp"
 #include "platform/wide.hpp"
@@ -19,6 +19,10 @@ constexpr std::int64_t Unit_Limit = 9'999'999;        // hundredths of a unit pr
 constexpr std::int64_t Rate_Limit = 100'000;          // hundredths of a rate
 constexpr std::int64_t Quantity_Limit = 9'999'999;    // hundredths of a quantity
 constexpr std::int64_t Amount_Limit = 999'999'999'999;
+
+// A typed quantity read to the thousandth (the digits beyond it truncated).
+using Thousandths = platform::Fixed<std::int64_t, 1000, 3, -9'000'000'000'000'000'000,
+                                    9'000'000'000'000'000'000>;
 
 // A field's typed text in Latin-1, with a blank for every wider character.
 std::string Narrow(const FORM_FIELD_RECORD& field) { return platform::To_Latin1(Typed(field)); }
@@ -73,15 +77,13 @@ Q::Accountant::VOICE_LINE_RECORD Value_Amount(const VOICE_FORM_RECORD& Form, std
 
     std::int64_t unit = Hundredths(Form.Fields[2], -Unit_Limit, Unit_Limit);
     std::int64_t rate = Hundredths(Form.Fields[4], 0, Rate_Limit);
-    long double real = platform::Real_Value(Narrow(Form.Fields[3]));
-    if (!(std::fabs(real) <= 1.0e30L)) throw platform::Constraint_Error();
-    float quantity = static_cast<float>(real);
-    if (!(quantity >= -100'000.0f && quantity <= 100'000.0f)) throw platform::Constraint_Error();
-    // A float times 100 is exact in double for every value in range; rounding (rather than
-    // truncating) makes a typed 0.29, held just below it, count as 29 hundredths.
-    double q_real = std::round(static_cast<double>(quantity) * 100.0);
-    if (q_real < -Quantity_Limit || q_real > Quantity_Limit) throw platform::Constraint_Error();
-    std::int64_t q = static_cast<std::int64_t>(q_real);
+    // Q comes from the typed text, never from the float the line keeps: the float of 1.005
+    // lies below it and would round the wrong way. Thousandths, truncated, decide a half
+    // hundredth exactly.
+    const std::string typed_quantity = Narrow(Form.Fields[3]);
+    std::int64_t q = Divide_Rounded(Thousandths::Field_Value(typed_quantity).Count(), 10);
+    if (q < -Quantity_Limit || q > Quantity_Limit) throw platform::Constraint_Error();
+    float quantity = static_cast<float>(platform::Real_Value(typed_quantity));
 
     std::int64_t ht = Divide_Rounded(unit * q, 100);  // unit x q: ten-thousandths, |.| < 1e14
     Check_Amount(ht);

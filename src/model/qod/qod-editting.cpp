@@ -66,9 +66,7 @@ void Item_Table::Remove_Item(std::int32_t index) {
   Read_Id_Count();
   if (id_count_ == 1) return;
   if (index < 0) throw platform::Constraint_Error("negative item slot");
-  for (std::int32_t s = index; s < Slot_Last; ++s) {
-    items_[static_cast<std::size_t>(s)] = items_[static_cast<std::size_t>(s + 1)];
-  }
+  Shift_Down(items_, index);
   id_count_ -= 1;
   Write_Id_Count();
 }
@@ -160,9 +158,15 @@ void Item_Table::Take_Added_Item(const Added_Item& added) {
   id_count_ = added.Id_Count;
 }
 
-void Item_Table::Edit_Spec_Remove_Item(const std::filesystem::path& root, std::int32_t index) {
-  const std::wstring enumeration = Id_Range_Line();
-  const std::filesystem::path file = root / Source_Path;
+void Item_Table::Shift_Down(Slots& items, std::int32_t index) {
+  for (std::int32_t s = index; s < Slot_Last; ++s) {
+    items[static_cast<std::size_t>(s)] = items[static_cast<std::size_t>(s + 1)];
+  }
+}
+
+std::string Item_Table::Source_Without_Item(const std::filesystem::path& file, const Slots& items,
+                                            std::int32_t count, std::int32_t index) {
+  const std::wstring enumeration = Enumeration(items, count);
   std::vector<std::wstring> lines = Read_Source(file);
   const std::int64_t at = static_cast<std::int64_t>(index) + 26;
   if (at < 6 || at > static_cast<std::int64_t>(lines.size())) {
@@ -170,7 +174,33 @@ void Item_Table::Edit_Spec_Remove_Item(const std::filesystem::path& root, std::i
   }
   lines[4] = enumeration;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at - 1));
-  platform::Save_File(file, platform::Wide_Lines_Text(lines));
+  return platform::Wide_Lines_Text(lines);
+}
+
+void Item_Table::Edit_Spec_Remove_Item(const std::filesystem::path& root, std::int32_t index) {
+  Read_Id_Count();
+  const std::filesystem::path file = root / Source_Path;
+  platform::Save_File(file, Source_Without_Item(file, items_, id_count_, index));
+}
+
+std::optional<Removed_Item> Item_Table::Plan_Remove_Item(const std::filesystem::path& root,
+                                                         std::int32_t index) {
+  Read_Id_Count();
+  if (id_count_ == 1) return std::nullopt;
+  if (index < 0) throw platform::Constraint_Error("negative item slot");
+  Slots items = items_;
+  Shift_Down(items, index);
+  Removed_Item removed;
+  removed.Index = index;
+  removed.Id_Count = id_count_ - 1;
+  removed.Count_Image = Id_Count_Image(removed.Id_Count);
+  removed.Source_Text = Source_Without_Item(root / Source_Path, items, removed.Id_Count, index);
+  return removed;
+}
+
+void Item_Table::Take_Removed_Item(const Removed_Item& removed) {
+  Shift_Down(items_, removed.Index);
+  id_count_ = removed.Id_Count;
 }
 
 }  // namespace Qod::Editting

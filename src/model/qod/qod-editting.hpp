@@ -54,6 +54,14 @@ struct Added_Item {
   std::string Source_Text;     // the content of the source after
 };
 
+// What deleting an item changes on disk, made before anything is written (as Added_Item).
+struct Removed_Item {
+  std::int32_t Index = 0;      // the slot removed
+  std::int32_t Id_Count = 1;   // the count after the removal
+  std::string Count_Image;     // the content of "qod.shared.id_count" after
+  std::string Source_Text;     // the content of the source after
+};
+
 // The content of "qod.shared.id_count" for a count.
 std::string Id_Count_Image(std::int32_t count);
 
@@ -101,6 +109,13 @@ class Item_Table {
   // Rewrites the source after Remove_Item (Index): line 5 becomes the enumeration line and
   // line Index + 26, where the add put that item's price, is removed.
   void Edit_Spec_Remove_Item(const std::filesystem::path& root, std::int32_t index);
+  // Remove_Item then Edit_Spec_Remove_Item, neither written nor kept: what they would leave on
+  // disk. Nothing (no change to make) with Id_Count 1, where the source names its one product
+  // in the enumeration's head. The failures of both, with nothing changed.
+  std::optional<Removed_Item> Plan_Remove_Item(const std::filesystem::path& root,
+                                               std::int32_t index);
+  // The table follows a planned removal once its files are written.
+  void Take_Removed_Item(const Removed_Item& removed);
 
  private:
   using Slots = std::array<std::optional<std::string>, Slot_Last + 1>;
@@ -109,6 +124,12 @@ class Item_Table {
   // inserted at line count + 30.
   static std::string Source_With_Item(const std::filesystem::path& file, const Slots& items,
                                       std::int32_t count, PRICE_TYPE price);
+  // The source with line 5 the enumeration of `items` and the price line of slot `index`
+  // (line index + 26) removed.
+  static std::string Source_Without_Item(const std::filesystem::path& file, const Slots& items,
+                                         std::int32_t count, std::int32_t index);
+  // Slots index + 1 .. 15 moved down one (slot 15 keeps its text).
+  static void Shift_Down(Slots& items, std::int32_t index);
   static std::vector<std::wstring> Read_Source(const std::filesystem::path& file);
   std::filesystem::path folder_;
   std::int32_t id_count_ = 1;

@@ -138,7 +138,7 @@ TEST_F(Publishing, WorkedExamplePaysFilesStocksAndLists) {
   EXPECT_EQ(table_.Last(), 2u);
 }
 
-TEST_F(Publishing, PricingTruncates) {
+TEST_F(Publishing, PricingRoundsTheTotalsAndTheProductTaxToTheCent) {
   struct Case {
     std::int32_t days;
     std::int64_t minutes;
@@ -151,8 +151,12 @@ TEST_F(Publishing, PricingTruncates) {
     std::int64_t tax;
   } cases[] = {
       {1, 16 * 60, 25.0f, " 1.00", " 1.00", " 1000.00", " 100.00", " 1100.00", 10},
-      {0, 6 * 60, 25.0f, " 0.15", " 0.14", " 148.43", " 14.84", " 163.27", 0},
+      // 1000 x 19/128 is 148.4375: HT to the nearest cent; the tax of 0.14 is 0.014.
+      {0, 6 * 60, 25.0f, " 0.15", " 0.14", " 148.44", " 14.84", " 163.28", 1},
       {0, 60, 31.25f, " 0.03", " 0.03", " 31.25", " 3.13", " 34.38", 0},  // a half cent of VAT
+      {0, 60, 15.625f, " 0.02", " 0.01", " 15.63", " 1.56", " 17.19", 0},  // 15.625: a half up
+      {0, 750, 25.0f, " 0.31", " 0.31", " 312.50", " 31.25", " 343.75", 3},  // cents carry tax
+      {0, 60, 351.5625f, " 0.35", " 0.35", " 351.56", " 35.16", " 386.72", 4},  // 0.035: up
       {0, 0, 160.0f, " 0.00", " 0.00", " 0.00", " 0.00", " 0.00", 0},
   };
   for (const Case& c : cases) {
@@ -177,8 +181,9 @@ TEST_F(Publishing, PricingTruncates) {
 
 TEST_F(Publishing, LowBalanceChangesNothing) {
   Set_Available(100000);  // 1000.00 < 1100.00
-  EXPECT_FALSE(Run("Shop\r1.2.3a\r"));
-  EXPECT_NE(out_.find("Price is : 1.00$Set price...\n"), std::string::npos);
+  EXPECT_FALSE(Run("Shop\r1.2.3a\rk"));
+  EXPECT_EQ(out_, "Enter name : Shop\nVersion : 1.2.3a\nPrice is : 1.00$Set price...\n"
+                  "Press any key to continue\n");
   // The item and its price line go with the invoice, which was not paid.
   EXPECT_EQ(Source(), Source_Fixture());
   EXPECT_EQ(Count_File(), std::string("\x03\0\0\0", 4));
@@ -186,6 +191,39 @@ TEST_F(Publishing, LowBalanceChangesNothing) {
   EXPECT_EQ(Balance().Available.Count(), 100000);
   EXPECT_FALSE(fs::exists(dir_ / "billed.txt"));
   EXPECT_EQ(Nimb::Stocks_Manager::Hard_Stocks().Stock_Count(), 0);
+}
+
+TEST_F(Publishing, ANewProductTaxesItsCentsAndListedOnesStayAsStored) {
+  // Listed under the old rule: a unit price of 0.31 with no tax.
+  auto old = std::make_shared<Q::Main_Game::PRODUCT_CLASS>();
+  old->Product_Name = "Old";
+  old->Product_Description = L"Listed before";
+  old->Product_Page = "Old.html";
+  old->Unit_HT = Q::Main_Game::Unit_HT_Type::From_Count(31);
+  old->TVA_Rate = Q::Main_Game::TVA_Rate_Type::From_Count(1000);
+  old->Total_TVA = Q::Main_Game::Total_TVA_Type::From_Count(0);
+  old->Total_TTC = Q::Main_Game::Total_TTC_Type::From_Count(31);
+  table_.Append(old);
+  Q::Catalogue::Save_Products(table_, dir_, nullptr);
+  auto cheap = std::make_shared<Q::Project::PROJECT_RECORD>();
+  cheap->Name = "Cheap";
+  cheap->Work_Time = std::chrono::minutes(750);  // 312.50 at 25.00: a unit price of 0.31
+  projects_.Append(cheap);
+  fs::create_directories(dir_ / "Cheap-1.0.0a");
+  platform::Save_File(dir_ / "Cheap-1.0.0a/Abstract.txt", "Cheap.\n");
+  Set_Available(500000);
+  ASSERT_TRUE(Run("Cheap\r1.0.0a\r"));
+
+  Q::Main_Game::main_game listed(Q::Main_Game::Catalogue_Capacity);
+  Q::Catalogue::Load_Products(listed, dir_, nullptr);
+  ASSERT_EQ(listed.Last(), 2u);
+  const auto& product = *listed.Product(2);
+  EXPECT_EQ(*product.Product_Name, "Cheap");
+  EXPECT_EQ(product.Unit_HT.Image(), " 0.31");
+  EXPECT_EQ(product.Total_TVA.Image(), " 0.03");
+  EXPECT_EQ(product.Total_TTC.Image(), " 0.34");
+  EXPECT_EQ(listed.Product(1)->Total_TVA.Image(), " 0.00");
+  EXPECT_EQ(listed.Product(1)->Total_TTC.Image(), " 0.31");
 }
 
 TEST_F(Publishing, RefusalsChangeNothing) {
@@ -197,18 +235,26 @@ TEST_F(Publishing, RefusalsChangeNothing) {
   }
   // The abstract is missing: refused before the item is added.
   fs::remove(dir_ / "Shop-1.2.3a/Abstract.txt");
-  EXPECT_FALSE(Run("Shop\r1.2.3a\r"));
+  EXPECT_FALSE(Run("Shop\r1.2.3a\rk"));
+  EXPECT_EQ(out_, "Enter name : Shop\nVersion : 1.2.3a\nCannot read " +
+                      (dir_ / "Shop-1.2.3a" / "Abstract.txt").string() +
+                      "\nPress any key to continue\n");
   EXPECT_EQ(Count_File(), std::string("\x03\0\0\0", 4));
-  // Unknown project (case differs): publishing stops with no item left behind.
-  EXPECT_FALSE(Run("shop\r1.2.3a\r"));
+  // Unknown project (case differs): publishing stops with no item left behind, and says so
+  // until a key is read (no key: the end of input ends the dialog there).
+  EXPECT_FALSE(Run("shop\r1.2.3a\rk"));
+  EXPECT_EQ(out_, "Enter name : shop\nVersion : 1.2.3a\nNo project named shop\n"
+                  "Press any key to continue\n");
+  EXPECT_THROW(Run("shop\r1.2.3a\r"), platform::End_Error);
   EXPECT_EQ(Count_File(), std::string("\x03\0\0\0", 4));
   EXPECT_EQ(Source(), Source_Fixture());
   EXPECT_EQ(table_.Last(), 0u);
   // An order-model source that cannot take the item: nothing changed, nothing paid.
   fs::rename(dir_ / "main-0.25.0a/src/lib/qod.ads", dir_ / "main-0.25.0a/qod.ads.away");
   platform::Save_File(dir_ / "Shop-1.2.3a/Abstract.txt", "A shop for all.\n");
-  EXPECT_FALSE(Run("Shop\r1.2.3a\r"));
+  EXPECT_FALSE(Run("Shop\r1.2.3a\rk"));
   EXPECT_NE(out_.find("Cannot add the item"), std::string::npos);
+  EXPECT_TRUE(out_.ends_with("\nPress any key to continue\n")) << out_;
   EXPECT_EQ(Count_File(), std::string("\x03\0\0\0", 4));
   EXPECT_EQ(table_.Last(), 0u);
   EXPECT_FALSE(fs::exists(dir_ / "billed.txt"));
@@ -217,8 +263,20 @@ TEST_F(Publishing, RefusalsChangeNothing) {
   fs::rename(dir_ / "main-0.25.0a/qod.ads.away", dir_ / "main-0.25.0a/src/lib/qod.ads");
   // A sixth product item is refused, nothing changed.
   platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x05\0\0\0", 4));
-  EXPECT_FALSE(Run("Shop\r1.2.3a\r"));
+  EXPECT_FALSE(Run("Shop\r1.2.3a\rk"));
+  EXPECT_TRUE(out_.ends_with("No room for another product item\nPress any key to continue\n"));
   EXPECT_EQ(Count_File(), std::string("\x05\0\0\0", 4));
+  EXPECT_EQ(table_.Last(), 0u);
+  // The invoice table full: refused before any file changed, said until a key.
+  platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x03\0\0\0", 4));
+  Q::Accountant::Accountant().Invoice_Count = Q::Accountant::Accountant().Max_Voices;
+  EXPECT_FALSE(Run("Shop\r1.2.3a\rk"));
+  EXPECT_NE(out_.find("Set price...\nNot published: "), std::string::npos) << out_;
+  EXPECT_TRUE(out_.ends_with("\nPress any key to continue\n")) << out_;
+  EXPECT_EQ(Count_File(), std::string("\x03\0\0\0", 4));
+  EXPECT_EQ(Source(), Source_Fixture());
+  EXPECT_FALSE(fs::exists(dir_ / "billed.txt"));
+  EXPECT_EQ(Balance().Available.Count(), 200000);
   EXPECT_EQ(table_.Last(), 0u);
 }
 
@@ -338,7 +396,7 @@ TEST_F(Publishing_Steps, AFailedWriteAtAnyStepLeavesEveryFileAndTheMemoryAsBefor
       money_test::Step_File_System faulty(money_test::Step_File_System::Mode::FAIL_ONCE,
                                           static_cast<int>(step));
       platform::Scoped_File_System scope(faulty);
-      published = Run("Shop\r1.2.3a\r");
+      published = Run("Shop\r1.2.3a\rk");
     }
     const Files now = Publication_Files(dir_);
     // Only emptying the journal, once every file is written, may fail and the publication
@@ -400,6 +458,163 @@ TEST_F(Publishing_Steps, AKillAtAnyStepKeepsTheProductExactlyWithItsInvoice) {
     EXPECT_EQ(table_.Last(), now == after_ ? 2u : 1u) << what;
     Expect_Retry_Publishes_Once(now, what);
   }
+}
+
+// WOPR's "Del product": the item count and the source change together or not at all.
+class Deleting : public Publishing {
+ protected:
+  void Make_World() {
+    Clear();
+    Q::Balance::Set_Folder(dir_);
+    for (const char* name : {"billed.txt", Q::Books_Journal::Journal_File}) fs::remove(dir_ / name);
+    platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads", Source_Fixture());
+    platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x03\0\0\0", 4));
+    items_ = Qod::Editting::Item_Table(dir_);
+    items_.Init_Item_Table();
+  }
+  Files Now() const {
+    Files files;
+    for (const char* name : {"billed.txt", "qod.shared.id_count", "main-0.25.0a/src/lib/qod.ads"})
+      files[name] = platform::Read_File_If_Exists(dir_ / name);
+    auto journal = platform::Read_File_If_Exists(dir_ / Q::Books_Journal::Journal_File);
+    files["journal"] = journal && !journal->empty() ? journal : std::nullopt;
+    return files;
+  }
+  // The second product (slot 6, NIMBTRADE) goes.
+  void Delete() { Delete_Product_Item(items_, dir_, "main-0.25.0a", 6); }
+  void Expect_Table(std::int32_t count, const char* slot_6, const std::string& what) {
+    EXPECT_EQ(items_.Id_Count(), count) << what;
+    EXPECT_EQ(items_.Item_Name(6), slot_6) << what;
+  }
+  // A clean deletion: the files before and after, and its file steps.
+  void Reference() {
+    Make_World();
+    before_ = Now();
+    money_test::Step_File_System counting;
+    {
+      platform::Scoped_File_System scope(counting);
+      Delete();
+    }
+    after_ = Now();
+    steps_ = counting.Log();
+    Expect_Table(2, "NIMBHOST", "reference");
+    ASSERT_EQ(*after_.at("qod.shared.id_count"), std::string("\x02\0\0\0", 4));
+    const auto lines = platform::Read_Wide_Lines(dir_ / "main-0.25.0a/src/lib/qod.ads");
+    ASSERT_EQ(lines.size(), 39u);
+    EXPECT_EQ(lines[4], L"type Id_Range is (Name, Email, Address, Phone, Nimbrunner, NIMBHOST, "
+                        L"Null_Item, Objectif, Motivations, Objet, arguments);");
+    EXPECT_EQ(lines[31], L"-- line 33");  // line 32, the price of slot 6, is gone
+    ASSERT_FALSE(after_.at("journal"));
+  }
+  Files before_, after_;
+  std::vector<std::string> steps_;
+};
+
+TEST_F(Deleting, AFailedWriteAtAnyStepLeavesCountTableAndSourceAsBefore) {
+  Reference();
+  ASSERT_GT(steps_.size(), 5u);
+  for (std::size_t step = 1; step <= steps_.size(); ++step) {
+    const std::string what = "failing at step " + std::to_string(step) + " (" +
+                             steps_[step - 1] + ")";
+    Make_World();
+    bool deleted = true;
+    {
+      money_test::Step_File_System faulty(money_test::Step_File_System::Mode::FAIL_ONCE,
+                                          static_cast<int>(step));
+      platform::Scoped_File_System scope(faulty);
+      try {
+        Delete();
+      } catch (const platform::Io_Error&) {
+        deleted = false;
+      }
+    }
+    // Only emptying the journal, once every file is written, may fail and the deletion stand.
+    EXPECT_EQ(deleted, step == steps_.size()) << what;
+    if (!deleted) {
+      const Files now = Now();
+      EXPECT_EQ(now, before_) << what << ": changed" << Differences(now, before_);
+      Expect_Table(3, "NIMBTRADE", what);
+    } else {
+      Expect_Table(2, "NIMBHOST", what);
+      {
+        Q::Balance::Money_Guard guard;
+        Q::Books_Journal::Recover(dir_);
+      }
+    }
+    if (!deleted) Delete();  // once more, from where the failure left things
+    const Files settled = Now();
+    EXPECT_EQ(settled, after_) << what << ": differs" << Differences(settled, after_);
+    Expect_Table(2, "NIMBHOST", what);
+  }
+}
+
+TEST_F(Deleting, AKillAtAnyStepIsFinishedOrUndoneAtTheNextStart) {
+  Reference();
+  for (std::size_t step = 1; step <= steps_.size(); ++step) {
+    const std::string what = "killed at step " + std::to_string(step) + " (" +
+                             steps_[step - 1] + ")";
+    Make_World();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      money_test::Step_File_System crashing(money_test::Step_File_System::Mode::CRASH,
+                                            static_cast<int>(step));
+      platform::Scoped_File_System scope(crashing);
+      try {
+        Delete();
+      } catch (...) {
+        ::_exit(2);
+      }
+      ::_exit(1);  // the step was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << " status " << status;
+
+    // The start-up: the books' recovery, then the invoices restored from "billed.txt".
+    Clear();
+    std::string line;
+    {
+      Q::Balance::Money_Guard guard;
+      line = Q::Accountant::Recover_Books(dir_);
+    }
+    if (fs::exists(dir_ / "billed.txt")) {
+      EXPECT_EQ(Q::Accountant::Restore_Invoices(Q::Accountant::Accountant().Invoices,
+                                                dir_ / "billed.txt"),
+                0)
+          << what;
+    }
+    // "billed.txt" holds no voice either way (the empty voice may not have made it yet).
+    Files now = Now();
+    EXPECT_TRUE(!now.at("billed.txt") || now.at("billed.txt")->empty()) << what;
+    Files before = before_, after = after_;
+    for (Files* files : {&now, &before, &after}) files->erase("billed.txt");
+    EXPECT_TRUE(now == before || now == after)
+        << what << ": from before" << Differences(now, before) << ", from after"
+        << Differences(now, after);
+    if (!line.empty() && line.find("dropped") == std::string::npos) {
+      EXPECT_EQ(line, "q-books.journal: change of main-0.25.0a/src/lib/qod.ads, "
+                      "qod.shared.id_count finished")
+          << what;
+    }
+  }
+}
+
+TEST_F(Deleting, WithOneItemOrASourceWithoutItsPriceLineNothingChanges) {
+  Make_World();
+  platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x01\0\0\0", 4));
+  before_ = Now();
+  Delete_Product_Item(items_, dir_, "main-0.25.0a", 5);
+  EXPECT_EQ(Now(), before_);
+  EXPECT_EQ(items_.Id_Count(), 1);
+  // A source too short to hold the item's price line: refused, nothing written.
+  Make_World();
+  platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads", "1\n2\n3\n4\n5\n6\n");
+  before_ = Now();
+  EXPECT_THROW(Delete(), Qod::Editting::Source_Error);
+  EXPECT_EQ(Now(), before_);
+  Expect_Table(3, "NIMBTRADE", "short source");
 }
 
 TEST(Publish_Read_Line, EchoBackspaceAndEndOfInput) {

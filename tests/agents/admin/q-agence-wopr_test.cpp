@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -13,6 +14,8 @@
 #include "agency/agency_fixture.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
+#include "model/step_file_system.hpp"
+#include "servers/q-catalogue.hpp"
 
 namespace {
 
@@ -25,6 +28,7 @@ using Q::Agence::Wopr::WOPR_RECORD;
 struct Keyboard {
   std::mutex lock;
   std::deque<wchar_t> keys;
+  std::function<void(wchar_t)> on_key;  // called with each key as it is read
   void Type(std::wstring_view text) {
     std::lock_guard<std::mutex> g(lock);
     keys.insert(keys.end(), text.begin(), text.end());
@@ -34,6 +38,7 @@ struct Keyboard {
     if (keys.empty()) throw platform::End_Error("no more keys");
     const wchar_t c = keys.front();
     keys.pop_front();
+    if (on_key) on_key(c);
     return c;
   }
 };
@@ -148,6 +153,55 @@ TEST_F(Wopr, DelProductListsRemovesAndEndsAtEndOfInput) {
   EXPECT_EQ(lines[4], L"type Id_Range is (Name, Email, Address, Phone, Nimbrunner, NIMBHOST, "
                       L"Null_Item, Objectif, Motivations, Objet, arguments);");
   EXPECT_EQ(lines[31], L"NIMBHOST=> 3.00,");
+}
+
+TEST_F(Wopr, DelProductThatCannotBeWrittenSaysSoAndListsTheItemsUnchanged) {
+  platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x03\0\0\0", 4));
+  std::string source;
+  for (int i = 1; i <= 40; ++i) source += "-- " + std::to_string(i) + "\n";
+  platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads", source);
+  Make();
+  agent_->Line_Down.Call();
+  agent_->Line_Down.Call();
+  Take();
+  keyboard_.Type(L"6\r\x04");
+  {
+    // Every write fails from the first on.
+    money_test::Step_File_System faulty(money_test::Step_File_System::Mode::FAIL_FROM, 1);
+    platform::Scoped_File_System scope(faulty);
+    Key(L'\n');
+  }
+  const std::string out = Take();
+  const std::string list = " 5 NIMBRUNNER\n 6 NIMBTRADE\n 7 NIMBHOST\nEnter numb : ";
+  const auto failed = out.find("6\nItem not deleted: ");
+  ASSERT_NE(failed, std::string::npos) << out;
+  EXPECT_NE(out.find("\n" + list, failed), std::string::npos) << out;  // the table as before
+  EXPECT_EQ(platform::Read_File(dir_ / "qod.shared.id_count"), std::string("\x03\0\0\0", 4));
+  EXPECT_EQ(platform::Read_File(dir_ / "main-0.25.0a/src/lib/qod.ads"), source);
+}
+
+TEST_F(Wopr, AddProductWithoutAProjectSaysSoUntilAKey) {
+  Q::Main_Game::main_game table(Q::Main_Game::Catalogue_Capacity);
+  Q::Servers::Catalogue catalogue{table, {}};
+  Settings settings;
+  settings.Catalogue = &catalogue;
+  Make(settings);
+  agent_->Line_Down.Call();
+  Take();
+  std::string shown;  // the screen's bytes when the key after the message is read
+  keyboard_.on_key = [&](wchar_t c) {
+    if (c == L'z') shown = agency_.out.Peek();
+  };
+  keyboard_.Type(L"Nope\r1.0.0a\rz");
+  Key(L'\n');
+  EXPECT_TRUE(shown.ends_with("Enter name : Nope\nVersion : 1.0.0a\nNo project named Nope\n"
+                              "Press any key to continue"))
+      << shown;
+  EXPECT_EQ(shown.find("W. O. P. R. menu"), std::string::npos);
+  const std::string out = Take();
+  EXPECT_NE(out.find("W. O. P. R. menu", shown.size()), std::string::npos);  // then the menu
+  EXPECT_FALSE(agent_->Paid());
+  EXPECT_EQ(table.Last(), 0u);
 }
 
 TEST_F(Wopr, WebSearchShowsMatchesInRedAndOpensTheBrowser) {

@@ -46,6 +46,19 @@ TEST(Value_Amount, Cases) {
       {L"0.24", L"1", L"10", " 0.24", " 0.02", " 0.26"},
       {L"1", L"0.125", L"0", " 0.13", " 0.00", " 0.13"},
       {L"1", L"-0.125", L"0", "-0.13", " 0.00", "-0.13"},
+      // A half hundredth typed with more decimals: Q is read from the text, not the float
+      // (1.005 and 2.675 as floats lie below them, -1.005 above).
+      {L"1.00", L"1.005", L"0", " 1.01", " 0.00", " 1.01"},
+      {L"1.00", L"2.675", L"0", " 2.68", " 0.00", " 2.68"},
+      {L"1.00", L"-1.005", L"0", "-1.01", " 0.00", "-1.01"},
+      {L"1.00", L"1.0049999", L"0", " 1.00", " 0.00", " 1.00"},
+      {L"1.00", L"-2.6749", L"0", "-2.67", " 0.00", "-2.67"},
+      {L"1.00", L"1005e-3", L"0", " 1.01", " 0.00", " 1.01"},
+      {L"100", L"1.005", L"20", " 101.00", " 20.20", " 121.20"},
+      {L"1", L"99999.995", L"0", nullptr, nullptr, nullptr},  // Q would be 10000000
+      {L"1", L"-99999.995", L"0", nullptr, nullptr, nullptr},
+      {L"1", L"99999.9949", L"0", " 99999.99", " 0.00", " 99999.99"},
+      {L"1", L"1e30", L"0", nullptr, nullptr, nullptr},
       // Range limits.
       {L"1", L"100000", L"0", nullptr, nullptr, nullptr},
       {L"1", L"-100000", L"0", nullptr, nullptr, nullptr},
@@ -91,6 +104,8 @@ TEST(Value_Amount, Cases) {
     EXPECT_EQ(line.First_Date, Q::Accountant::Null_Line().First_Date);
   }
   EXPECT_EQ(Value_Amount(Form(L"x", L"100", L"0.29", L"0"), 1, 10).Quantity, 0.29f);
+  // The line keeps the quantity as typed; only its totals use the rounded hundredths.
+  EXPECT_EQ(Value_Amount(Form(L"x", L"1", L"1.005", L"0"), 1, 10).Quantity, 1.005f);
 }
 
 TEST(Invoice_Window_Layout, PlacesTheEightColumnsAndChecksItsArguments) {
