@@ -127,7 +127,7 @@ wait_until "the search prompt again" screen_has 'Web search :'
 type_text "x foo*bar*"
 keys 0d
 wait_until "the reason" screen_has 'Page not fetched : connection refused'
-screen_has "Address : http://127.0.0.1:$http_port/next" || fail "not the address tried: $(screen | grep Address)"
+wait_until "the address tried" screen_has "Address : http://127.0.0.1:$http_port/next"
 keys 7f  # Del: back to the menu
 wait_until "the menu after the failed search" screen_has 'Upgrade version'
 
