@@ -4,6 +4,10 @@
 // of the start-up; the counters give the time beyond it, and the quit. With --gaps (before the
 // benchmark's own flags) it also prints, for one run, the time between each output line and
 // the next: where the time goes.
+//
+// BM_Main_Cpu_Hangs: the start with a measuring program ($HOME/bin/cpu) that never returns,
+// against its floor measured in the same run: the same start without one, plus the measure's
+// 2 s limit. Goal: "CPU ok!" within 5,000 ms of the start (cpu_ok_ms).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -36,6 +40,7 @@ struct Line {
 };
 
 struct Run {
+  double cpu_ok_ms = -1;      // from the spawn
   double console_ok_ms = -1;  // from the spawn
   double quit_ms = -1;        // from the end of input to the exit
   double cpu_ms = 0;          // processor time of `main`, all its threads, start to exit:
@@ -64,12 +69,21 @@ void Write_Tree(const fs::path& file, int count) {
   std::fclose(f);
 }
 
-Run Run_Main(int objects) {
+// With `hanging_cpu`, $HOME/bin/cpu sleeps for ever (it writes its id to $HOME/cpu.pid).
+Run Run_Main(int objects, bool hanging_cpu = false) {
   const fs::path folder = fs::temp_directory_path() / ("startup_bench_" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
   { std::FILE* f = std::fopen((folder / "main_game.txt").c_str(), "w"); std::fclose(f); }
   if (objects > 0) Write_Tree(folder / "q-organizer.txt", objects);
+  if (hanging_cpu) {
+    fs::create_directories(folder / "bin");
+    std::FILE* f = std::fopen((folder / "bin" / "cpu").c_str(), "w");
+    if (f == nullptr) std::abort();
+    std::fputs("#!/bin/sh\necho $$ > \"$HOME/cpu.pid\"\nexec sleep 100000\n", f);
+    std::fclose(f);
+    fs::permissions(folder / "bin" / "cpu", fs::perms::owner_all);
+  }
 
   int in[2], out[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0) std::abort();
@@ -106,6 +120,8 @@ Run Run_Main(int objects) {
     pending.append(buffer, static_cast<std::size_t>(n));
     for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
       run.lines.push_back({Ms(now - start), pending.substr(0, nl)});
+      if (run.cpu_ok_ms < 0 && run.lines.back().text.ends_with("CPU ok!"))
+        run.cpu_ok_ms = Ms(now - start);
       if (run.console_ok_ms < 0 && run.lines.back().text.ends_with("Console ok!")) {
         run.console_ok_ms = Ms(now - start);
         end_of_input = Clock::now();
@@ -122,6 +138,24 @@ Run Run_Main(int objects) {
   if (run.console_ok_ms >= 0) run.quit_ms = Ms(Clock::now() - end_of_input);
   else ::close(in[1]);
   ::close(out[0]);
+  if (hanging_cpu) {
+    // `main` kills it past its time; one that outlived `main` must not outlive the run. Only
+    // the very process (its environment names this run's folder), never a reused id.
+    int cpu_pid = 0;
+    if (std::FILE* f = std::fopen((folder / "cpu.pid").c_str(), "r")) {
+      if (std::fscanf(f, "%d", &cpu_pid) != 1) cpu_pid = 0;
+      std::fclose(f);
+    }
+    if (cpu_pid > 0) {
+      std::string environment;
+      if (std::FILE* f = std::fopen(("/proc/" + std::to_string(cpu_pid) + "/environ").c_str(), "r")) {
+        for (int c; (c = std::fgetc(f)) != EOF;) environment.push_back(static_cast<char>(c));
+        std::fclose(f);
+      }
+      if (environment.find("HOME=" + folder.string() + '\0') != std::string::npos)
+        ::kill(cpu_pid, SIGKILL);
+    }
+  }
   fs::remove_all(folder);
   return run;
 }
@@ -164,6 +198,43 @@ BENCHMARK(BM_Main_Start_And_Quit)
     ->Arg(0)
     ->Arg(100000)
     ->Arg(200000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+
+// Runs `main` until "Console ok!", retrying while the servers' ports are held elsewhere.
+bool Run_Until_Console_Ok(benchmark::State& state, int objects, bool hanging_cpu, Run& run) {
+  run = Run_Main(objects, hanging_cpu);
+  for (int attempt = 0; run.console_ok_ms < 0 && attempt < 60; ++attempt) {
+    ::sleep(1);
+    run = Run_Main(objects, hanging_cpu);
+  }
+  if (run.console_ok_ms < 0 || run.cpu_ok_ms < 0) {
+    state.SkipWithError("no CPU ok! or Console ok! (ports 1970/1988 taken?)");
+    return false;
+  }
+  return true;
+}
+
+void BM_Main_Cpu_Hangs(benchmark::State& state) {
+  double hanging = 0, floor = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    Run plain, hung;
+    if (!Run_Until_Console_Ok(state, 0, false, plain) ||
+        !Run_Until_Console_Ok(state, 0, true, hung))
+      return;
+    state.SetIterationTime(hung.cpu_ok_ms / 1000.0);
+    hanging += hung.cpu_ok_ms;
+    floor += plain.cpu_ok_ms + 2000.0;  // the measure's time limit
+    ++runs;
+  }
+  state.counters["cpu_ok_ms"] = hanging / runs;
+  state.counters["floor_ms"] = floor / runs;
+  state.counters["beyond_floor_ms"] = (hanging - floor) / runs;
+}
+BENCHMARK(BM_Main_Cpu_Hangs)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(3)

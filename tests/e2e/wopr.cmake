@@ -1,7 +1,8 @@
 # The WOPR agent of `main` on a real terminal (tmux, 67 x 240, with its servers): the menu
 # and the server labels, stopping and restarting the products port, the Del product list, a
 # web search against a loopback HTTP server with the matching line in RED, the browser stub,
-# and the halt lines. Uses PELORA_MAIN_PROGRAM (see main.cmake).
+# a page that cannot be fetched (nothing listens) with the reason on the screen, and the halt
+# lines. Uses PELORA_MAIN_PROGRAM (see main.cmake).
 if(NOT DEFINED PELORA_MAIN_PROGRAM)
   set(PELORA_MAIN_PROGRAM $<TARGET_FILE:main>)
 endif()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Drives the WOPR agent (Shift+F4) of `main` in a detached tmux terminal of 67 x 240 with
 # TERM=linux, sending keys as exact bytes and reading back the screen and every byte written.
-# A loopback HTTP server (127.0.0.1 only) gives the crawler its start page; "lynx" is a stub
-# that writes down its arguments.
+# A loopback HTTP server (127.0.0.1 only) gives the crawler its start page, then a one-page
+# server whose link leads where nothing listens; "lynx" is a stub that writes down its
+# arguments.
 # Usage: wopr_test.sh path/to/main
 set -u
 program=$(realpath "$1")
@@ -110,6 +111,41 @@ wait_until "lynx" test -s "$work/lynx.args"
 # The address the page was fetched from, its port included.
 [[ $(cat "$work/lynx.args") == "http://127.0.0.1:$http_port" ]] || fail "lynx got: $(cat "$work/lynx.args")"
 wait_until "the menu after lynx" screen_has 'Upgrade version'
+
+# A page that cannot be fetched says why. The start port now serves one page, whose line
+# matching "foo*" links to "/next", and then closes: nothing listens there when the crawler
+# follows the link, and its guide ends there (no made-up host is looked up).
+kill "$http_pid"
+wait "$http_pid" 2>/dev/null
+http_pid=
+python3 - "$http_port" "$work/one.ready" <<'PY' > "$work/one.log" 2>&1 &
+import socket, sys
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1])))
+s.listen(1)
+open(sys.argv[2], "w").close()
+c, _ = s.accept()
+s.close()
+request = b""
+while b"\r\n\r\n" not in request:
+    chunk = c.recv(4096)
+    if not chunk:
+        break
+    request += chunk
+c.sendall(b'HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nfoo <a href="/next">\n')
+c.close()
+PY
+http_pid=$!
+wait_until "the one-page server" test -e "$work/one.ready"
+keys 0d  # Web search is still the selected item
+wait_until "the search prompt again" screen_has 'Web search :'
+type_text "x foo*bar*"
+keys 0d
+wait_until "the reason" screen_has 'Page not fetched : connection refused'
+wait_until "the address tried" screen_has "Address : http://127.0.0.1:$http_port/next"
+keys 7f  # Del: back to the menu
+wait_until "the menu after the failed search" screen_has 'Upgrade version'
 
 # Leave WOPR (it is suspended), then quit: it halts while suspended.
 keys 1b 5b 32 31 7e  # F10: MENU

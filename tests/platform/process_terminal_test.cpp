@@ -81,18 +81,20 @@ int Run_On_Terminal(const std::string& script, const std::string& keys = {}) {
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : 300 + WTERMSIG(raw);
 }
 
-// The program is in a group of its own, the terminal's foreground group while it runs (fields 5
-// and 8 of its stat: its group and the terminal's foreground group).
+// Waits until the program's group is the terminal's foreground group (fields 5 and 8 of its
+// stat): the caller hands the terminal over once the program is started, so a program that
+// looked at once could look before the hand-over. Exits 1 when it never comes (20 s).
+const std::string Until_Foreground =
+    "i=0; until read -r a b c d g f h t r < /proc/$$/stat; [ \"$g\" = \"$t\" ]; do "
+    "i=$((i + 1)); [ $i -lt 2000 ] || exit 1; sleep 0.01; done; ";
+
+// The program is in a group of its own, the terminal's foreground group while it runs.
 TEST(Process_Terminal, TheProgramOwnsTheTerminalAndGivesItBack) {
-  EXPECT_EQ(Run_On_Terminal("read -r a b c d g f h t r < /proc/$$/stat; "
-                            "[ \"$g\" = \"$t\" ] && [ \"$g\" != @GROUP@ ]"),
-            0);
+  EXPECT_EQ(Run_On_Terminal(Until_Foreground + "[ \"$g\" != @GROUP@ ]"), 0);
 }
 
 // Says "go" once the program is in the terminal's foreground, then runs what follows.
-const std::string Foreground_Then =
-    "until read -r a b c d g f h t r < /proc/$$/stat; [ \"$g\" = \"$t\" ]; do sleep 0.01; done; "
-    "echo go; ";
+const std::string Foreground_Then = Until_Foreground + "echo go; ";
 
 // Ctrl-C and Ctrl-\ end the program alone; the caller has the terminal back.
 TEST(Process_Terminal, SignalKeysReachTheProgramOnly) {

@@ -159,7 +159,7 @@ std::string Crawler::Segment_Text() const {
 }
 
 Crawler::Event Crawler::Wait(bool results, bool proceed, bool next_host,
-                             std::optional<platform::Duration> delay) {
+                             std::optional<platform::Duration> delay, bool proceed_ends) {
   for (;;) {
     Check_Stop();
     std::optional<Event> event;
@@ -168,8 +168,12 @@ Crawler::Event Crawler::Wait(bool results, bool proceed, bool next_host,
     select.When(results).Accept(Get_Result, [&](SEARCH_RESULT_TYPE* target) {
       if (target == nullptr) throw platform::Constraint_Error("no result record");
       *target = work_result_;
+      result_given_ = true;
     });
-    select.When(proceed).Accept(Proceed, [&] { event = Event::PROCEED; });
+    // The caller's Get_Result may have given up while a fetch was under way: a Proceed that
+    // ends the crawler waits until the last result was taken, or nobody would ever see it.
+    select.When(proceed && (!proceed_ends || result_given_))
+        .Accept(Proceed, [&] { event = Event::PROCEED; });
     select.Accept(Next_Host, [&] {
       if (next_host) event = Event::NEXT_HOST;
     });
@@ -190,9 +194,9 @@ Crawler::Event Crawler::Wait(bool results, bool proceed, bool next_host,
   }
 }
 
-Crawler::Event Crawler::Wait_Loop(bool next_host) {
+Crawler::Event Crawler::Wait_Loop(bool next_host, bool proceed_ends) {
   for (;;) {
-    const Event e = Wait(true, true, next_host, settings_.Pause);
+    const Event e = Wait(true, true, next_host, settings_.Pause, proceed_ends);
     if (e != Event::TIMEOUT) return e;
   }
 }
@@ -217,18 +221,41 @@ void Crawler::Draw_Status() {
   w.Draw_Text(3, 2, Q::Windows::Color::WHITE, fit(L"Document name : " + name_copy_));
 }
 
+std::wstring Not_Fetched_Line(std::string_view reason) {
+  return L"Page not fetched : " + platform::From_Latin1(reason);
+}
+
 void Crawler::Fetch(const std::string& address, bool random_phase) {
   Check_Stop();
+  result_given_ = false;
   // The port fetched from, when it is not the default, belongs to the address as much as the
   // host does: shown, and handed to the browser, with it.
   const std::string port = port_ != 0 && port_ != 80 ? ":" + std::to_string(port_) : "";
-  settings_.Fetch(host_, scheme_ + address + port + path_, settings_.Timeout, work_result_,
-                  &stop_requested_);
+  const auto shown = [&] {
+    work_result_.Request = std::make_shared<std::string>(scheme_ + host_ + port + path_);
+    name_copy_ = work_result_.Location ? *work_result_.Location : std::wstring();
+    if (random_phase) Put(Clear_Screen);
+    Draw_Status();
+  };
+  try {
+    settings_.Fetch(host_, scheme_ + address + port + path_, settings_.Timeout, work_result_,
+                    &stop_requested_);
+  } catch (const std::exception& e) {
+    Check_Stop();
+    // The page's place in the results says why there is no page: an empty box would look
+    // like a page without a match.
+    std::string reason = dynamic_cast<const platform::Encoding_Error*>(&e) != nullptr
+                             ? std::string("not UTF-8 text of Latin-1 characters")
+                             : std::string(e.what());
+    if (reason.empty()) reason = "unknown error";
+    work_result_.Lines = std::make_shared<Tovan::Results::WIDE_LINES>(
+        Tovan::Results::WIDE_LINES{Not_Fetched_Line(reason)});
+    work_result_.Location.reset();
+    shown();
+    throw;
+  }
   Check_Stop();
-  work_result_.Request = std::make_shared<std::string>(scheme_ + host_ + port + path_);
-  name_copy_ = work_result_.Location ? *work_result_.Location : std::wstring();
-  if (random_phase) Put(Clear_Screen);
-  Draw_Status();
+  shown();
 }
 
 Crawler::Scan Crawler::Follow(std::string_view line) {
@@ -325,7 +352,7 @@ void Crawler::Guided_And_Random() {
   }
   // End of the guide.
   Put(Clear_Screen);
-  Wait(true, true, false, std::nullopt);
+  Wait(true, true, false, std::nullopt, ends_at_proceed);
   if (ends_at_proceed) return;
   Random_Phase(all_done);
 }
@@ -403,7 +430,7 @@ void Crawler::Random_Phase(bool all_segments_done) {
     first_host = false;
     if (!new_name_now) {
       // Host wait C: Next_Host is taken and ignored.
-      while (Wait_Loop(true) != Event::PROCEED) {
+      while (Wait_Loop(true, found_) != Event::PROCEED) {
       }
     }
     host_ = generator_.Next();

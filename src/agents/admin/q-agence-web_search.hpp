@@ -71,6 +71,9 @@ class Line_Pattern {
 // Wide text to 8-bit: a blank for every character above 255.
 std::string Narrow(std::wstring_view text);
 
+// The result line of a page that could not be fetched: "Page not fetched : " and why.
+std::wstring Not_Fetched_Line(std::string_view reason);
+
 // Where a followed link leads.
 struct Link_Target {
   bool Found = false;     // the line has "href="
@@ -125,10 +128,12 @@ class Crawler : public platform::Task {
   void Random_Phase(bool all_segments_done);
   void Error_Display(const std::string& text);
   // A wait over Get_Result (when `results`), Proceed, Next_Host and Stop (always); `delay`:
-  // one timed wait. Get_Result is served and the wait goes on. Stop ends the crawler.
-  Event Wait(bool results, bool proceed, bool next_host, std::optional<platform::Duration> delay);
+  // one timed wait. Get_Result is served and the wait goes on. Stop ends the crawler. When
+  // `proceed_ends`, Proceed is taken only once Get_Result has given the last fetch's result.
+  Event Wait(bool results, bool proceed, bool next_host, std::optional<platform::Duration> delay,
+             bool proceed_ends = false);
   // Loops of timed waits until Proceed (or Next_Host when taken).
-  Event Wait_Loop(bool next_host);
+  Event Wait_Loop(bool next_host, bool proceed_ends = false);
   void Pause();
   void Check_Stop() const;
   void Fetch(const std::string& address, bool random_phase);
@@ -155,6 +160,7 @@ class Crawler : public platform::Task {
   Line_Pattern segment_pattern_;
   std::wstring name_copy_;
   bool found_ = false;
+  bool result_given_ = false;  // Get_Result has given the result since the last fetch
   Host_Generator generator_;
 };
 

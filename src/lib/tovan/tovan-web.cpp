@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@ struct List_Deleter {
 };
 
 struct Response {
+  std::string reason;  // the reason phrase of the last status line
   std::string body;
   bool too_large = false;
   bool has_location = false;
@@ -73,6 +75,15 @@ size_t On_Header(char* data, size_t size, size_t count, void* user) {
     // A new response begins (after a redirection or an interim 1xx): only the last counts.
     response->has_location = false;
     response->location.clear();
+    // "HTTP/1.1 404 Not Found": the text after the code. Shown on the user's terminal, so only
+    // printable ASCII of it, and not much.
+    response->reason.clear();
+    const auto code = line.find(' ');
+    const auto text = code == std::string_view::npos ? code : line.find(' ', code + 1);
+    if (text != std::string_view::npos) {
+      for (char c : Trim(line.substr(text + 1)))
+        if (c >= 0x20 && c < 0x7F && response->reason.size() < 60) response->reason.push_back(c);
+    }
     return bytes;
   }
   auto colon = line.find(':');
@@ -156,11 +167,33 @@ void Get_Page(std::string_view Host, std::string_view URL, platform::Duration Ti
   if (code != CURLE_OK) {
     if (response.too_large || code == CURLE_FILESIZE_EXCEEDED)
       throw Client_Error("message body above " + std::to_string(Max_Body_Bytes) + " bytes");
+    switch (code) {
+      case CURLE_OPERATION_TIMEDOUT:
+        throw Client_Error("timed out");
+      case CURLE_COULDNT_RESOLVE_HOST:
+        throw Client_Error("host not found");
+      case CURLE_COULDNT_CONNECT: {
+        long os_error = 0;
+        curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &os_error);
+        if (os_error == ECONNREFUSED) throw Client_Error("connection refused");
+        if (os_error == ETIMEDOUT) throw Client_Error("timed out");
+        if (os_error == EHOSTUNREACH) throw Client_Error("cannot connect: host unreachable");
+        if (os_error == ENETUNREACH) throw Client_Error("cannot connect: network unreachable");
+        break;
+      }
+      default:
+        break;
+    }
     throw Client_Error(message[0] != '\0' ? message : curl_easy_strerror(code));
   }
 
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  // The server answered, but with no page: what it said is the reason.
+  if (status >= 400) {
+    throw Client_Error("HTTP " + std::to_string(status) +
+                       (response.reason.empty() ? std::string() : " " + response.reason));
+  }
   if (status == 204 || status == 304) {
     Result.Lines = std::make_shared<Results::WIDE_LINES>(
         Results::WIDE_LINES{L"No Data in Web page."});

@@ -11,8 +11,12 @@
 
 namespace Tovan::Web {
 
-// The HTTP client could not give a response: connection refused or timed out, a protocol
-// error, too many redirections, a body above Max_Body_Bytes, ... The message is the client's.
+// No page: the HTTP client could not give a response, or the server answered with an error
+// status. The message is short enough for a screen line and says why: "timed out",
+// "connection refused", "host not found", "cannot connect: host unreachable" (or "network
+// unreachable"), "HTTP <status> <the server's reason phrase, printable ASCII only>",
+// "message body above <n> bytes", or the client's own message for any other failure (a
+// protocol error, too many redirections, a scheme other than http and https, ...).
 PLATFORM_DECLARE_ERROR(Client_Error, "TOVAN.WEB.CLIENT_ERROR");
 
 // Largest message body accepted; a larger one fails with Client_Error.
@@ -32,6 +36,8 @@ inline constexpr long Max_Redirections = 5;
 // when there is none), and the lines become those of the body, decoded from UTF-8 and cut at
 // every U+000A, U+000B, U+000C, U+000D and U+0085 (k terminators give k + 1 lines).
 // Result's Target and Request are neither read nor changed.
+//
+// A final status of 400 or more is no page: Client_Error "HTTP <status> ...".
 //
 // Raises Client_Error with Result unchanged; Constraint_Error, before any request, when Host
 // holds a control character (it would split the header); platform::Encoding_Error when the

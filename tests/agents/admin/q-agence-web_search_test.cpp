@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "lib/tovan/tovan-web.hpp"
 #include "platform/errors.hpp"
 #include "platform/resolve.hpp"
 
@@ -28,7 +29,9 @@ struct Fake_Web {
   std::vector<std::string> hosts;
   std::set<std::string> unknown;  // names that do not resolve
   std::atomic<bool> block{false};  // the next fetch waits for the stop flag
+  std::atomic<bool> hold{false};   // the next fetch waits until this is cleared
   std::atomic<bool> in_fetch{false};
+  std::string failure;             // not empty: each fetch fails with this message
 
   Settings Make() {
     Settings s;
@@ -47,7 +50,13 @@ struct Fake_Web {
         while (!*stop) std::this_thread::sleep_for(1ms);
         throw platform::Error("given up");
       }
+      in_fetch = true;
+      while (hold) std::this_thread::sleep_for(1ms);
       std::lock_guard<std::mutex> g(lock);
+      if (!failure.empty()) {
+        urls.emplace_back(url);
+        throw Tovan::Web::Client_Error(failure);
+      }
       const std::size_t n = std::min(urls.size(), pages.size() - 1);
       urls.emplace_back(url);
       hosts.emplace_back(host);
@@ -222,6 +231,63 @@ TEST(Web_Search_Crawl, WholeQueryHitInTheGuideEndsAtProceed) {
   crawler.Proceed.Call();
   EXPECT_TRUE(Ends_Soon(crawler));
   EXPECT_EQ(web.Fetches(), 1u);
+}
+
+// A page that cannot be fetched takes the page's place in the result with why; the address
+// is the one tried. In the random phase the crawler goes on with the next host all the same.
+TEST(Web_Search_Crawl, APageNotFetchedSaysWhyInTheResult) {
+  const struct {
+    const char* failure;
+    const wchar_t* line;
+  } cases[] = {
+      {"connection refused", L"Page not fetched : connection refused"},
+      {"timed out", L"Page not fetched : timed out"},
+      {"HTTP 404 Not Found", L"Page not fetched : HTTP 404 Not Found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failure);
+    Fake_Web web;
+    web.pages = {{L"foo"}};
+    web.failure = c.failure;
+    Settings s = web.Make();
+    s.Start_Port = 8080;
+    Crawler crawler(L"foo*", s);
+    crawler.Start.Call();
+    SEARCH_RESULT_TYPE result;
+    crawler.Get_Result.Call(&result);  // at the end of the guide
+    ASSERT_TRUE(result.Lines);
+    EXPECT_EQ(*result.Lines, (Tovan::Results::WIDE_LINES{c.line}));
+    ASSERT_TRUE(result.Request);
+    EXPECT_EQ(*result.Request, "http://start.test:8080");
+    crawler.Proceed.Call();  // random phase: host wait B
+    crawler.Proceed.Call();  // the start host again: it fails again, the crawler goes on
+    crawler.Get_Result.Call(&result);
+    EXPECT_EQ(web.Fetches(), 2u);
+    EXPECT_EQ(*result.Lines, (Tovan::Results::WIDE_LINES{c.line}));
+    crawler.Stop.Call();
+    EXPECT_TRUE(Ends_Soon(crawler));
+  }
+}
+
+// The agent's Get_Result gives up while a fetch is under way; its Proceed, made as the fetch
+// ends, must not end the crawler before the page found was taken.
+TEST(Web_Search_Crawl, AnEndingProceedWaitsForTheLastResultToBeTaken) {
+  Fake_Web web;
+  web.pages = {{L"x", L"foo bar"}};
+  web.hold = true;
+  Crawler crawler(L"foo*", web.Make());
+  crawler.Start.Call();
+  while (!web.in_fetch) std::this_thread::sleep_for(1ms);
+  SEARCH_RESULT_TYPE result;
+  EXPECT_FALSE(crawler.Get_Result.Timed_Call(10ms, &result));
+  web.hold = false;
+  EXPECT_FALSE(crawler.Proceed.Timed_Call(300ms));  // not before the result is taken
+  EXPECT_TRUE(crawler.Callable());
+  crawler.Get_Result.Call(&result);
+  ASSERT_TRUE(result.Lines);
+  EXPECT_EQ(*result.Lines, (Tovan::Results::WIDE_LINES{L"x", L"foo bar"}));
+  EXPECT_TRUE(crawler.Proceed.Timed_Call(5s));
+  EXPECT_TRUE(Ends_Soon(crawler));
 }
 
 // Stop ends the crawler from each of its waits; `proceeds` Proceed calls lead to the wait.

@@ -40,18 +40,22 @@ TEST(Q_Tools, TextHelpers) {
   for (const auto& [in, out] : words) EXPECT_EQ(Q::Tools::Split_Words(in), out) << in;
 }
 
-// Runs in a fresh temporary directory holding
+// Runs in a fresh directory holding
 //   a.txt  "b c.txt"  src/main.c  src/.hidden  src/sub/x  home/
-// and restores the working directory and HOME afterwards.
+// beside a directory "neighbour/" in a scratch folder of the test's own (so "../" holds two
+// entries whatever the temporary folder holds), and restores the working directory and HOME
+// afterwards.
 class Q_Tools_Dir : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_cwd_ = fs::current_path();
     if (const char* home = std::getenv("HOME")) saved_home_ = home;
-    root_ = fs::temp_directory_path() /
-            ("q-tools-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    scratch_ = fs::temp_directory_path() /
+               ("q-tools-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(scratch_);
+    root_ = scratch_ / "cwd";
+    fs::create_directories(scratch_ / "neighbour");
     fs::create_directories(root_ / "src" / "sub");
     fs::create_directories(root_ / "home");
     for (const char* f : {"a.txt", "b c.txt", "src/main.c", "src/.hidden", "src/sub/x"})
@@ -64,7 +68,7 @@ class Q_Tools_Dir : public ::testing::Test {
     fs::current_path(saved_cwd_);
     if (saved_home_) setenv("HOME", saved_home_->c_str(), 1);
     else unsetenv("HOME");
-    fs::remove_all(root_);
+    fs::remove_all(scratch_);
   }
 
   static Strings Walk(std::string_view path) {
@@ -87,7 +91,7 @@ class Q_Tools_Dir : public ::testing::Test {
     return m;
   }
 
-  fs::path saved_cwd_, root_;
+  fs::path saved_cwd_, scratch_, root_;
   std::optional<std::string> saved_home_;
   std::string cwd_;
 };
@@ -174,7 +178,7 @@ TEST_F(Q_Tools_Dir, SearchCompletesAUniqueMatch) {
       {"sr", cwd_ + "src"},
       {"ls src/ma", "ls src/main.c"},  // "./" dropped
       {"cat  src/sub/", "cat  src/sub/x"},
-      {"ls ../", std::nullopt},  // many entries
+      {"ls ../", std::nullopt},  // two entries: "cwd" and "neighbour"
   };
   for (const auto& [line, expected] : rows) {
     Q::Tools::Search_Result r = Q::Tools::Search(line, given);

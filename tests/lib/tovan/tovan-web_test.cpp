@@ -229,6 +229,7 @@ TEST(TovanWeb, BodyOutsideLatin1OrNotUtf8IsRefusedWithLinesKept) {
   EXPECT_EQ(*result.Location, L"/euro.html");
 }
 
+// Each failure says why, in a few words fit for a screen line.
 TEST(TovanWeb, ClientFailuresLeaveTheResultUnchanged) {
   // A port that was just free: nobody listens there.
   int probe = socket(AF_INET, SOCK_STREAM, 0);
@@ -241,14 +242,23 @@ TEST(TovanWeb, ClientFailuresLeaveTheResultUnchanged) {
   std::string closed_url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
   close(probe);
 
-  Test_Server server(Answers{{"/huge", "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\nabc"}});
+  Test_Server server(Answers{
+      {"/huge", "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\nabc"},
+      {"/missing", Reply("404 Not Found", "", "<h1>gone</h1>")},
+      {"/moved", Reply("302 Found", "Location: /missing\r\n", "")},
+      // The reason phrase reaches a screen: an escape sequence in it must not.
+      {"/broken", Reply("500 Bad \x1b[2J Day", "", "")},
+  });
   struct Case {
     const char* name;
     std::string url;
     const char* message_part;
   };
   const Case cases[] = {
-      {"refused", closed_url, ""},
+      {"refused", closed_url, "connection refused"},
+      {"not found", server.Url("/missing"), "HTTP 404 Not Found"},
+      {"not found after a redirection", server.Url("/moved"), "HTTP 404 Not Found"},
+      {"server error", server.Url("/broken"), "HTTP 500 Bad [2J Day"},
       {"body above the limit", server.Url("/huge"), "above"},
       // Last of the server's cases: it holds this connection until it stops.
       {"silent server times out", server.Url("/silent"), "timed out"},
@@ -264,6 +274,7 @@ TEST(TovanWeb, ClientFailuresLeaveTheResultUnchanged) {
     } catch (const Tovan::Web::Client_Error& e) {
       EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos)
           << c.name << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()).find('\x1b'), std::string::npos) << c.name;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << c.name;
     EXPECT_EQ(result.Lines, lines) << c.name;
