@@ -625,7 +625,9 @@ std::string Recovery_Line(Q::Books_Journal::Outcome outcome, const Q::Books_Jour
   const std::string journal = std::string(Q::Books_Journal::Journal_File) + ": ";
   if (outcome == Outcome::NOTHING) return "";
   if (outcome == Outcome::DISCARDED) return journal + "torn before any file changed, dropped";
-  if (c.Voice_Text.empty()) {  // no voice: a change of files alone (a product item deleted)
+  // No voice (a product item deleted); an empty voice is read the same (a journal of an earlier
+  // build put one on "billed.txt").
+  if (c.Voice_Text.empty()) {
     std::string names;
     for (const auto& f : c.Files) names += (names.empty() ? "" : ", ") + f.Name;
     return journal + "change of " + names + (outcome == Outcome::FINISHED ? " finished" : " undone");

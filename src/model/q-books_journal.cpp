@@ -121,8 +121,10 @@ bool Reachable(const std::filesystem::path& folder, const Commit& c, std::string
     wrong = "cannot resolve the folder: " + ec.message();
     return false;
   }
-  wrong = Wrong_Kind(folder / c.Voice_File, c.Voice_File);
-  if (!wrong.empty()) return false;
+  if (!c.Voiceless()) {
+    wrong = Wrong_Kind(folder / c.Voice_File, c.Voice_File);
+    if (!wrong.empty()) return false;
+  }
   for (const File_Change& f : c.Files) {
     const std::filesystem::path path = folder / f.Name;
     const std::filesystem::path parent = std::filesystem::canonical(path.parent_path(), ec);
@@ -144,8 +146,10 @@ bool undo_pending = false;
 
 // The voice file's bytes from the recorded size: a prefix of the voice (whole, cut short by a
 // crash, or not written yet), or nothing when the file does not hold what the journal says.
+// No voice is whole as it stands.
 std::optional<std::size_t> Voice_Written(const std::filesystem::path& folder, const Commit& c,
                                          std::string& mismatch) {
+  if (c.Voiceless()) return 0;
   std::optional<std::string> content = platform::Read_File_If_Exists(folder / c.Voice_File);
   if (!content) {
     if (!c.Voice_Size) return 0;  // the booking was to make it and had not yet
@@ -211,7 +215,7 @@ void Roll_Back(const std::filesystem::path& folder, const Commit& c) {
   platform::File_System& fs = platform::Current_File_System();
   const std::filesystem::path voice = folder / c.Voice_File;
   std::error_code ec;
-  if (std::filesystem::exists(voice, ec)) {
+  if (!c.Voiceless() && std::filesystem::exists(voice, ec)) {
     if (!c.Voice_Size)
       fs.Remove(voice);
     else if (std::filesystem::file_size(voice, ec) > *c.Voice_Size || ec)
@@ -309,11 +313,15 @@ Commit Decode(std::string_view Bytes) {
     throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
   Body_Reader r(body);
   Commit c;
-  c.Voice_File = Plain_Name(r.Text());
+  c.Voice_File = r.Text();
+  if (!c.Voiceless()) Plain_Name(c.Voice_File);
   bool has_size = r.U8() != 0;
   std::uint64_t size = r.U64();
   if (has_size) c.Voice_Size = size;
   c.Voice_Text = r.Text();
+  // No voice file: nothing to append to, hence nothing recorded of one.
+  if (c.Voiceless() && (has_size || size != 0 || !c.Voice_Text.empty()))
+    throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
   std::uint64_t files = r.U64();
   for (std::uint64_t i = 0; i < files; ++i) {
     File_Change f;
@@ -338,12 +346,14 @@ Commit Decode(std::string_view Bytes) {
 void Apply(const std::filesystem::path& Folder, Commit C) {
   platform::File_System& fs = platform::Current_File_System();
   const std::filesystem::path journal = Folder / Journal_File;
+  if (C.Voiceless() && !C.Voice_Text.empty())
+    throw platform::Constraint_Error(PLATFORM_UNIT_LINE());
   Recover_Pending(Folder);
 
   std::error_code ec;
   const std::filesystem::path voice = Folder / C.Voice_File;
   C.Voice_Size.reset();
-  if (std::filesystem::is_regular_file(voice, ec)) {
+  if (!C.Voiceless() && std::filesystem::is_regular_file(voice, ec)) {
     C.Voice_Size = std::filesystem::file_size(voice, ec);
     if (ec) throw platform::Io_Error("cannot read the size of " + voice.string());
   }
@@ -371,10 +381,12 @@ void Apply(const std::filesystem::path& Folder, Commit C) {
   }
 
   try {
-    std::unique_ptr<platform::Output_File> out = fs.Open(voice, true);
-    out->Write(C.Voice_Text);
-    out->Sync();
-    out->Close();
+    if (!C.Voiceless()) {
+      std::unique_ptr<platform::Output_File> out = fs.Open(voice, true);
+      out->Write(C.Voice_Text);
+      out->Sync();
+      out->Close();
+    }
     for (const File_Change& f : C.Files) platform::Save_File(Folder / f.Name, f.After);
   } catch (...) {
     try {

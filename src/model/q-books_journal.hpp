@@ -12,6 +12,8 @@
 // writes, cuts or removes a file that is not a regular file with one name, nor one reached
 // through a link to outside the folder unless the journal recorded that very folder when it
 // was written (a linked project tree): such a journal belongs elsewhere and is refused.
+// A commit may carry no voice (a change of files alone): it has no voice file, counts as whole,
+// and its journal, once written, is always finished.
 //
 // Threads: the caller holds Q::Balance::Money_Lock() across every call.
 #pragma once
@@ -47,10 +49,12 @@ struct File_Change {
 };
 
 struct Commit {
-  std::string Voice_File;                   // plain name of the voice file
+  std::string Voice_File;                   // plain name of the voice file; empty: no voice
   std::optional<std::uint64_t> Voice_Size;  // its size before the append; nothing: no file
   std::string Voice_Text;                   // the bytes appended
   std::vector<File_Change> Files;           // rewritten in this order after the append
+  // No voice: no file is appended to, and Voice_Size and Voice_Text stay empty.
+  bool Voiceless() const { return Voice_File.empty(); }
   friend bool operator==(const Commit&, const Commit&) = default;
 };
 
@@ -59,7 +63,8 @@ struct Commit {
 // ("QBOOKS02": each file's Reached follows its images); Decode reads both.
 std::string Encode(const Commit& C);
 // platform::Constraint_Error when the bytes are torn or damaged (mark, lengths, checksum) or
-// name a file that is no plain name (a changed file: no path of plain names).
+// name a file that is no plain name (a changed file: no path of plain names), or carry a voice
+// size or text without a voice file.
 Commit Decode(std::string_view Bytes);
 
 // Makes the booking: fills Voice_Size, each Before and each Reached from the files as they are
@@ -69,7 +74,8 @@ Commit Decode(std::string_view Bytes);
 // what was done (the voice cut back, each file put back) and raises platform::Io_Error: the
 // files are as before. When the undo itself fails, the journal stays and the next Apply first
 // rolls it back, raising while it cannot. A journal left by a crash is recovered first (as at
-// start-up). `C` is the booking as the caller built it (Voice_Size and Before are ignored).
+// start-up). `C` is the booking as the caller built it (Voice_Size and Before are ignored); a
+// voiceless one with Voice_Text is refused (platform::Constraint_Error, nothing changed).
 void Apply(const std::filesystem::path& Folder, Commit C);
 
 // What Apply does first, for a caller that reads the books before it builds its commit: a

@@ -252,15 +252,13 @@ bool Publish_Product(Context& c) {
   return true;
 }
 
-// The commit carries no voice: an empty one appended to "billed.txt" is always whole, so a
-// journal left by a crash is finished at the next start.
+// The commit carries no voice, so a journal left by a crash is finished at the next start.
 void Delete_Product_Item(Qod::Editting::Item_Table& Items, const std::filesystem::path& Folder,
                          const std::filesystem::path& Root, std::int32_t Slot) {
   const std::optional<Qod::Editting::Removed_Item> removed =
       Items.Plan_Remove_Item(Folder / Root, Slot);
   if (!removed) return;
-  Q::Books_Journal::Commit commit;
-  commit.Voice_File = "billed.txt";
+  Q::Books_Journal::Commit commit;  // no voice file
   commit.Files = {
       {(Root / Qod::Editting::Source_Path).generic_string(), std::nullopt, removed->Source_Text},
       {std::string(Qod::Shared::Id_Count_File), std::nullopt, removed->Count_Image},
