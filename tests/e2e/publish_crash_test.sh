@@ -212,6 +212,7 @@ check_items() {  # LABEL
     *) fail "$label: item count $count" ;;
   esac
   journal_empty || fail "$label: the journal is not empty"
+  [[ ! -e $work/billed.txt ]] || fail "$label: billed.txt made by a deletion, which books no voice"
   echo "$label: item count $count, the source with it"
 }
 # A plain restart in the same folder: count and source agree, and again after its shut-down.

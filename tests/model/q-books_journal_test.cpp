@@ -120,6 +120,8 @@ void Make_World(const std::filesystem::path& folder) {
 struct Booking {
   const char* Name;
   std::function<void(const std::filesystem::path&)> Run;
+  // The recovery's line for a journal of it left whole, when it does not depend on the step.
+  const char* Recovered = nullptr;
 };
 
 const std::vector<Booking>& Bookings() {
@@ -158,6 +160,23 @@ const std::vector<Booking>& Bookings() {
          Q::Balance::Money_Guard money;
          Book_And_File_Payment(v, folder / "charged.txt", Accountant(), {L"NIMBTRADE"});
        }},
+      // A change of files alone: no voice file is appended to, and a journal left whole is
+      // always finished.
+      {"voiceless change",
+       [](const std::filesystem::path& folder) {
+         BALANCE_RECORD balance = Q::Balance::Balance;
+         balance.Available = balance.Available + A("10.00");
+         Stocks::STOCK_TABLE hard = Stocks::Hard_Stocks();
+         Stocks::Add_To_Stock(hard, 1, 1.0f);
+         Journal::Commit c;
+         c.Files = {{Q::Balance::Balance_File, std::nullopt, Q::Balance::Balance_Image(balance)},
+                    {Stocks::Hard_File, std::nullopt, Stocks::Table_Image(hard)}};
+         Q::Balance::Money_Guard money;
+         Journal::Apply(folder, c);
+         Q::Balance::Balance = balance;
+         Stocks::Hard_Stocks() = hard;
+       },
+       "q-books.journal: change of q.balance.balance, hardstock.txt finished"},
   };
   return bookings;
 }
@@ -217,6 +236,12 @@ TEST_F(Books_Journal_Test, EveryFailedStepLeavesTheBooksAsBeforeAndTheRetryBooks
     const int steps = Count_Steps(booking);
     const std::vector<std::string> log = last_log;
     ASSERT_GT(steps, 10) << booking.Name;
+    if (booking.Recovered) {  // voiceless: no voice file is opened, appended to or cut
+      for (const std::string& step : log)
+        EXPECT_TRUE(step.find("billed.txt") == std::string::npos &&
+                    step.find("charged.txt") == std::string::npos)
+            << booking.Name << ": " << step;
+    }
     for (auto mode : {Step_File_System::Mode::FAIL_ONCE, Step_File_System::Mode::FAIL_FROM}) {
       for (int step = 1; step <= steps; ++step) {
         const std::string what = std::string(booking.Name) + " failing " +
@@ -262,6 +287,7 @@ TEST_F(Books_Journal_Test, ACrashAfterAnyStepIsFinishedOrUndoneAtTheNextStart) {
     const std::vector<Books_State> ref = References(booking);
     const int steps = Count_Steps(booking);
     const std::vector<std::string> log = last_log;
+    int finished = 0, undone = 0;
     for (int step = 1; step <= steps; ++step) {
       const std::string what = std::string(booking.Name) + " killed at step " +
                                std::to_string(step) + " (" + log[step - 1] + ")";
@@ -285,12 +311,32 @@ TEST_F(Books_Journal_Test, ACrashAfterAnyStepIsFinishedOrUndoneAtTheNextStart) {
       ASSERT_EQ(::waitpid(child, &status, 0), child);
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << " status " << status;
 
+      Clear_Memory();
+      const std::string line = Recover_Books(where);
       const Books_State restored = Fresh_Start(where);
       EXPECT_TRUE(restored == ref[0] || restored == ref[1]) << what << ": " << Describe(restored);
       // A crash before the voice is whole on file undoes; from then on, the booking stands.
+      // The line says which.
+      if (line.find("finished") != std::string::npos) {
+        ++finished;
+        EXPECT_EQ(restored, ref[1]) << what << ": " << line;
+      } else if (!line.empty()) {
+        undone += line.find("undone") != std::string::npos;
+        EXPECT_EQ(restored, ref[0]) << what << ": " << line;
+      }
+      if (booking.Recovered && !line.empty() && line.find("dropped") == std::string::npos) {
+        EXPECT_EQ(line, booking.Recovered) << what;
+      }
       EXPECT_EQ(platform::Read_File_If_Exists(where / Journal::Journal_File).value_or(""), "")
           << what;
       Expect_Retry_Books_Once(booking, where, ref, restored, what);
+    }
+    EXPECT_GT(finished, 0) << booking.Name;
+    // Without a voice nothing can be cut short: a journal left whole is always finished.
+    if (booking.Recovered) {
+      EXPECT_EQ(undone, 0) << booking.Name;
+    } else {
+      EXPECT_GT(undone, 0) << booking.Name;
     }
   }
 }
@@ -307,7 +353,16 @@ TEST_F(Books_Journal_Test, ATornOrDamagedJournalIsDiscardedWithoutTouchingTheBoo
   Journal::Commit reached = c;
   reached.Files[0].Reached = Journal::Folder_Identity{0x0102030405060708ull, 42};
   EXPECT_EQ(Journal::Encode(reached).substr(0, 8), "QBOOKS02");
-  for (const Journal::Commit& each : {c, reached}) {
+  // No voice, in either format: no voice file, size or text.
+  Journal::Commit voiceless = c, voiceless_reached = reached;
+  for (Journal::Commit* v : {&voiceless, &voiceless_reached}) {
+    v->Voice_File.clear();
+    v->Voice_Size.reset();
+    v->Voice_Text.clear();
+  }
+  EXPECT_EQ(Journal::Encode(voiceless).substr(0, 8), "QBOOKS01");
+  EXPECT_EQ(Journal::Encode(voiceless_reached).substr(0, 8), "QBOOKS02");
+  for (const Journal::Commit& each : {c, reached, voiceless, voiceless_reached}) {
     const std::string all = Journal::Encode(each);
     EXPECT_EQ(Journal::Decode(all), each);
     for (std::size_t cut = 0; cut < all.size(); ++cut)
@@ -317,6 +372,14 @@ TEST_F(Books_Journal_Test, ATornOrDamagedJournalIsDiscardedWithoutTouchingTheBoo
       damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
       EXPECT_THROW(Journal::Decode(damaged), platform::Constraint_Error) << at;
     }
+  }
+  // A voice size or text without a voice file is no commit this program writes.
+  for (const Journal::Commit& v : {voiceless, voiceless_reached}) {
+    Journal::Commit sized = v, spoken = v;
+    sized.Voice_Size = 0;
+    spoken.Voice_Text = "voice";
+    EXPECT_THROW(Journal::Decode(Journal::Encode(sized)), platform::Constraint_Error);
+    EXPECT_THROW(Journal::Decode(Journal::Encode(spoken)), platform::Constraint_Error);
   }
   // A journal naming a path outside the money folder is refused, however well formed.
   Journal::Commit outside = c;
@@ -431,6 +494,7 @@ TEST_F(Books_Journal_Test, AJournalIsAppliedOnlyToTheFilesItWasWrittenFor) {
     // the folder outside.
     std::vector<Journal::File_Change> more = {};
     std::function<void(const std::filesystem::path&)> link = {};
+    bool voiceless = false;  // the journal names no voice file: "charged.txt" is not its own
   };
   const std::string half = c.Voice_Text.substr(0, c.Voice_Text.size() / 2);
   model_test::Scratch_Folder outside_scratch;
@@ -494,6 +558,30 @@ TEST_F(Books_Journal_Test, AJournalIsAppliedOnlyToTheFilesItWasWrittenFor) {
        [&](const std::filesystem::path& out) {
          std::filesystem::create_hard_link(folder_path / "q.balance.balance", out / "balance");
        }},
+      // Without a voice, finished from either image; "charged.txt", whatever it holds or is,
+      // is neither read nor touched.
+      {"no voice, each file before", old_text + half, std::nullopt, "b1",
+       "q-books.journal: change of q.balance.balance, hardstock.txt finished", {}, {}, true},
+      {"no voice, each file after", std::nullopt, std::string("h2"), "b2",
+       "q-books.journal: change of q.balance.balance, hardstock.txt finished", {}, {}, true},
+      {"no voice, a voice file with a second name outside", old_text + half, std::nullopt, "b1",
+       "q-books.journal: change of q.balance.balance, hardstock.txt finished", {},
+       [&](const std::filesystem::path& out) {
+         std::filesystem::create_hard_link(folder_path / "charged.txt", out / "charged.txt");
+       },
+       true},
+      {"no voice, a changed file with neither image", old_text, std::nullopt, "b3",
+       "does not match the files: q.balance.balance holds neither its content before nor after "
+       "the booking", {}, {}, true},
+      {"no voice, a file made since", old_text, std::string("h9"), "b1",
+       "does not match the files: hardstock.txt holds neither its content before nor after "
+       "the booking", {}, {}, true},
+      {"no voice, a changed file with a second name outside", old_text, std::nullopt, "b1",
+       "q.balance.balance has 2 names (hard links)", {},
+       [&](const std::filesystem::path& out) {
+         std::filesystem::create_hard_link(folder_path / "q.balance.balance", out / "balance");
+       },
+       true},
   };
   for (const Case& k : cases) {
     std::filesystem::remove_all(folder_path);
@@ -507,6 +595,7 @@ TEST_F(Books_Journal_Test, AJournalIsAppliedOnlyToTheFilesItWasWrittenFor) {
     Write("q.balance.balance", k.balance);
     Journal::Commit written = c;
     written.Files.insert(written.Files.end(), k.more.begin(), k.more.end());
+    if (k.voiceless) written = {"", std::nullopt, "", written.Files};
     Write(Journal::Journal_File, Journal::Encode(written));
     if (k.link) k.link(outside);
     const auto before = Folder_Files(folder_path);
@@ -525,7 +614,11 @@ TEST_F(Books_Journal_Test, AJournalIsAppliedOnlyToTheFilesItWasWrittenFor) {
     }
     EXPECT_EQ(Recover_Books(folder_path), k.outcome) << k.what;
     const bool finished = k.outcome.find("finished") != std::string::npos;
-    EXPECT_EQ(Read("charged.txt"), finished ? old_text + c.Voice_Text : old_text) << k.what;
+    if (k.voiceless) {
+      EXPECT_EQ(platform::Read_File_If_Exists(folder_path / "charged.txt"), k.charged) << k.what;
+    } else {
+      EXPECT_EQ(Read("charged.txt"), finished ? old_text + c.Voice_Text : old_text) << k.what;
+    }
     EXPECT_EQ(Read("q.balance.balance"), finished ? "b2" : "b1") << k.what;
     EXPECT_EQ(Exists("hardstock.txt"), finished) << k.what;
     EXPECT_EQ(Read(Journal::Journal_File), "") << k.what;

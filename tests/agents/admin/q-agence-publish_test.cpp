@@ -505,6 +505,9 @@ class Deleting : public Publishing {
                         L"Null_Item, Objectif, Motivations, Objet, arguments);");
     EXPECT_EQ(lines[31], L"-- line 33");  // line 32, the price of slot 6, is gone
     ASSERT_FALSE(after_.at("journal"));
+    // The deletion books no voice: no "billed.txt" where there was none.
+    ASSERT_FALSE(before_.at("billed.txt"));
+    EXPECT_FALSE(after_.at("billed.txt"));
   }
   Files before_, after_;
   std::vector<std::string> steps_;
@@ -572,27 +575,18 @@ TEST_F(Deleting, AKillAtAnyStepIsFinishedOrUndoneAtTheNextStart) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << " status " << status;
 
-    // The start-up: the books' recovery, then the invoices restored from "billed.txt".
+    // The start-up: the books' recovery. No "billed.txt" either way.
     Clear();
     std::string line;
     {
       Q::Balance::Money_Guard guard;
       line = Q::Accountant::Recover_Books(dir_);
     }
-    if (fs::exists(dir_ / "billed.txt")) {
-      EXPECT_EQ(Q::Accountant::Restore_Invoices(Q::Accountant::Accountant().Invoices,
-                                                dir_ / "billed.txt"),
-                0)
-          << what;
-    }
-    // "billed.txt" holds no voice either way (the empty voice may not have made it yet).
-    Files now = Now();
-    EXPECT_TRUE(!now.at("billed.txt") || now.at("billed.txt")->empty()) << what;
-    Files before = before_, after = after_;
-    for (Files* files : {&now, &before, &after}) files->erase("billed.txt");
-    EXPECT_TRUE(now == before || now == after)
-        << what << ": from before" << Differences(now, before) << ", from after"
-        << Differences(now, after);
+    const Files now = Now();
+    EXPECT_TRUE(now == before_ || now == after_)
+        << what << ": from before" << Differences(now, before_) << ", from after"
+        << Differences(now, after_);
+    // Without a voice a whole journal is always finished.
     if (!line.empty() && line.find("dropped") == std::string::npos) {
       EXPECT_EQ(line, "q-books.journal: change of main-0.25.0a/src/lib/qod.ads, "
                       "qod.shared.id_count finished")
