@@ -21,6 +21,8 @@ namespace {
 using namespace Q::Accountant;
 using money_test::A;
 using money_test::Line;
+using money_test::Crash_At_Step;
+using money_test::Crashed_At_Its_Step;
 using money_test::Step_File_System;
 namespace Stocks = Nimb::Stocks_Manager;
 namespace Journal = Q::Books_Journal;
@@ -294,22 +296,10 @@ TEST_F(Books_Journal_Test, ACrashAfterAnyStepIsFinishedOrUndoneAtTheNextStart) {
       const auto where = folder / "run";
       std::filesystem::remove_all(where);
       Make_World(where);
-      ::fflush(nullptr);
-      pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        Step_File_System crashing(Step_File_System::Mode::CRASH, step);
-        platform::Scoped_File_System scope(crashing);
-        try {
-          booking.Run(where);
-        } catch (...) {
-          ::_exit(2);
-        }
-        ::_exit(1);  // the step was never reached
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << " status " << status;
+      const int status = Crash_At_Step(step, [&] {
+        booking.Run(where);
+      });
+      ASSERT_TRUE(Crashed_At_Its_Step(status)) << what << " status " << status;
 
       Clear_Memory();
       const std::string line = Recover_Books(where);
@@ -658,23 +648,11 @@ TEST_F(Books_Journal_Test, AJournalWrittenThroughALinkedTreeIsRecoveredThroughIt
   for (int step = 1; step <= counting.Steps(); ++step) {
     const std::string what = "killed at step " + std::to_string(step) + " (" + log[step - 1] + ")";
     reset();
-    ::fflush(nullptr);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      Step_File_System crashing(Step_File_System::Mode::CRASH, step);
-      platform::Scoped_File_System scope(crashing);
-      try {
-        Q::Balance::Money_Guard money;
-        Journal::Apply(folder_path, c);
-      } catch (...) {
-        ::_exit(2);
-      }
-      ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << " status " << status;
+    const int status = Crash_At_Step(step, [&] {
+      Q::Balance::Money_Guard money;
+      Journal::Apply(folder_path, c);
+    });
+    ASSERT_TRUE(Crashed_At_Its_Step(status)) << what << " status " << status;
 
     const std::string left = platform::Read_File_If_Exists(folder / Journal::Journal_File).value_or("");
     std::optional<Journal::Commit> pending;

@@ -4,10 +4,13 @@
 // its bytes first). Tests of the money commit drive it step by step.
 #pragma once
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,5 +104,31 @@ class Step_File_System : public platform::File_System {
   int count_ = 0;
   std::vector<std::string> log_;
 };
+
+// Runs Body in a child process whose file system ends it, as a crash would, at operation Step.
+// Returns the child's wait status: exit 0 when the crash came at that step, 1 when Body ended
+// before it, 2 when Body raised; -1 when no child could be made or waited for.
+inline int Crash_At_Step(int step, const std::function<void()>& body) {
+  std::fflush(nullptr);  // nothing buffered is written twice
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    Step_File_System crashing(Step_File_System::Mode::CRASH, step);
+    platform::Scoped_File_System scope(crashing);
+    try {
+      body();
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(1);  // the step was never reached
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child ? status : -1;
+}
+
+// True for a status of Crash_At_Step whose crash came at its step.
+inline bool Crashed_At_Its_Step(int status) {
+  return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 }  // namespace money_test

@@ -429,23 +429,10 @@ TEST_F(Publishing_Steps, AKillAtAnyStepKeepsTheProductExactlyWithItsInvoice) {
     const std::string what = "killed at step " + std::to_string(step) + " (" +
                              steps_[step - 1] + ")";
     Make_World();
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      money_test::Step_File_System crashing(money_test::Step_File_System::Mode::CRASH,
-                                            static_cast<int>(step));
-      platform::Scoped_File_System scope(crashing);
-      try {
-        Run("Shop\r1.2.3a\r");
-      } catch (...) {
-        ::_exit(2);
-      }
-      ::_exit(1);  // the step was never reached
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << " status " << status;
+    const int status = money_test::Crash_At_Step(static_cast<int>(step), [&] {
+      Run("Shop\r1.2.3a\r");
+    });
+    ASSERT_TRUE(money_test::Crashed_At_Its_Step(status)) << what << " status " << status;
 
     Fresh_Start();
     const Files now = Publication_Files(dir_);
@@ -557,23 +544,10 @@ TEST_F(Deleting, AKillAtAnyStepIsFinishedOrUndoneAtTheNextStart) {
     const std::string what = "killed at step " + std::to_string(step) + " (" +
                              steps_[step - 1] + ")";
     Make_World();
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      money_test::Step_File_System crashing(money_test::Step_File_System::Mode::CRASH,
-                                            static_cast<int>(step));
-      platform::Scoped_File_System scope(crashing);
-      try {
-        Delete();
-      } catch (...) {
-        ::_exit(2);
-      }
-      ::_exit(1);  // the step was never reached
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << " status " << status;
+    const int status = money_test::Crash_At_Step(static_cast<int>(step), [&] {
+      Delete();
+    });
+    ASSERT_TRUE(money_test::Crashed_At_Its_Step(status)) << what << " status " << status;
 
     // The start-up: the books' recovery. No "billed.txt" either way.
     Clear();
