@@ -87,9 +87,7 @@ std::string Path_Below(std::string name) {
 }
 
 std::optional<Folder_Identity> Identity_Of(const std::filesystem::path& folder) {
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-  return Folder_Identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return platform::Identity_Of_Directory(folder, /*Follow_Links=*/true);
 }
 
 // What is wrong with a file the recovery may write, cut or remove: it must be a regular file

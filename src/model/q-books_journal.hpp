@@ -25,17 +25,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/directory.hpp"
+
 namespace Q::Books_Journal {
 
 // The journal, in the money folder. Empty (or absent) when nothing is pending.
 inline constexpr const char* Journal_File = "q-books.journal";
 
 // Which folder a file was reached in: its device and inode, links followed.
-struct Folder_Identity {
-  std::uint64_t Device = 0;
-  std::uint64_t Inode = 0;
-  friend bool operator==(const Folder_Identity&, const Folder_Identity&) = default;
-};
+using Folder_Identity = platform::Directory_Id;
 
 // A file of the money folder (or below it) rewritten whole by the commit.
 struct File_Change {

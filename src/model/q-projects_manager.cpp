@@ -1,7 +1,5 @@
 #include "model/q-projects_manager.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -393,9 +391,7 @@ std::vector<std::string> Listed_Directories(const std::filesystem::path& file,
 
 // The identity of a directory itself (a link is none), or nothing.
 std::optional<Directory_Identity> Identity_Of(const std::filesystem::path& directory) {
-  struct stat st {};
-  if (::lstat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-  return Directory_Identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return platform::Identity_Of_Directory(directory, /*Follow_Links=*/false);
 }
 
 bool Exists(const std::filesystem::path& path) {

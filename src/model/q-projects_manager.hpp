@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "model/q-project.hpp"
+#include "platform/directory.hpp"
 
 namespace Q::Projects_Manager {
 
@@ -111,11 +112,7 @@ bool Names_Directory(const PROJECTS_MANAGER_RECORD& List, const std::string& Dir
 // written for.
 inline constexpr const char* Journal_Name = ".projects.journal";
 // A directory's device and inode: the one a change made, and no other, may be removed.
-struct Directory_Identity {
-  std::uint64_t Device = 0;
-  std::uint64_t Inode = 0;
-  friend bool operator==(const Directory_Identity&, const Directory_Identity&) = default;
-};
+using Directory_Identity = platform::Directory_Id;
 struct List_Change {
   std::string Made;  // a directory the change makes (removed when it is undone), or empty
   std::string Move_From, Move_To;  // a directory the change renames, or both empty

@@ -40,6 +40,14 @@ bool Is_Directory(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::optional<Directory_Id> Identity_Of_Directory(const std::filesystem::path& path,
+                                                  bool Follow_Links) {
+  struct stat st {};
+  const int found = Follow_Links ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (found != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return Directory_Id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 std::string Current_Directory() {
   std::unique_ptr<char, void (*)(void*)> cwd(getcwd(nullptr, 0), std::free);
   if (!cwd) Fail("cannot find the working directory", ".", errno);

@@ -31,23 +31,7 @@ constexpr wchar_t REPLACEMENT = 0xFFFD;
 
 // One byte; false at end of input, or once `wake_fd` (when not -1) is readable.
 bool Read_Byte(int fd, unsigned char& byte, int wake_fd = -1) {
-  for (;;) {
-    if (wake_fd >= 0) {
-      pollfd p[2] = {{wake_fd, POLLIN, 0}, {fd, POLLIN, 0}};
-      if (::poll(p, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        Raise_Io(PLATFORM_UNIT_LINE(), errno);
-      }
-      if (p[0].revents != 0) return false;
-    }
-    ssize_t n = ::read(fd, &byte, 1);
-    if (n == 1) return true;
-    if (n == 0) return false;
-    if (errno == EINTR) continue;
-    // A terminal whose other side went away reads EIO; a descriptor closed to wake us, EBADF.
-    if (errno == EIO || errno == EBADF) return false;
-    Raise_Io(PLATFORM_UNIT_LINE(), errno);
-  }
+  return Read_One_Byte(fd, byte, wake_fd) == Byte_Read::BYTE;
 }
 
 unsigned char Next_Byte(int fd, int wake_fd) {
@@ -126,6 +110,26 @@ std::optional<wchar_t> Read_Key_Immediate(int fd) {
   if (n == 0) return std::nullopt;
   // Readable, hung up or invalid: Read_Key tells which.
   return Read_Key(fd);
+}
+
+Byte_Read Read_One_Byte(int fd, unsigned char& byte, int wake_fd) {
+  for (;;) {
+    if (wake_fd >= 0) {
+      pollfd p[2] = {{wake_fd, POLLIN, 0}, {fd, POLLIN, 0}};
+      if (::poll(p, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        Raise_Io(PLATFORM_UNIT_LINE(), errno);
+      }
+      if (p[0].revents != 0) return Byte_Read::WAKE;
+    }
+    ssize_t n = ::read(fd, &byte, 1);
+    if (n == 1) return Byte_Read::BYTE;
+    if (n == 0) return Byte_Read::END;
+    if (errno == EINTR) continue;
+    // A terminal whose other side went away reads EIO; a descriptor closed to wake us, EBADF.
+    if (errno == EIO || errno == EBADF) return Byte_Read::END;
+    Raise_Io(PLATFORM_UNIT_LINE(), errno);
+  }
 }
 
 void Set_Shutdown_Descriptor(int fd) noexcept { shutdown_fd.store(fd); }

@@ -51,6 +51,13 @@ wchar_t Read_Key(int fd, int wake_fd);
 // As Read_Key, but answers nothing at once when no byte is waiting.
 std::optional<wchar_t> Read_Key_Immediate(int fd = STDIN_FILENO);
 
+// What one read of a single byte found: the byte, the end of input (a hung-up terminal or a
+// closed descriptor included), or `wake_fd` readable first.
+enum class Byte_Read { BYTE, END, WAKE };
+// Reads one byte from `fd`, waiting while nothing comes unless `wake_fd` (when not -1) becomes
+// readable. Io_Error on a read error.
+Byte_Read Read_One_Byte(int fd, unsigned char& byte, int wake_fd);
+
 // The time within which a terminal sends all the bytes of one key's sequence: a byte that
 // comes later belongs to another key press.
 inline constexpr int Key_Sequence_Gap_Ms = 100;

@@ -1,7 +1,5 @@
 #include "platform/terminal_scope.hpp"
 
-#include <poll.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -86,22 +84,15 @@ class Key_By_Key {
 // One byte; false at the end of input (a hung-up terminal included). End_Error once the
 // shut-down descriptor is readable: a signal asked for the shut-down.
 bool Next_Byte(int fd, unsigned char& byte) {
-  for (;;) {
-    if (const int wake = Shutdown_Descriptor(); wake >= 0) {
-      pollfd p[2] = {{wake, POLLIN, 0}, {fd, POLLIN, 0}};
-      if (::poll(p, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        throw Io_Error(PLATFORM_UNIT_LINE() + ": " + std::strerror(errno));
-      }
-      if (p[0].revents != 0) PLATFORM_RAISE(End_Error);
-    }
-    const ssize_t n = ::read(fd, &byte, 1);
-    if (n == 1) return true;
-    if (n == 0) return false;
-    if (errno == EINTR) continue;
-    if (errno == EIO || errno == EBADF) return false;
-    throw Io_Error(PLATFORM_UNIT_LINE() + ": " + std::strerror(errno));
+  switch (Read_One_Byte(fd, byte, Shutdown_Descriptor())) {
+    case Byte_Read::BYTE:
+      return true;
+    case Byte_Read::END:
+      return false;
+    case Byte_Read::WAKE:
+      break;
   }
+  PLATFORM_RAISE(End_Error);
 }
 
 // Bytes of the last character of UTF-8 `line`.

@@ -51,6 +51,25 @@ TEST_F(Directory_Test, IsDirectory) {
   EXPECT_FALSE(platform::Is_Directory(""));
 }
 
+// The identity that tells the directory a change made from another of the same name: it
+// follows the directory through a rename, and a link is that directory only when followed.
+TEST_F(Directory_Test, IdentityFollowsTheDirectoryAndNotItsName) {
+  const auto sub = platform::Identity_Of_Directory(root_ / "sub", false);
+  ASSERT_TRUE(sub.has_value());
+  EXPECT_NE(platform::Identity_Of_Directory(root_, false), sub);
+  fs::rename(root_ / "sub", root_ / "moved");
+  EXPECT_EQ(platform::Identity_Of_Directory(root_ / "moved", false), sub);
+  fs::create_directory(root_ / "sub");
+  EXPECT_NE(platform::Identity_Of_Directory(root_ / "sub", false), sub);
+  fs::create_directory_symlink(root_ / "moved", root_ / "link");
+  EXPECT_EQ(platform::Identity_Of_Directory(root_ / "link", true), sub);
+  EXPECT_FALSE(platform::Identity_Of_Directory(root_ / "link", false).has_value());
+  for (const bool follow : {false, true}) {
+    EXPECT_FALSE(platform::Identity_Of_Directory(root_ / "a", follow).has_value());
+    EXPECT_FALSE(platform::Identity_Of_Directory(root_ / "missing", follow).has_value());
+  }
+}
+
 TEST_F(Directory_Test, CurrentDirectoryIsAbsoluteWithFinalSlash) {
   platform::Change_Directory(root_.string());
   EXPECT_EQ(platform::Current_Directory(), root_.string() + "/");
