@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <chrono>
@@ -41,6 +42,25 @@ class Scratch_Folder {
 };
 
 using test_support::Hex;
+
+// The order book's console lines, kept for the test: the book writes them from its own thread.
+class Console_Lines {
+ public:
+  std::function<void(std::string_view)> Output() {
+    return [this](std::string_view line) {
+      std::lock_guard lock(mutex_);
+      lines_.emplace_back(line);
+    };
+  }
+  std::vector<std::string> Lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
 
 Qod::PROGRAM_ARRAY Items(std::vector<std::string> named) {
   Qod::PROGRAM_ARRAY items;
@@ -354,14 +374,8 @@ TEST(Order_Book_Counter, HighestNumberTheLogShowsAsGiven) {
 TEST(Order_Book_Counter, ACounterThatCannotBeKeptGivesNoNumber) {
   constexpr std::int32_t block = Transaction_Block;
   Scratch_Folder folder;
-  std::mutex mutex;
-  std::vector<std::string> said;
-  Order_Book_Task book(
-      [&](std::string_view line) {
-        std::lock_guard lock(mutex);
-        said.emplace_back(line);
-      },
-      folder());
+  Console_Lines console;
+  Order_Book_Task book(console.Output(), folder());
   for (std::int32_t n = 1; n <= block; ++n) ASSERT_EQ(Order(book).Id, n);
   {
     // The block is used up: the next number needs a write, which fails.
@@ -384,7 +398,7 @@ TEST(Order_Book_Counter, ACounterThatCannotBeKeptGivesNoNumber) {
   EXPECT_EQ(copy.Factures.size(), static_cast<std::size_t>(block));
   EXPECT_EQ(copy.Transaction_Count, block);
   {
-    std::lock_guard lock(mutex);
+    const std::vector<std::string> said = console.Lines();
     // Three refusals within a second: one line.
     ASSERT_EQ(said.size(), 1u);
     EXPECT_TRUE(said[0].starts_with("Order book: 1 order(s) not numbered: ")) << said[0];
@@ -460,14 +474,8 @@ TEST(Order_Book_Counter, AfterTheLastNumberOrdersGoUnnumbered) {
   constexpr std::int32_t last = 2'147'483'647;
   Scratch_Folder folder;
   platform::Save_File(folder() / Transaction_Count_File, Image(last - 1));
-  std::mutex mutex;
-  std::vector<std::string> said;
-  Order_Book_Task book(
-      [&](std::string_view line) {
-        std::lock_guard lock(mutex);
-        said.emplace_back(line);
-      },
-      folder());
+  Console_Lines console;
+  Order_Book_Task book(console.Output(), folder());
   EXPECT_EQ(book.Raise_Count.Call(), last - 1);
   const auto numbered = Order(book);
   EXPECT_TRUE(numbered.Accepted);
@@ -478,12 +486,9 @@ TEST(Order_Book_Counter, AfterTheLastNumberOrdersGoUnnumbered) {
     EXPECT_FALSE(refused.Accepted);
     EXPECT_EQ(refused.Id, 0);
   }
-  {
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(said, std::vector<std::string>{
-                        "Order book: the last transaction number (2147483647) has been given; "
-                        "orders are no longer numbered\n"});
-  }
+  EXPECT_EQ(console.Lines(), std::vector<std::string>{
+                                "Order book: the last transaction number (2147483647) has been "
+                                "given; orders are no longer numbered\n"});
   const auto facture = book.Find_Facture.Call(last);
   ASSERT_TRUE(facture.has_value());
   EXPECT_EQ(facture->Id, last);
