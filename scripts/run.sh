@@ -32,10 +32,15 @@ version=$("$build/src/main/main" -v 2>/dev/null | grep -xE '[0-9]+\.[0-9]+\.[0-9
 if [ -n "$version" ]; then
   source_file=$work/main-$version/src/lib/qod.ads
   if [ ! -e "$source_file" ] && [ ! -L "$source_file" ]; then
+    # The count first, each file whole through a rename: a start cut short in between leaves
+    # no source without its count, and the next start lays the source down.
+    if [ ! -e "$work/qod.shared.id_count" ]; then
+      printf '\003\000\000\000' > "$work/.qod.shared.id_count.new"
+      mv -f "$work/.qod.shared.id_count.new" "$work/qod.shared.id_count"
+    fi
     mkdir -p "$(dirname "$source_file")"
     cp "$root/web/site/qod.ads" "$source_file.new"
     mv -f "$source_file.new" "$source_file"
-    [ -e "$work/qod.shared.id_count" ] || printf '\003\000\000\000' > "$work/qod.shared.id_count"
   fi
 fi
 
