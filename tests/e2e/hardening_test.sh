@@ -179,7 +179,7 @@ case $scenario in
         quit
         wait_until "the end of main ($1)" ended
       fi
-      on_tmux kill-server >/dev/null 2>&1
+      end_tmux
       local status; status=$(cat "$work/status")
       ((status < 128)) || fail "$1: killed by a signal (status $status)"
     }
@@ -245,7 +245,7 @@ case $scenario in
     for entry in "${table[@]}"; do
       IFS='|' read -r way shown signal <<<"$entry"
       label="$way SIG$signal"
-      on_tmux kill-server >/dev/null 2>&1
+      end_tmux
       find "$work" -mindepth 1 -maxdepth 1 ! -name Foo-1.2.3a -exec rm -rf {} +
       : > "$work/main_game.txt"
       printf 'Foo-1.2.3a  3.60000000000000000E+03\n' > "$work/Projects.lst"

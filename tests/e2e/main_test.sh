@@ -196,7 +196,7 @@ if read -r -s -t 2 -n 1 key; then printf 'pending %q\n' "\$key"; else echo none;
 SCRIPT
     # Esc Esc, Esc Esc and F1 sent at once; then Esc Esc, and F1 to confirm.
     for confirm in "1b 1b 1b 1b 1b 4f 50" "1b 4f 50"; do
-      on_tmux kill-server >/dev/null 2>&1
+      end_tmux
       rm -f "$work/status" "$work/said.log" "$work/pending"
       start xterm
       wait_until "Console ok!" said_has "Console ok!"

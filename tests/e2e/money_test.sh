@@ -294,7 +294,7 @@ case $scenario in
       printf 'op%s\t2024-03-01 10:00:00\t2024-03-01 10:00:00\t 1.00000E+00\n' "$n"
     done > "$work/q-bank.txt"
     rm -f "$work/status"
-    on_tmux kill-server >/dev/null 2>&1
+    end_tmux
     start
     keys 1b 5b 31 39 7e  # F8
     wait_rows '2~^\|Num op, Label,' '63~^ 60 +op60 '

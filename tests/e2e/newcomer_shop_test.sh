@@ -123,7 +123,7 @@ ports_free() { ! ss -ltn 2>/dev/null | grep -qE ':(1970|1988)\b'; }
 run_sh() {
   limit=180 wait_until "ports 1970 and 1988 free" ports_free
   rm -f "$work/status" "$work/said.log"
-  on_tmux kill-server >/dev/null 2>&1
+  end_tmux
   on_tmux new-session -d -x 240 -y 67 -c "$home" \
     "env -u PELORA_WEB_ROOT -u PELORA_DIALOG_PAGE -u PELORA_HOME PELORA_SITE_CONF='$site/pelora.conf' TERM=linux HOME='$home' LANG=en_US.UTF-8 PATH='$work/bin:$PATH' sh -c 'read go; \"$repo/scripts/run.sh\" 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
     || { echo "FAIL: tmux"; exit 1; }

@@ -5,6 +5,21 @@
 failures=0
 
 on_tmux() { TERM=linux tmux -L "$socket" -f /dev/null "$@"; }
+# Ends this test's tmux server and waits until its process is gone (or a zombie): a client
+# started while the old server is still going away can reach it and fail.
+end_tmux() {
+  local pid state deadline=$((SECONDS + 60))
+  pid=$(on_tmux display-message -p '#{pid}' 2>/dev/null) || pid=
+  on_tmux kill-server >/dev/null 2>&1
+  [[ $pid =~ ^[0-9]+$ ]] || return 0
+  while state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null) && [[ ${state%% *} != Z ]]; do
+    if ((SECONDS >= deadline)); then
+      echo "tmux server $pid still there after its kill"
+      return 0
+    fi
+    sleep 0.02
+  done
+}
 # A `main` that the end of its tmux server did not stop (one killed during its start-up) must
 # not outlive the test and hold the ports: whatever still works in the scratch folder ends.
 end_leftovers() {
@@ -96,7 +111,7 @@ wait_until() {
 open_main() {
   local rows=${lines:-67} cols=${columns:-240}
   rm -f "$work/status" "$work/said.log"
-  on_tmux kill-server >/dev/null 2>&1
+  end_tmux
   on_tmux new-session -d -x "$cols" -y "$rows" -c "$work" \
     "env $* TERM=linux HOME='$work' sh -c 'read go; \"$program\" -g ${rows}x${cols} 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
     || { echo "FAIL: tmux"; exit 1; }

@@ -132,7 +132,7 @@ start_main() {
     wait_until "ports 1970 and 1988 free" ports_free
     wait_limit=$saved
     rm -f "$work/agency/status"
-    on_tmux kill-server >/dev/null 2>&1
+    end_tmux
     on_tmux new-session -d -x 240 -y 67 -c "$work/agency" \
       "env TERM=linux HOME='$work/agency' LANG=en_US.UTF-8 PELORA_WEB_ROOT='$work/www' PELORA_PROJECTS='$work/projects' PELORA_QUICKSTART='$work/quickstart.sh' sh -c '\"$program\" -g 67x240 2>\"$work/agency/stderr.log\"; echo \$? > \"$work/agency/status\"'" \
       || { echo "FAIL: tmux"; exit 1; }
