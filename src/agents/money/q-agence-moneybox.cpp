@@ -8,6 +8,7 @@
 #include "lib/q/ansi_control.hpp"
 #include "lib/q/q-errors.hpp"
 #include "model/q-balance.hpp"
+#include "platform/files.hpp"
 #include "platform/terminal.hpp"
 #include "platform/wide.hpp"
 
@@ -315,9 +316,11 @@ void MONEYBOX_RECORD::Add_Line() {
                          : Agence->Initialized      ? Books::Account_Sales
                                                     : Books::Account_Capital;
   try {
-    voice.Add_Line(Value_Amount(Form, voice.Last_Number + 1, account));
+    Append_Line(voice, Value_Amount(Form, voice.Last_Number + 1, account));
     voice.Last_Number += 1;
     if (voice.Line_Count >= Page()) Scroll += 1;
+  } catch (const Line_Refused& refusal) {
+    Error_Screen(refusal.what());  // the typed fields are lost: the user reads which and why
   } catch (const platform::Error&) {
     Error_Screen();
   }
@@ -339,6 +342,9 @@ void MONEYBOX_RECORD::Validate() {
   bool failed = false;
   bool show_previous = true;
   std::string refusal;
+  // The file that could not be written and why, as the file seam says it: nothing was booked,
+  // and the user can free room and validate again.
+  std::string write_error;
   if (Deal == deal_enum::DEAL_IN) {
     bool paid = false;
     try {
@@ -350,6 +356,9 @@ void MONEYBOX_RECORD::Validate() {
       // The refusal's own line (money at hand < TTC) stays readable on the error screen.
       if (!paid)
         refusal = Q::Balance::Balance.Available.Image() + "<" + Invoice.Total_TTC.Image();
+    } catch (const platform::Io_Error& error) {
+      write_error = error.what();
+      failed = true;
     } catch (const std::exception&) {
       failed = true;
     }
@@ -368,12 +377,15 @@ void MONEYBOX_RECORD::Validate() {
                                     set_up);
       Books::Copy_Voice(Outvoice, Books::Null_Outvoice());
       if (set_up) Agence->Initialized = true;
+    } catch (const platform::Io_Error& error) {
+      write_error = error.what();
+      failed = true;
     } catch (const std::exception&) {
       failed = true;
     }
     show_previous = set_up;
   }
-  if (failed) Error_Screen();
+  if (failed) Error_Screen(write_error);
   if (!refusal.empty()) Error_Screen(refusal);
   if (show_previous) Show_Previous();
   Draw_Full();

@@ -1,5 +1,6 @@
 #include "agents/money/q-agence-voice_lines.hpp"
 
+#include <string>
 #include <string_view>
 
 #include "lib/q/q-errors.hpp"
@@ -20,17 +21,29 @@ constexpr std::int64_t Rate_Limit = 100'000;          // hundredths of a rate
 constexpr std::int64_t Quantity_Limit = 9'999'999;    // hundredths of a quantity
 constexpr std::int64_t Amount_Limit = 999'999'999'999;
 
-// A typed quantity read to the thousandth (the digits beyond it truncated).
+// A typed amount read to the thousandth (the digits beyond it truncated).
 using Thousandths = platform::Fixed<std::int64_t, 1000, 3, -9'000'000'000'000'000'000,
                                     9'000'000'000'000'000'000>;
 
 // A field's typed text in Latin-1, with a blank for every wider character.
 std::string Narrow(const FORM_FIELD_RECORD& field) { return platform::To_Latin1(Typed(field)); }
 
-std::int64_t Hundredths(const FORM_FIELD_RECORD& field, std::int64_t first, std::int64_t last) {
-  std::int64_t count = Amount::Field_Value(Narrow(field)).Count();
-  if (count < first || count > last) throw platform::Constraint_Error();
-  return count;
+// "first .. last" in hundredths, as the amounts show.
+std::string Range(std::int64_t first, std::int64_t last) {
+  auto image = [](std::int64_t count) {
+    std::string text = Amount::From_Count(count).Image();
+    return text.front() == ' ' ? text.substr(1) : text;
+  };
+  return image(first) + " .. " + image(last);
+}
+
+// The field's name and what was typed, for the error screen; the typed text goes to the
+// terminal, so a control character in it shows as "?".
+std::string Named(const char* label, std::string_view typed) {
+  std::string shown(typed);
+  for (char& c : shown)
+    if (platform::Is_Control(static_cast<unsigned char>(c))) c = '?';
+  return std::string(label) + " \"" + platform::Latin1_To_UTF8(shown) + "\"";
 }
 
 // n / d rounded to the nearest integer, a half away from zero (d > 0).
@@ -41,8 +54,31 @@ std::int64_t Divide_Rounded(std::int64_t n, std::int64_t d) {
   return q;
 }
 
-void Check_Amount(std::int64_t count) {
-  if (count < -Amount_Limit || count > Amount_Limit) throw platform::Constraint_Error();
+// The one reader of every amount typed into the form. The hundredths come from the text, never
+// from a binary real: 1.005 as a float lies below it and would round the wrong way, while
+// thousandths, truncated, decide a half hundredth exactly.
+std::int64_t Hundredths(const FORM_FIELD_RECORD& field, const char* label, std::int64_t first,
+                        std::int64_t last) {
+  const std::string text = Narrow(field);
+  const std::string_view typed = platform::Trim_Blanks(text);
+  if (!platform::Is_Decimal_Literal(typed))
+    throw Line_Refused(Named(label, typed) + ": not a number");
+  std::int64_t count = 0;
+  bool within = true;
+  try {
+    count = Divide_Rounded(Thousandths::Field_Value(typed).Count(), 10);
+  } catch (const platform::Constraint_Error&) {
+    within = false;  // a number, too large even for the thousandths
+  }
+  if (!within || count < first || count > last)
+    throw Line_Refused(Named(label, typed) + ": out of range " + Range(first, last));
+  return count;
+}
+
+void Check_Total(const char* label, std::int64_t count) {
+  if (count < -Amount_Limit || count > Amount_Limit)
+    throw Line_Refused(std::string(label) + ": out of range " +
+                       Range(-Amount_Limit, Amount_Limit));
 }
 
 }  // namespace
@@ -72,25 +108,30 @@ Q::Accountant::VOICE_LINE_RECORD Value_Amount(const VOICE_FORM_RECORD& Form, std
     line.Number = Number;
     line.Account_Num = Account;
     std::wstring name = Typed(Form.Fields[1]);
-    if (name.size() > Q::Accountant::Name_Length) throw platform::Constraint_Error();
+    if (name.size() > Q::Accountant::Name_Length)
+      throw Line_Refused("Name: more than " + std::to_string(Q::Accountant::Name_Length) +
+                         " characters");
     line.Name = name + std::wstring(Q::Accountant::Name_Length - name.size(), L' ');
 
-    std::int64_t unit = Hundredths(Form.Fields[2], -Unit_Limit, Unit_Limit);
-    std::int64_t rate = Hundredths(Form.Fields[4], 0, Rate_Limit);
-    // Q comes from the typed text, never from the float the line keeps: the float of 1.005
-    // lies below it and would round the wrong way. Thousandths, truncated, decide a half
-    // hundredth exactly.
-    const std::string typed_quantity = Narrow(Form.Fields[3]);
-    std::int64_t q = Divide_Rounded(Thousandths::Field_Value(typed_quantity).Count(), 10);
-    if (q < -Quantity_Limit || q > Quantity_Limit) throw platform::Constraint_Error();
-    float quantity = static_cast<float>(platform::Real_Value(typed_quantity));
+    std::int64_t unit = Hundredths(Form.Fields[2], "Price HT", -Unit_Limit, Unit_Limit);
+    std::int64_t q = Hundredths(Form.Fields[3], "Quantity", -Quantity_Limit, Quantity_Limit);
+    std::int64_t rate = Hundredths(Form.Fields[4], "TVA rate", 0, Rate_Limit);
+    // The line keeps the quantity as typed; only its totals use the rounded hundredths.
+    float quantity = 0;
+    try {
+      quantity = static_cast<float>(platform::Real_Value(Narrow(Form.Fields[3])));
+    } catch (const platform::Constraint_Error&) {
+      // Beyond what a real holds ("1e-5000"), though its hundredths read.
+      throw Line_Refused(Named("Quantity", platform::Trim_Blanks(Narrow(Form.Fields[3]))) +
+                         ": out of range " + Range(-Quantity_Limit, Quantity_Limit));
+    }
 
     std::int64_t ht = Divide_Rounded(unit * q, 100);  // unit x q: ten-thousandths, |.| < 1e14
-    Check_Amount(ht);
+    Check_Total("Total HT", ht);
     // The VAT is taken on the whole HT amount: hundredths x hundredths of a percent.
     std::int64_t tva = Divide_Rounded(ht * rate, 10'000);  // |ht x rate| < 1e17
-    Check_Amount(tva);
-    Check_Amount(ht + tva);
+    Check_Total("Total TVA", tva);
+    Check_Total("Total TTC", ht + tva);
     line.Unit_HT = Q::Accountant::Price::From_Count(unit);
     line.TVA_Rate = Q::Accountant::Rate::From_Count(rate);
     line.Quantity = quantity;
@@ -103,6 +144,16 @@ Q::Accountant::VOICE_LINE_RECORD Value_Amount(const VOICE_FORM_RECORD& Form, std
   } catch (const platform::Error&) {
     throw Q::Errors::SPEC_ERROR(PLATFORM_UNIT_LINE());
   }
+}
+
+void Append_Line(Q::Accountant::ABSTRACTED_VOICE& Voice,
+                 const Q::Accountant::VOICE_LINE_RECORD& Line) {
+  if (Voice.Line_Count >= Voice.Max_Lines)
+    throw Line_Refused("The voice already holds " + std::to_string(Voice.Max_Lines) + " lines");
+  Check_Total("Total HT of the voice", Voice.Total_HT.Count() + Line.Total_HT.Count());
+  Check_Total("Total TVA of the voice", Voice.Total_TVA.Count() + Line.Total_TVA.Count());
+  Check_Total("Total TTC of the voice", Voice.Total_TTC.Count() + Line.Total_TTC.Count());
+  Voice.Add_Line(Line);
 }
 
 void Invoice_Window_Layout(Column_Windows& Windows, int Lines, int Offset) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "lib/q/q-errors.hpp"
 #include "lib/q/q-windows.hpp"
 #include "model/q-accountant.hpp"
 
@@ -38,16 +39,32 @@ VOICE_FORM_RECORD Voice_Form_Layout();
 // The typed text of a field: its first Length characters.
 std::wstring Typed(const FORM_FIELD_RECORD& Field);
 
+// Why a line was not added, as the error screen says it under "Invoice error": the field and
+// what is wrong with it ("Price HT \"1,5\": not a number", "TVA rate \"1000.01\": out of range
+// 0.00 .. 1000.00"). A SPEC_ERROR whose message is that line (UTF-8, no control character).
+class Line_Refused : public Q::Errors::SPEC_ERROR {
+ public:
+  explicit Line_Refused(const std::string& reason) : SPEC_ERROR(reason) {}
+};
+
 // The line the form describes, numbered Number, with account Account (10 .. 899_999):
-// Name from field 1; Unit_HT (field 2, -99_999.99 .. 99_999.99) and TVA_Rate (field 4,
-// 0.00 .. 1_000.00) read as decimals; Quantity (field 3) read as a real and rounded to 32 bits
-// (-100_000.0 .. 100_000.0). Q = Quantity x 100 rounded must lie within +-9_999_999;
+// Name from field 1. Unit_HT (field 2, -99_999.99 .. 99_999.99), Quantity (field 3,
+// -99_999.99 .. 99_999.99 once rounded) and TVA_Rate (field 4, 0.00 .. 1_000.00) are read
+// alike from the typed text: a decimal, maybe with an exponent ("1e3"), taken to the thousandth
+// and rounded to hundredths, a half away from zero (1.005 is 1.01 in every field). The line's
+// Quantity is the typed text rounded to 32 bits; Q is the quantity in hundredths.
 // Total_HT = Unit_HT x Q rounded to the cent; Total_TVA = Total_HT x rate rounded to the cent;
 // Total_TTC = HT + TVA; every rounding takes a half away from zero, and each total must lie
 // within +-999_999_999_999 hundredths. The other fields are Null_Line's.
-// Q::Errors::SPEC_ERROR, nothing built, on an unreadable field or a value out of its range.
+// Line_Refused, nothing built, on a field that does not read or a value out of its range;
+// Q::Errors::SPEC_ERROR on an account out of its range.
 Q::Accountant::VOICE_LINE_RECORD Value_Amount(const VOICE_FORM_RECORD& Form, std::int32_t Number,
                                               std::int32_t Account);
+
+// Voice.Add_Line (Line), or Line_Refused, the voice unchanged, when it already holds its
+// Max_Lines lines or one of its three totals would leave +-999_999_999_999 hundredths.
+void Append_Line(Q::Accountant::ABSTRACTED_VOICE& Voice,
+                 const Q::Accountant::VOICE_LINE_RECORD& Line);
 
 using Column_Windows = std::array<Q::Windows::WINDOW_RECORD, 8>;
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include "model/q-books_journal.hpp"
+#include "platform/files.hpp"
 
 #include "money_agents_fixture.hpp"
 
@@ -95,12 +100,44 @@ TEST_F(Moneybox_Test, ABadLineShowsTheErrorScreenAndKeepsTheVoice) {
   Type(std::wstring(1, Tab));
   Add(L"B", L"1,5", L"1", L"0");
   EXPECT_EQ(keys_read, 1);
-  EXPECT_TRUE(agency.out.Peek().find("Outvoice error") != std::string::npos);
+  // The screen names the field and why, since the typed fields are gone after it.
+  EXPECT_NE(agency.out.Peek().find("\x1b[;H\x1b[2JOutvoice error\nPrice HT \"1,5\": not a "
+                                   "number\n\aPress any key to continue\n"),
+            std::string::npos)
+      << agency.out.Peek();
   Type(std::wstring(1, Tab));
   agency.out.Take();
   Type(std::wstring(1, 0x0d));  // another control character redraws
   EXPECT_EQ(At(22, 11, 1), L"A");
   EXPECT_EQ(At(4, 14, 1), L" ");  // the form was reset
+}
+
+// A third decimal rounds half away from zero in the price and the rate as in the quantity.
+TEST_F(Moneybox_Test, APriceAndARateRoundTheirThirdDecimal) {
+  box->Wake.Call(0);
+  Add(L"Disk", L"1.005", L"1", L"0");
+  Add(L"Net", L"100.00", L"1", L"10.005");
+  EXPECT_EQ(keys_read, 0);
+  EXPECT_EQ(At(22, 29, 5), L" 1.01");   // unit HT
+  EXPECT_EQ(At(22, 55, 5), L" 1.01");   // total HT
+  EXPECT_EQ(At(23, 71, 6), L" 10.01");  // TVA %
+  EXPECT_EQ(At(23, 81, 6), L" 10.01");  // total TVA
+  EXPECT_EQ(At(23, 97, 7), L" 110.01");
+  EXPECT_EQ(At(60, 2, 19), L"Total TTC :  111.02");
+}
+
+// An amount beyond what the voice's totals hold names the total; the voice keeps its lines.
+TEST_F(Moneybox_Test, AVoiceTotalOutOfRangeIsNamed) {
+  box->Wake.Call(0);
+  Add(L"Big", L"99999.99", L"99999.99", L"0");
+  agency.out.Take();
+  Add(L"Big", L"99999.99", L"99999.99", L"0");
+  EXPECT_EQ(keys_read, 1);
+  EXPECT_NE(agency.out.Peek().find("Invoice error\nTotal HT of the voice: out of range "
+                                   "-9999999999.99 .. 9999999999.99\n\a"),
+            std::string::npos);
+  EXPECT_EQ(At(60, 2, 26), L"Total TTC :  9999998000.00");
+  EXPECT_EQ(At(23, 3, 2), L"  ");
 }
 
 TEST_F(Moneybox_Test, PagingALongVoice) {
@@ -159,6 +196,12 @@ TEST_F(Moneybox_Test, AFailedAppendShowsTheErrorAndKeepsTheVoice) {
   Add(L"Disk", L"10.50", L"3", L"20");
   Type(std::wstring(1, Ctrl_T));
   EXPECT_EQ(keys_read, 1);
+  // The file and the reason, as the write reported them.
+  const std::string billed = (folder_path / "billed.txt").string();
+  EXPECT_NE(agency.out.Peek().find("Invoice error\ncannot open " + billed +
+                                   ": Is a directory\n\aPress any key to continue\n"),
+            std::string::npos)
+      << agency.out.Peek();
   EXPECT_EQ(At(22, 11, 4), L"Disk");
   Q::Balance::Read_Balance();
   EXPECT_EQ(Q::Balance::Balance.Available, A("1000.00"));
@@ -166,6 +209,69 @@ TEST_F(Moneybox_Test, AFailedAppendShowsTheErrorAndKeepsTheVoice) {
   std::filesystem::remove(folder / "billed.txt");
   Type(std::wstring(1, Ctrl_T));
   EXPECT_EQ(model_test::Split_Lines(Read("billed.txt"))[0], " 1");
+}
+
+// Every write fails as on a full disk.
+class Disk_Full final : public platform::File_System {
+ public:
+  std::unique_ptr<platform::Output_File> Open(const std::filesystem::path& path, bool) override {
+    throw platform::Io_Error("cannot write " + path.string() + ": " + std::strerror(ENOSPC));
+  }
+  void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    std::filesystem::rename(from, to);
+  }
+  void Remove(const std::filesystem::path& path) override { std::filesystem::remove(path); }
+};
+
+// A booking that the disk refuses says which file and why under the page's error line; nothing
+// is booked, the voice stays, and once there is room the same Ctrl-T books it once.
+TEST_F(Moneybox_Test, AFullDiskIsNamedAndTheVoiceCanBeValidatedAgain) {
+  struct Case {
+    const char* name;
+    bool set_up;
+    bool deal_out;
+    const char* title;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"purchase", false, false, "Invoice error", "billed.txt"},
+      {"capital", true, true, "Outvoice error", "charged.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clear();
+    Q::Balance::Set_Folder(folder_path);
+    Q::Balance::Balance.Available = A(c.set_up ? "0.00" : "1000.00");
+    Q::Balance::Write_Balance();
+    const std::string balance = Hex("q.balance.balance");
+    agency.app.Initialized = !c.set_up;
+    keys_read = 0;
+    box->Wake.Call(0);
+    if (c.deal_out) Type(std::wstring(1, Tab));
+    Add(L"Capital", L"100", L"1", L"0");
+    agency.out.Take();
+    {
+      Disk_Full full;
+      platform::Scoped_File_System scoped(full);
+      Type(std::wstring(1, Ctrl_T));
+    }
+    const std::string journal = (folder_path / Q::Books_Journal::Journal_File).string();
+    EXPECT_NE(agency.out.Peek().find(std::string(c.title) + "\ncannot write " + journal +
+                                     ": No space left on device\n\aPress any key to continue\n"),
+              std::string::npos)
+        << agency.out.Peek();
+    EXPECT_EQ(keys_read, 1);
+    EXPECT_EQ(At(22, 11, 7), L"Capital");
+    EXPECT_EQ(Hex("q.balance.balance"), balance);
+    EXPECT_FALSE(Exists(c.file));
+    EXPECT_EQ(agency.app.Initialized, !c.set_up);
+
+    Type(std::wstring(1, Ctrl_T));
+    EXPECT_EQ(keys_read, 1);
+    EXPECT_EQ(model_test::Split_Lines(Read(c.file)).size(), 7u);
+    EXPECT_EQ(At(22, 11, 7), L"       ");
+    EXPECT_TRUE(agency.app.Initialized);
+  }
 }
 
 TEST_F(Moneybox_Test, SellingWhatIsNotInStockBooksNothing) {
