@@ -19,17 +19,28 @@
 #   stocks_readme  a first start: "Disk" "5" ends on "Stocks Error", whose F-key leaves no
 #             character in the form; the README's way: the capital sale, then "Capital" "5".
 #   stocks_paging  -g 39x240 (P = 20), 30 stocks: page down 21 .. 30, then no rows, page up 11.
+#   amounts   a price "1,5" names its field and why under "Invoice error"; 1.005 as a price and
+#             10.005 as a rate on 100.00 are 1.01 and 10.01, on the page and in "billed.txt".
+#   fulldisk  in a 2 MB file system of its own that fills up before Ctrl-T: the error screen
+#             names the file and "No space left on device", nothing is written; with room again
+#             the same Ctrl-T books the invoice once. Needs a mount namespace (root), else skipped.
 #   bank      F8: an empty ledger's status lines, "Rent, 2:-450" saved at shut-down; with more
 #             operations than the window holds the header stays on line 2.
 # Usage: money_test.sh SCENARIO path/to/main
 set -u
 scenario=$1
 program=$(realpath "$2")
+# fulldisk mounts a small file system: in a mount namespace of its own, so no one else sees it.
+if [[ $scenario == fulldisk && -z ${MONEY_TEST_NAMESPACE:-} ]]; then
+  unshare -m true 2>/dev/null || { echo "money fulldisk: skipped, no mount namespace"; exit 77; }
+  MONEY_TEST_NAMESPACE=1 exec unshare -m --propagation private bash "$0" "$@"
+fi
 socket="pelora-money-$$-$RANDOM"
 work=$(mktemp -d)
+data=$work  # the folder `main` works in
 
 source "$(dirname "$0")/tmux_lib.sh"
-hex() { xxd -p -c 32 "$work/$1" 2>/dev/null; }
+hex() { xxd -p -c 32 "$data/$1" 2>/dev/null; }
 
 geometry=67x240
 # Other test runs on this machine may hold the servers' ports for a while: wait for them.
@@ -39,8 +50,8 @@ start() {
   wait_limit=180
   wait_until "ports 1970 and 1988 to be free" ports_free
   wait_limit=$saved
-  [[ -f $work/main_game.txt ]] || : > "$work/main_game.txt"  # the catalogue must exist
-  on_tmux new-session -d -x 240 -y 67 -c "$work" \
+  [[ -f $data/main_game.txt ]] || : > "$data/main_game.txt"  # the catalogue must exist
+  on_tmux new-session -d -x 240 -y 67 -c "$data" \
     "env TERM=linux HOME='$work' sh -c 'read go; \"$program\" -g $geometry 2>\"$work/stderr.log\"; echo \$? > \"$work/status\"'" \
     || { echo "FAIL: tmux"; exit 1; }
   on_tmux set-option -g remain-on-exit on >/dev/null
@@ -67,8 +78,8 @@ add_line() {
 
 # The money folder starts with 1000.00 at hand unless a scenario needs the set-up state.
 funded() {
-  printf '\xa0\x86\x01\x00\x00\x00\x00\x00' > "$work/q.balance.balance"
-  head -c 24 /dev/zero >> "$work/q.balance.balance"
+  printf '\xa0\x86\x01\x00\x00\x00\x00\x00' > "$data/q.balance.balance"
+  head -c 24 /dev/zero >> "$data/q.balance.balance"
 }
 
 # One voice of the voice file: number, account, HT, TVA, TTC, date (UTC).
@@ -126,6 +137,57 @@ case $scenario in
     type_text Q  # the name field holds what is typed now, nothing of the F-key before it
     wait_rows '4~^\|Name      : Q +\|'
     [[ -e $work/billed.txt || -e $work/q.balance.invoice_num ]] && fail "an invoice was written"
+    quit_main
+    ;;
+  amounts)
+    funded
+    start
+    moneybox
+    add_line Disk 1,5 1 0
+    wait_rows '1~^Invoice error$' '2~^Price HT "1,5": not a number$' '3~^Press any key to continue$'
+    keys 20
+    wait_rows '4~^\|Name      :  +\|$' '60~Total TTC :  0\.00'
+    add_line Disk 1.005 1 0
+    add_line Net 100.00 1 10.005
+    wait_rows '22~^\|\| 1 +\|\|Disk +\|\| 1\.01 +\|\| 1\.00000E\+00\|\| 1\.01 +\|\| 0\.00 ' \
+              '23~^\|\| 2 +\|\|Net +\|\| 100\.00 +\|.*\|\| 10\.01 +\|\| 10\.01 +\|\| 110\.01 +\|' \
+              '60~Total TTC :  111\.02'
+    keys 14  # Ctrl-T
+    wait_rows '60~Total TTC :  0\.00'
+    mapfile -t voice < "$data/billed.txt"
+    [[ ${#voice[@]} == 7 && ${voice[2]} == " 101.01" && ${voice[3]} == " 10.01" &&
+       ${voice[4]} == " 111.02" ]] || { fail "billed.txt"; cat "$data/billed.txt"; }
+    quit_main
+    ;;
+  fulldisk)
+    data=$work/disk
+    mkdir "$data"
+    mount -t tmpfs -o size=2m tmpfs "$data" ||
+      { echo "money fulldisk: skipped, cannot mount a file system"; exit 77; }
+    trap 'on_tmux kill-server >/dev/null 2>&1; end_leftovers; umount -l "$data"; rm -rf "$work"' EXIT
+    funded
+    start
+    moneybox
+    add_line Disk 10.50 3 20
+    wait_rows '60~Total TTC :  37\.80'
+    balance=$(hex q.balance.balance)
+    # Every page of the file system taken: the next write of any file fails.
+    dd if=/dev/zero of="$data/filler" bs=4096 2>/dev/null
+    : > "$work/said.log"
+    keys 14  # Ctrl-T
+    wait_rows '1~^Invoice error$' "2~^cannot [a-z]+ $data/[^ ]+: No space left on device\$" \
+              '3~^Press any key to continue$'
+    said_holds $'\a' || fail "no bell"
+    [[ -e $data/billed.txt || -e $data/q.balance.invoice_num ]] && fail "an invoice was written"
+    [[ $(hex q.balance.balance) == "$balance" ]] || fail "balance changed"
+    rm "$data/filler"
+    keys 20
+    wait_rows '22~^\|\| 1 +\|\|Disk ' '60~Total TTC :  37\.80'
+    keys 14  # the same Ctrl-T, with room
+    wait_rows '60~Total TTC :  0\.00' '63~ Capital :  962\.20'
+    mapfile -t voice < "$data/billed.txt"
+    [[ ${#voice[@]} == 7 && ${voice[0]} == " 1" && ${voice[4]} == " 37.80" ]] ||
+      { fail "billed.txt"; cat "$data/billed.txt"; }
     quit_main
     ;;
   setup)
