@@ -15,7 +15,9 @@
 #                copy of the repository with stand-in package tools (dpkg-query, apt-get, sudo),
 #                a cmake that puts the built programs in place, a2enmod & co. that record, and
 #                a `main` that records where it would write: the site set of packages is asked
-#                for, the site is installed, and the next run.sh start writes where it serves.
+#                for, the site is installed, and the next run.sh start writes where it serves;
+#                install-site.sh names http://localhost, and adds the account that owns the
+#                agency folder to www-data (a stand-in usermod records it).
 # Usage: newcomer_shop_test.sh SCENARIO SOURCE_ROOT path/to/main path/to/dialog-weights
 #          path/to/porteval path/to/qodweb path/to/lumerin
 set -u
@@ -390,6 +392,22 @@ STUB
   [[ $(tail -1 "$work/main.log") == "main in $pelora writes in $site/www/" ]] ||
     fail "start after the site: $(tail -1 "$work/main.log")"
   [[ -s $source_file ]] || fail "no order model source"
+  # It names the README's address, the one where a browser keeps the login cookie.
+  grep -qxF "Pelora site installed: http://localhost/cgi-bin/porteval" "$work/readme.out" ||
+    fail "install-site.sh does not name the README's address: $(grep -i installed "$work/readme.out")"
+
+  # The account that runs `main` (MAIN_DIR's owner) joins the site's group, once; a stand-in
+  # usermod records it, so that no account of the machine changes.
+  printf '#!/bin/sh\necho "$*" >> "%s/usermod.log"\n' "$work" > "$work/bin/usermod"
+  chmod +x "$work/bin/usermod"
+  chown nobody "$pelora"
+  env "${site_env[@]}" PATH="$work/bin:$PATH" "$clone/scripts/install-site.sh" "$clone/build" "$pelora" \
+    > "$work/install-again.out" 2>&1 || fail "install-site.sh again: $(tail -3 "$work/install-again.out")"
+  chown root "$pelora"
+  [[ $(cat "$work/usermod.log" 2>/dev/null) == "-a -G www-data nobody" ]] ||
+    fail "main's account not added to www-data: [$(cat "$work/usermod.log" 2>/dev/null)]"
+  grep -qxF "nobody added to the group www-data: log in again before starting main" "$work/install-again.out" ||
+    fail "the group change is not said: $(cat "$work/install-again.out")"
 }
 
 case $scenario in

@@ -8,6 +8,13 @@
 #             and its payment against main's real servers
 #   chromium  headless Chromium loads the Lumerin page through apache2 (a small products server
 #             of the test's own on a free port stands in for main's)
+#   chromium_login  headless Chromium at a localhost address logs in, then opens Porteval again:
+#             the cookie was kept, the member page shows "Déconnexion"
+#   members   (as root) the account nobody can neither move, remove nor replace what a member's
+#             directory holds, and the member's page stays 401; an account of the site's group
+#             (as `main`'s is) can write there
+#   shop_long a `main` whose catalogue holds a product with a 40,000-character description:
+#             the Lumerin page lists the others, shows that one cut, and closes
 # Usage: web_test.sh SCENARIO path/to/build/web path/to/main path/to/web_fake_products
 set -u
 scenario=$1
@@ -301,6 +308,96 @@ case $scenario in
     [[ $boxes == 2 ]] || fail "tick boxes: $boxes"
     grep -qF 'Le commerce &lt;b&gt;automatique&lt;/b&gt; &amp; sûr' "$work/dom" || fail "markup not kept as text"
     grep -qF '<script>alert(1)</script>' "$work/dom" && fail "a script element in the DOM"
+    ;;
+  chromium_login)
+    browser=$(command -v chromium-headless-shell || command -v chromium)
+    [[ -n $browser ]] || { echo "FAIL: no chromium"; exit 1; }
+    flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
+           --disable-component-update --disable-sync --user-data-dir="$work/chrome")
+    ((as_root)) && flags+=(--no-sandbox)
+    # A page of the site logs in through a frame, then opens Porteval again in it with nothing
+    # but what the browser kept, and copies each page it got into its own text.
+    cat > "$work/www/login-check.html" <<'PAGE'
+<!DOCTYPE html>
+<html><head><meta charset="UTF-8"><title>check</title></head><body>
+<iframe id="frame" name="frame"></iframe>
+<form id="login" action="/cgi-bin/porteval" method="post" target="frame">
+<input name="logname" value="dora"><input type="password" name="password" value="pw of dora">
+</form>
+<pre id="after-login"></pre>
+<pre id="next-page"></pre>
+<script>
+var frame = document.getElementById('frame'), sent = false, reopened = false;
+frame.addEventListener('load', function () {
+  if (!sent) return;
+  var text = frame.contentDocument.documentElement.outerHTML;
+  if (!reopened) {
+    reopened = true;
+    document.getElementById('after-login').textContent = text;
+    frame.src = '/cgi-bin/porteval';
+  } else {
+    document.getElementById('next-page').textContent = text;
+  }
+});
+sent = true;
+document.getElementById('login').submit();
+</script>
+</body></html>
+PAGE
+    chmod 0644 "$work/www/login-check.html"
+    timeout 90 "$browser" "${flags[@]}" --virtual-time-budget=20000 --dump-dom \
+      "http://localhost:$port/login-check.html" > "$work/dom" 2> "$work/chrome.log"
+    # One block of the dump: the text of the <pre> named $1.
+    block() { sed -n "/<pre id=\"$1\">/,/<\/pre>/p" "$work/dom"; }
+    block after-login | grep -q 'vantrope' || { fail "no member page after the login: $(block after-login | head -5)"; tail -5 "$work/chrome.log"; }
+    [[ -d $work/www/dora ]] || fail "the login made no member directory"
+    block next-page | grep -qF 'Déconnexion' || fail "the next Porteval page shows no Déconnexion: $(block next-page | grep -m3 -E 'h2|h4')"
+    block next-page | grep -q 'Authentification' && fail "the next Porteval page is the login page"
+    block next-page | grep -q 'vantrope' && fail "the next page is no plain visit"
+    ;;
+  members)
+    if ! ((as_root)); then
+      echo "SKIP: the accounts nobody and www-data need a run as root"
+      exit 77
+    fi
+    as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@" 2>/dev/null; }
+    as_site_group() { setpriv --reuid=nobody --regid=nogroup --groups=www-data -- "$@" 2>/dev/null; }
+    [[ $(login bob "pw of bob") == 200 ]] || fail "login status"
+    dir=$work/www/bob
+    [[ $(stat -c %G "$dir") == www-data ]] || fail "member directory group: $(stat -c '%U:%G %a' "$dir")"
+    [[ $(get "$base/bob/gate.html") == 401 ]] || fail "the member's page is open before anything"
+    while IFS='|' read -r what command; do
+      # shellcheck disable=SC2086
+      as_nobody $command && fail "nobody could $what"
+      [[ -f $dir/.htaccess && -f $dir/.htpasswd ]] || fail "after nobody's try to $what: $(ls -A "$dir" | tr '\n' ' ')"
+      [[ $(get "$base/bob/gate.html") == 401 ]] || fail "the member's page opened after nobody's try to $what"
+    done <<LIST
+move .htaccess away|mv $dir/.htaccess $dir/moved
+remove .htaccess|rm -f $dir/.htaccess
+remove .htpasswd|rm -f $dir/.htpasswd
+move .htpasswd away|mv $dir/.htpasswd $work/www/stolen
+replace .htaccess|cp /dev/null $dir/.htaccess
+add a file|touch $dir/new
+move the member's directory|mv $dir $work/www/elsewhere
+LIST
+    [[ $(get -u "bob:pw of bob" "$base/bob/gate.html") == 200 ]] || fail "the member's own password no longer opens the page"
+    # The account that runs `main` is in the site's group: it writes a client's project there.
+    as_site_group mkdir "$dir/calc-0.0.0r" && as_site_group touch "$dir/calc-0.0.0r.txt" ||
+      fail "an account of the site's group cannot write in the member's directory"
+    ;;
+  shop_long)
+    write_catalogue
+    printf '%s\n' "Long" "$(head -c 40000 /dev/zero | tr '\0' L)" "long.html" " 5.00" " 20.00" " 1.00" " 6.00" \
+      >> "$work/agency/main_game.txt"
+    printf '%s\n' "Last" "Le dernier" "last.html" " 1.00" " 20.00" " 0.20" " 1.20" >> "$work/agency/main_game.txt"
+    start_main
+    [[ $(get "$base/cgi-bin/lumerin") == 200 ]] || fail "lumerin status"
+    for name in nimbtrade shop long last; do
+      grep -qF "<input type=\"checkbox\" name=\"$name\"" "$work/body" || fail "no tick box for $name"
+    done
+    grep -qxE 'L{100,}…' "$work/body" || fail "the long description is not shown cut"
+    (( $(grep -oE 'L{100,}' "$work/body" | awk '{ print length }') < 40000 )) || fail "the long description is shown whole"
+    [[ $(tail -n 1 "$work/body") == "</html>" ]] || fail "the page does not close: $(tail -n 2 "$work/body" | cut -c1-80)"
     ;;
   *) echo "unknown scenario $scenario"; exit 2 ;;
 esac

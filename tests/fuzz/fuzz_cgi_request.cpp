@@ -61,7 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gate.Site.Gate_Page = root + "gate.html";
   gate.Site.Htpasswd = "/bin/false";
   gate.Users_File = root + "users";
-  gate.Host = "localhost";
   gate.Cookie_Key = "fuzz-key";
   Porteval::Gate::Run(request, gate, page);
 

@@ -165,6 +165,66 @@ TEST(Lumerin, Out_Of_Range_Values_And_No_Server_Leave_The_Opening_Lines) {
   EXPECT_EQ(out.str(), Opening);
 }
 
+// One description far longer than a page should carry: it is shown cut, and the products
+// beside it are listed all the same, through a real connection.
+TEST(Lumerin, A_Long_Description_Is_Shown_Cut_And_Costs_The_Others_Nothing) {
+  using Lumerin::Shop::Description_Shown;
+  const std::wstring smile = L"\xD83D\xDE00";  // one character, two code values
+  const struct {
+    const char* what;
+    std::wstring description;
+    std::string shown;
+  } cases[] = {
+      {"40,000 characters", std::wstring(40000, L'd'), std::string(Description_Shown, 'd') + "\u2026"},
+      {"exactly the bound", std::wstring(Description_Shown, L'e'), std::string(Description_Shown, 'e')},
+      {"one beyond", std::wstring(Description_Shown + 1, L'f'), std::string(Description_Shown, 'f') + "\u2026"},
+      {"a pair across the cut", std::wstring(Description_Shown - 1, L'g') + smile + L"h",
+       std::string(Description_Shown - 1, 'g') + "\u2026"},
+  };
+  for (const auto& c : cases) {
+    PRODUCT_CLASS long_one = Product("long");
+    long_one.Product_Description = c.description;
+    const std::string page = Shop_Page(Answer(3, {Product("alpha"), long_one, Product("omega")}));
+    EXPECT_TRUE(Has_Line(page, c.shown)) << c.what;
+    for (const char* name : {"alpha", "long", "omega"})
+      EXPECT_NE(page.find("<input type=\"checkbox\" name=\"" + std::string(name) + "\""), std::string::npos)
+          << c.what << ": " << name;
+    ASSERT_FALSE(Lines(page).empty());
+    EXPECT_EQ(Lines(page).back(), "</html>") << c.what;
+  }
+}
+
+// The bound is the whole answer's: one that fits is shown, one a byte longer, in one string or
+// spread over two, is not (and is never held whole).
+TEST(Lumerin, The_Whole_Answer_Is_Bounded_Not_Each_String) {
+  using Lumerin::Shop::Max_Answer;
+  // Count, then per product three bounded strings and 24 bytes of amounts; "a", "a.html".
+  const std::size_t fits = (Max_Answer - 4 - 48) / 2 - 7;
+  auto with = [](std::size_t length) {
+    PRODUCT_CLASS p = Product("a");
+    p.Product_Description = std::wstring(length, L'x');
+    return p;
+  };
+  const std::size_t half = fits / 2;
+  const struct {
+    const char* what;
+    std::vector<PRODUCT_CLASS> products;
+    bool shown;
+  } cases[] = {
+      {"one product, the whole bound", {with(fits)}, true},
+      {"one product, a character over", {with(fits + 1)}, false},
+      {"two products, each half the bound, together over", {with(half), with(half)}, false},
+      {"two products within the bound", {with(half - 40), with(half - 40)}, true},
+  };
+  for (const auto& c : cases) {
+    const std::string answer = Answer(static_cast<std::int32_t>(c.products.size()), c.products);
+    platform::Memory_Source source(answer);
+    std::ostringstream out;
+    ASSERT_NO_THROW(Lumerin::Shop::Answer(source, out)) << c.what;
+    EXPECT_EQ(Has_Line(out.str(), "</html>"), c.shown) << c.what << ", " << answer.size() << " bytes";
+  }
+}
+
 TEST(Lumerin, Amount_Images) {
   EXPECT_EQ(Lumerin::Shop::Amount_Image(22775), " 227.75");
   EXPECT_EQ(Lumerin::Shop::Amount_Image(0), " 0.00");

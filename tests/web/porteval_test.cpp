@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <thread>
@@ -29,7 +30,6 @@ class Porteval_Test : public ::testing::Test {
     s.Site.Gate_Page = (tmp.path / "gate.html").string();
     s.Site.Htpasswd = "/usr/bin/htpasswd";
     s.Users_File = (tmp.path / ".users").string();
-    s.Host = "localhost";
     s.Cookie_Key = Key;
   }
   struct Result {
@@ -106,7 +106,6 @@ TEST_F(Porteval_Test, First_Login_Registers_And_Sets_Up_The_User_Directory) {
   EXPECT_EQ(platform::Read_File(dir / ".htaccess"),
             "AuthType Basic\nAuthName \"Restricted Files\"\nAuthBasicProvider file\nAuthUserFile " +
                 dir.string() + "/.htpasswd\nRequire user bob\n");
-  EXPECT_EQ(fs::status(dir).permissions() & fs::perms::others_write, fs::perms::others_write);
   EXPECT_EQ(platform::Read_File(dir / "gate.html"), "<html>gate</html>\n");
   // The real tool stored the password: it verifies it.
   platform::Run_Options verify;
@@ -117,10 +116,11 @@ TEST_F(Porteval_Test, First_Login_Registers_And_Sets_Up_The_User_Directory) {
   verify.Input = "other\n";
   EXPECT_NE(platform::Run_Program({"/usr/bin/htpasswd", "-v", "-i", ".htpasswd", "bob"}, verify).Status, 0);
   // Header with the signed cookie; login variant without doctype, with an empty listing.
-  // The cookie carries its expiry, 8 hours on, and its Max-Age says the same.
+  // The cookie carries its expiry, 8 hours on, and its Max-Age says the same. It names no
+  // Domain: a browser keeps it at whatever address it reached the site by.
   const std::string cookie = Lines(r.text)[1];
   ASSERT_TRUE(cookie.starts_with("Set-Cookie: logname=bob:")) << cookie;
-  const std::string tail = "; Domain=localhost; Path=/; Max-Age=28800\r";
+  const std::string tail = "; Path=/; Max-Age=28800\r";
   ASSERT_TRUE(cookie.ends_with(tail)) << cookie;
   const std::string value = cookie.substr(20, cookie.size() - 20 - tail.size());
   const std::int64_t now = Web::Cgi::Now_Seconds();
@@ -130,6 +130,31 @@ TEST_F(Porteval_Test, First_Login_Registers_And_Sets_Up_The_User_Directory) {
   EXPECT_EQ(Lines(r.text)[3], "<html>");
   EXPECT_TRUE(Has_Line(r.text, "   <tr><td>Name</td><td>Path</td><td>Delete</td></tr>"));
   EXPECT_EQ(r.text.find("    <tr><td>"), r.text.find("    <tr><td>\n"));
+}
+
+// Only the web server's account and the site's group (the web root's, where the account that
+// runs `main` is) may change what a member's directory holds, even under a umask that lets
+// everything through.
+TEST_F(Porteval_Test, Member_Directory_Is_Writable_By_Its_Owner_And_The_Site_Group_Only) {
+  const fs::path root = tmp.path / "www";
+  // As root the web root can have a group of its own, which the directory must take.
+  const gid_t site_group = ::geteuid() == 0 ? 65534 : ::getegid();
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(root.c_str(), static_cast<uid_t>(-1), site_group), 0);
+  }
+  const mode_t saved = ::umask(0);
+  const auto r = Login("bob", "secret");
+  ::umask(saved);
+  ASSERT_EQ(r.status, 0) << r.text;
+  struct stat info{};
+  ASSERT_EQ(::stat((root / "bob").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 02775u);
+  EXPECT_EQ(info.st_gid, site_group);
+  for (const char* file : {".htaccess", ".htpasswd", "gate.html"}) {
+    ASSERT_EQ(::stat((root / "bob" / file).c_str(), &info), 0) << file;
+    EXPECT_EQ(info.st_mode & S_IWOTH, 0u) << file;
+    EXPECT_EQ(info.st_gid, site_group) << file;
+  }
 }
 
 TEST_F(Porteval_Test, Second_Logins_Append_Nothing_And_Wrong_Passwords_Are_Refused) {

@@ -1,5 +1,6 @@
 #include "web/lumerin/lumerin-shop.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -45,6 +46,32 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// At most Description_Shown characters of a description, then "…" when some were left out;
+// never half of a surrogate pair, which has no UTF-8 form.
+std::wstring Shown(const std::wstring& description) {
+  if (description.size() <= Description_Shown) return description;
+  std::size_t end = Description_Shown;
+  if (description[end - 1] >= 0xD800 && description[end - 1] <= 0xDBFF) --end;
+  return description.substr(0, end) + L"\u2026";
+}
+
+// The answer's bytes, no more than `bound` of them all together.
+class Bounded_Source : public platform::Byte_Source {
+ public:
+  Bounded_Source(platform::Byte_Source& source, std::size_t bound) : source_(source), left_(bound) {}
+  void Read_Exact(char* out, std::size_t count) override {
+    if (count > left_) PLATFORM_RAISE(platform::Constraint_Error);
+    source_.Read_Exact(out, count);
+    left_ -= count;
+  }
+  // What the reader checks an announced length against.
+  std::size_t Remaining() const override { return std::min(left_, source_.Remaining()); }
+
+ private:
+  platform::Byte_Source& source_;
+  std::size_t left_;
+};
+
 void Body(std::ostream& out, const std::vector<Q::Main_Game::PRODUCT_CLASS>& products) {
   Put(out, {" <table align=\"center\" width=\"66%\">", "  <tr>", "   <td>",
             "    <table align=\"Left\" width=\"100%\">", "     <tr>", "      <td>",
@@ -70,7 +97,7 @@ void Body(std::ostream& out, const std::vector<Q::Main_Game::PRODUCT_CLASS>& pro
   for (const auto& p : products) {
     const std::string N = Text(*p.Product_Name), P = Text(*p.Product_Page);
     out << "<tr><td>\n<h3>" << N << "</h3>\n<p>\n"
-        << Escape(platform::To_UTF8(*p.Product_Description)) << "\n</p>\n<h4>Documentation</h4>\n"
+        << Escape(platform::To_UTF8(Shown(*p.Product_Description))) << "\n</p>\n<h4>Documentation</h4>\n"
         << N << " : <a href=\"/" << P << "\">" << P << "</a>\n<td></tr>\n";
   }
   Put(out, {"</table>", "<h1>Commandes</h1>", "<h2>Programmes</h2>", "<p>",
@@ -138,7 +165,8 @@ void Run(const Web::Cgi::Request& request, const Settings& settings, std::ostrea
 void Answer(platform::Byte_Source& answer, std::ostream& out) {
   std::vector<Q::Main_Game::PRODUCT_CLASS> products;
   try {
-    platform::Binary_Reader in(answer, 1 << 16);
+    Bounded_Source bounded(answer, Max_Answer);
+    platform::Binary_Reader in(bounded, Max_Answer);
     const std::int32_t count = in.Get_I32();
     if (count < 0 || count > 10) return;
     if (count == 0) {

@@ -17,7 +17,6 @@ Settings Settings::From_Environment() {
   s.Site.Gate_Page = Web::Cgi::Setting("PELORA_GATE_PAGE", "/etc/skel/gate.html");
   s.Site.Htpasswd = Web::Cgi::Setting("PELORA_HTPASSWD", "/usr/bin/htpasswd");
   s.Users_File = Web::Cgi::Setting("PELORA_USERS_FILE", ".users");
-  s.Host = Web::Cgi::Setting("PELORA_HOST", Web::Cgi::Host_Name());
   s.Cookie_Key = Web::Cgi::Read_Cookie_Key(
       Web::Cgi::Setting("PELORA_COOKIE_KEY_FILE", "/etc/pelora/cookie.key"));
   s.Cookie_Seconds = Web::Cgi::Cookie_Lifetime();
@@ -161,15 +160,13 @@ void Password_Refusal_Page(Page& p) {
   Frame_End(p);
 }
 
-Web::Cgi::Set_Cookie Logname_Cookie(const Settings& settings, std::string value,
-                                    long long max_age) {
+// Host-only (no Domain): a browser keeps it for whatever name it reached the site by, and
+// refuses a Domain naming another host (the machine's name for a visitor at localhost).
+Web::Cgi::Set_Cookie Logname_Cookie(std::string value, long long max_age) {
   Web::Cgi::Set_Cookie cookie;
   cookie.Name = "logname";
   cookie.Value = std::move(value);
   cookie.Max_Age = max_age;
-  // A host name that is not a plain name cannot go into the header: no domain then.
-  std::string domain = settings.Host;
-  cookie.Domain = Web::Cgi::Check_Name(domain) && domain == settings.Host ? domain : "";
   return cookie;
 }
 
@@ -185,7 +182,7 @@ int Run(const Web::Cgi::Request& request, const Settings& settings, std::ostream
   }
   // Logout.
   if (request.Count() == 1 && request.Key(1) == "logout") {
-    out << Web::Cgi::Header(Logname_Cookie(settings, "", 0));
+    out << Web::Cgi::Header(Logname_Cookie("", 0));
     Home_Page(p);
     return 0;
   }
@@ -242,7 +239,7 @@ int Run(const Web::Cgi::Request& request, const Settings& settings, std::ostream
     }
     const std::int64_t expires = Web::Cgi::Now_Seconds() + settings.Cookie_Seconds;
     out << Web::Cgi::Header(Logname_Cookie(
-        settings, Web::Cgi::Sign_Name(name, settings.Cookie_Key, expires), settings.Cookie_Seconds));
+        Web::Cgi::Sign_Name(name, settings.Cookie_Key, expires), settings.Cookie_Seconds));
     Member_Page(p, name, true, settings.Site.Web_Root);
     return 0;
   }

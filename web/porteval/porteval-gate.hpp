@@ -14,12 +14,10 @@ namespace Porteval::Gate {
 struct Settings {
   Users_Manager::Site Site;
   std::string Users_File = ".users";
-  std::string Host;             // the cookie's domain
   std::string Cookie_Key;       // empty: no cookie verifies
   std::int64_t Cookie_Seconds = 8 * 3600;  // how long a login's cookie opens the member page
   // From the environment (PELORA_WEB_ROOT, PELORA_USERS_FILE, PELORA_GATE_PAGE,
-  // PELORA_HTPASSWD, PELORA_HOST, PELORA_COOKIE_KEY_FILE, PELORA_COOKIE_HOURS), defaults as
-  // designed.
+  // PELORA_HTPASSWD, PELORA_COOKIE_KEY_FILE, PELORA_COOKIE_HOURS), defaults as designed.
   static Settings From_Environment();
 };
 

@@ -135,10 +135,13 @@ void create_htaccess(const std::string& dir, const std::string& user) {
 }
 
 int Login_Setup(const Site& site, const std::string& name, const std::string& password) {
+  // Nothing made here, nor by the password tool, is writable by other accounts, whatever
+  // umask the web server gave us: they could replace ".htaccess" and open the directory.
+  ::umask(::umask(0) | S_IWOTH);
   const std::string dir = site.Web_Root + name;
   struct stat info{};
   bool ready = ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-  if (!ready && ::mkdir(dir.c_str(), 0777) != 0) {
+  if (!ready && ::mkdir(dir.c_str(), 0770) != 0) {
     // Made meanwhile by a concurrent login: ready; anything else (a plain file): no directory.
     if (errno != EEXIST || ::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return -1;
     ready = true;
@@ -152,8 +155,13 @@ int Login_Setup(const Site& site, const std::string& name, const std::string& pa
       std::filesystem::remove(dir, ignored);  // only when empty: nothing else is lost
       return status;
     };
-    if (::stat(dir.c_str(), &info) != 0 ||
-        ::chmod(dir.c_str(), (info.st_mode & 07777) | S_IWUSR | S_IWGRP | S_IWOTH) != 0)
+    // The site's group (the web root's, which holds the account that runs `main`) shares
+    // the directory with us, so that `main` writes a validated client's project there; other
+    // accounts may only read. The set-gid bit gives what is made inside the same group.
+    struct stat root{};
+    if (::stat(site.Web_Root.c_str(), &root) != 0 || ::stat(dir.c_str(), &info) != 0 ||
+        (info.st_gid != root.st_gid && ::chown(dir.c_str(), static_cast<uid_t>(-1), root.st_gid) != 0) ||
+        ::chmod(dir.c_str(), Member_Directory_Mode) != 0)
       return undo(-1);
     try {
       create_htaccess(dir, name);

@@ -48,14 +48,21 @@ struct Site {
   std::string Htpasswd = "/usr/bin/htpasswd";
 };
 
+// A member's directory: read, write and search for its owner (the web server's account) and
+// the web root's group (the site's, holding the account that runs `main`), read and search for
+// others, set-gid so that what is made inside keeps that group.
+inline constexpr unsigned Member_Directory_Mode = 02775;
+
 // Makes the user directory Web_Root + `name` ready after a successful login: when missing, it
-// is created writable by all, given its .htaccess and its .htpasswd (the password tool gets
-// "-c", "-i", ".htpasswd", name as its arguments, runs in that directory, reads the password
-// and a line feed on its standard input); then the gate page is copied in (its failure is
-// ignored). Returns 0, or the tool's status (exit code x 256; -1 when it cannot start), in which
-// case the gate page is not copied and what this call made (the directory, ".htaccess",
-// ".htpasswd") is taken back. `name` must have passed the name check. Our own working
-// directory never moves.
+// is created with Member_Directory_Mode and the web root's group, given its .htaccess and its
+// .htpasswd (the password tool gets "-c", "-i", ".htpasswd", name as its arguments, runs in
+// that directory, reads the password and a line feed on its standard input); then the gate
+// page is copied in (its failure is ignored). Nothing it or the tool makes is writable by
+// other accounts (others' write bit joins the process's umask). Returns 0, or the tool's
+// status (exit code x 256; -1 when it cannot start, or the directory cannot have its group and
+// mode), in which case the gate page is not copied and what this call made (the directory,
+// ".htaccess", ".htpasswd") is taken back. `name` must have passed the name check. Our own
+// working directory never moves.
 int Login_Setup(const Site& site, const std::string& name, const std::string& password);
 
 }  // namespace Porteval::Users_Manager
