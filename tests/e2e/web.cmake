@@ -3,12 +3,12 @@
 if(NOT DEFINED PELORA_MAIN_PROGRAM)
   set(PELORA_MAIN_PROGRAM $<TARGET_FILE:main>)
 endif()
-foreach(scenario porteval order chromium)
+foreach(scenario porteval order chromium keep slots)
   add_test(NAME e2e.web_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/web_test.sh ${scenario}
                    $<TARGET_FILE_DIR:porteval>/.. ${PELORA_MAIN_PROGRAM}
                    $<TARGET_FILE:web_fake_products>)
   set_tests_properties(e2e.web_${scenario} PROPERTIES LABELS e2e TIMEOUT 420)
 endforeach()
-# The order scenario starts `main` (ports 1970 and 1988); the others bind free ports only.
-set_tests_properties(e2e.web_order PROPERTIES RESOURCE_LOCK ports)
+# The order, keep and slots scenarios start `main` (ports 1970 and 1988); the others bind free ports only.
+set_tests_properties(e2e.web_order e2e.web_keep e2e.web_slots PROPERTIES RESOURCE_LOCK ports)
