@@ -252,7 +252,12 @@ void Paiement(Session_Stream& S, platform::Binary_Reader& In, const Settings& Co
   std::optional<Qod::FACTURE_RECORD> facture;
   {
     std::unique_lock lock(Payments_Lock());
-    facture = Book.Find_Facture.Call(*id);
+    try {
+      facture = Book.Find_Facture.Call(*id);
+    } catch (const std::exception& failure) {
+      not_booked("the order book has ended: " + Failure_Words(failure));
+      throw;
+    }
     if (!facture) return not_booked("no order " + std::to_string(*id) + " in the book");
     if (facture->Marked) {
       // A reload of the payment page, or the same payment sent twice: nothing is booked
