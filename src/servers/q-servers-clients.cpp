@@ -211,7 +211,7 @@ bool Run_Project_Commands(const Places& Where, const Names& N, std::string* Why)
   if (!directory)
     return refuse(N.Safe_Client
                       ? "no member directory " + (Where.Web_Root / N.Client).string()
-                      : "the client name \"" + N.Client + "\" names no member directory");
+                      : "the client name is no name of a member directory");
   const fs::path& web = *directory;
   if (Where.Quickstart) {
     try {

@@ -175,7 +175,11 @@ case $scenario in
     # The reading client found every slot taken, and took the slot of one that did not read.
     said | grep -q 'Product server: [0-9]* connection(s) closed: stalled longest' ||
       fail "no slot was given up: the slots were not all held"
-    # Read at last, each of the 500 ends before its answer is whole: the server closed it.
+    # Read at last, each of the 500 ends before its answer is whole: the server closed it. The
+    # reading client no longer waits for them, so they are read only once the server's side of
+    # each is closed.
+    server_closed_all() { (($(ss -tnH state established '( sport = :1988 )' | wc -l) == 0)); }
+    limit=30 wait_until "the server's side of the held connections closed" server_closed_all
     touch "$work/drain"
     drained() { [[ $(held_state) == "open 500 ended "* ]]; }
     limit=150 wait_until "the held connections read to their end" drained
