@@ -178,7 +178,9 @@ namespace {
 // A line goes into the list only when the next start-up can read it back: the directory is not
 // listed yet (a client validated twice) and its project files read (a failed copy or a
 // quick-start script that made no project). Otherwise main would refuse to start.
-bool May_List(const fs::path& List, const fs::path& Projects, const std::string& Directory) {
+std::string Why_Not_Listed(const fs::path& List, const fs::path& Projects,
+                           const std::string& Directory) {
+  if (!fs::is_regular_file(List)) return List.string() + " is missing";
   const auto text = platform::Read_File_If_Exists(List);
   if (text) {
     std::size_t start = 0;
@@ -186,22 +188,30 @@ bool May_List(const fs::path& List, const fs::path& Projects, const std::string&
       std::size_t end = text->find('\n', start);
       if (end == std::string::npos) end = text->size();
       const std::string_view line(text->data() + start, end - start);
-      if (line.substr(0, line.find(' ')) == Directory) return false;
+      if (line.substr(0, line.find(' ')) == Directory)
+        return Directory + " is already in " + List.string();
       start = end + 1;
     }
   }
   try {
     Q::Project::Create_Project(Directory, Projects);
   } catch (const std::exception&) {
-    return false;
+    return "the copied project " + (Projects / Directory).string() + " does not read";
   }
-  return true;
+  return {};
 }
 }  // namespace
 
-bool Run_Project_Commands(const Places& Where, const Names& N) {
+bool Run_Project_Commands(const Places& Where, const Names& N, std::string* Why) {
+  auto refuse = [Why](std::string Reason) {
+    if (Why != nullptr) *Why = std::move(Reason);
+    return false;
+  };
   const auto directory = Client_Directory(Where, N);
-  if (!directory) return false;
+  if (!directory)
+    return refuse(N.Safe_Client
+                      ? "no member directory " + (Where.Web_Root / N.Client).string()
+                      : "the client name is no name of a member directory");
   const fs::path& web = *directory;
   if (Where.Quickstart) {
     try {
@@ -214,7 +224,7 @@ bool Run_Project_Commands(const Places& Where, const Names& N) {
       // Its status is not looked at; one that cannot start goes unnoticed the same way.
     }
   }
-  if (!Where.Projects) return false;  // like a missing "Projects.lst"
+  if (!Where.Projects) return refuse("no projects directory is set");  // like a missing list
   try {
     platform::Run_Program({"cp", "-a", "-r", "--", (web / N.Directory).string(),
                            Where.Projects->string()});
@@ -223,13 +233,15 @@ bool Run_Project_Commands(const Places& Where, const Names& N) {
   const fs::path list = *Where.Projects / "Projects.lst";
   if (Where.Loaded_Projects == nullptr) {
     std::lock_guard lock(Projects_List_Lock());
-    if (!fs::is_regular_file(list) || !May_List(list, *Where.Projects, N.Directory)) return false;
+    if (auto why = Why_Not_Listed(list, *Where.Projects, N.Directory); !why.empty())
+      return refuse(std::move(why));
     platform::Append_File(list, N.Directory + " " + platform::Image_Double(0.0) + "\n");
     return true;
   }
   auto& loaded = *Where.Loaded_Projects;
   std::lock_guard lock(loaded.Lock);
-  if (!fs::is_regular_file(list) || !May_List(list, *Where.Projects, N.Directory)) return false;
+  if (auto why = Why_Not_Listed(list, *Where.Projects, N.Directory); !why.empty())
+    return refuse(std::move(why));
   platform::Append_File(list, N.Directory + " " + platform::Image_Double(0.0) + "\n");
   std::error_code error;
   if (fs::equivalent(*Where.Projects, Where.Folder, error)) {

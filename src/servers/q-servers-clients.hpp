@@ -77,7 +77,8 @@ bool Write_Client_Project(const Places& Where, const Names& N,
 // projects list line (under the list's lock; see Places::Loaded_Projects). False (the session
 // ends) when the web directory or the projects list is missing, and no line is added when the
 // directory is listed already or its project files do not read (the next start would refuse).
-bool Run_Project_Commands(const Places& Where, const Names& N);
+// When false, *Why (if given) says why in a few words.
+bool Run_Project_Commands(const Places& Where, const Names& N, std::string* Why = nullptr);
 
 // The client's block, appended whole to "cmd.txt". False when the log is missing.
 bool Log_New_Client(const Places& Where, const Names& N, const Qod::ENREGISTREMENT_RECORD& R,

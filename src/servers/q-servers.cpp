@@ -169,41 +169,114 @@ void Book_Payment(const Qod::FACTURE_RECORD& Facture) {
                                        Q::Accountant::Accountant(), items);
 }
 
+// The client part of an order names its client (name and email as the contact block gave
+// them), so that only that client's validation replaces it.
+void Name_Client(Qod::COMMAND_RECORD& Order, const Qod::ENREGISTREMENT_RECORD& R) {
+  Order.Name = R.Coordonates.Name;
+  Order.Email = R.Coordonates.Email;
+}
+
+template <class Text>
+Text Trimmed(const Text& T) {
+  const auto first = T.find_first_not_of(' ');
+  if (first == Text::npos) return Text();
+  return T.substr(first, T.find_last_not_of(' ') - first + 1);
+}
+
+bool Same_Client(const Qod::CLIENT_RECORD& Order, const Qod::COORDONATES_TYPE& Contact) {
+  return Trimmed(Order.Name) == Trimmed(Contact.Name) &&
+         Trimmed(Order.Email) == Trimmed(Contact.Email);
+}
+
+// Payments, and a validation's removal of the order it replaces, one at a time: a number is
+// booked once however many payments of it come together, and an order is never removed while
+// it is being paid.
+std::mutex& Payments_Lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// What ended a session early, in words for the console.
+std::string Failure_Words(const std::exception& Failure) {
+  if (dynamic_cast<const platform::End_Error*>(&Failure) != nullptr)
+    return "the client closed the connection or fell silent";
+  return *Failure.what() != '\0' ? Failure.what() : "an error";
+}
+
 void Cmd(Session_Stream& S, platform::Binary_Reader& In, Orders::Order_Book_Task& Book) {
   Qod::ENREGISTREMENT_RECORD registration;
   if (!Read_Contact_Block(In, registration)) return;
   Qod::COMMAND_RECORD order;
   Orders::Price_Items(registration.Programs, order);
   Orders::Compute_Totals(order);
+  Name_Client(order, registration);
   Send_Priced_Reply(S, order);
   Register_Order(S, Book, order);
 }
 
 void Paiement(Session_Stream& S, platform::Binary_Reader& In, const Settings& Config,
               Orders::Order_Book_Task& Book) {
-  // The order log is never created here: without it the payment ends at once.
+  // Every payment that is not booked leaves one line on the console saying why.
+  std::optional<std::int32_t> id;
+  auto not_booked = [&](const std::string& Why) {
+    Say(Config, (id ? "Payment " + std::to_string(*id) : std::string("Payment")) +
+                    " not booked: " + Why);
+  };
+  // The order log is never created here: without it the payment ends at once. The number the
+  // client sent is still read, so that the line can name it.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(Config.Folder / "cmd.txt", error)) return;
-  const std::int32_t id = In.Get_I32();
-  if (id < 0) return;
+  const std::filesystem::path log = Config.Folder / "cmd.txt";
+  if (!std::filesystem::is_regular_file(log, error)) {
+    try {
+      id = In.Get_I32();
+    } catch (const std::exception&) {
+    }
+    return not_booked(log.string() + " is missing");
+  }
+  try {
+    id = In.Get_I32();
+  } catch (const std::exception& failure) {
+    not_booked("no transaction number: " + Failure_Words(failure));
+    throw;
+  }
+  if (*id < 0) return not_booked("a negative transaction number");
   // Both lines in one write: no other session's "Transaction No" line can come between the
   // payment's header and the number the client sent, which the start-up must not count.
-  if (!Clients::Append_Order_Log(Config.Folder, {L"Paiement: ", Transaction_Line(id)})) return;
-  const auto facture = Book.Find_Facture.Call(id);
-  if (!facture) return;
-  const std::string not_booked = "Payment " + std::to_string(id) + " not booked: ";
-  if (!Books_Open(Config)) {
-    Say(Config, not_booked + "the servers are halting");
-    return;
-  }
-  // The priced reply tells the customer the order is paid: it goes out only once the booking
-  // is on file. A payment that cannot be booked gets no reply, as an unknown number gets
-  // none, and the console says why; its slot lines are shown only once it is booked.
   try {
-    Book_Payment(*facture);
+    if (!Clients::Append_Order_Log(Config.Folder, {L"Paiement: ", Transaction_Line(*id)}))
+      return not_booked(log.string() + " is missing");
   } catch (const std::exception& failure) {
-    Say(Config, not_booked + (*failure.what() != '\0' ? failure.what() : "booking refused"));
+    not_booked("the order log could not be written: " + Failure_Words(failure));
     throw;
+  }
+  std::optional<Qod::FACTURE_RECORD> facture;
+  {
+    std::unique_lock lock(Payments_Lock());
+    try {
+      facture = Book.Find_Facture.Call(*id);
+    } catch (const std::exception& failure) {
+      not_booked("the order book has ended: " + Failure_Words(failure));
+      throw;
+    }
+    if (!facture) return not_booked("no order " + std::to_string(*id) + " in the book");
+    if (facture->Marked) {
+      // A reload of the payment page, or the same payment sent twice: nothing is booked
+      // again, and the client gets the invoice it already has.
+      lock.unlock();
+      Say(Config, "Payment " + std::to_string(*id) + " already paid: the same invoice is sent again");
+      return Send_Priced_Reply(S, *facture);
+    }
+    if (!Books_Open(Config)) return not_booked("the servers are halting");
+    // The priced reply tells the customer the order is paid: it goes out only once the
+    // booking is on file. A payment that cannot be booked gets no reply, as an unknown number
+    // gets none, and the console says why; its slot lines are shown only once it is booked.
+    try {
+      Book_Payment(*facture);
+    } catch (const std::exception& failure) {
+      not_booked(*failure.what() != '\0' ? failure.what() : "booking refused");
+      throw;
+    }
+    Book.Mark_Transaction.Call(*id);
   }
   for (const auto& line : Orders::Slot_Lines(*facture)) Say(Config, line);
   Send_Priced_Reply(S, *facture);
@@ -211,48 +284,74 @@ void Paiement(Session_Stream& S, platform::Binary_Reader& In, const Settings& Co
 
 void Validation(Session_Stream& S, platform::Binary_Reader& In, const Settings& Config,
                 Orders::Order_Book_Task& Book) {
-  Qod::ENREGISTREMENT_RECORD registration;
-  Qod::Read(In, registration);
-  S.Write(Qod::Image_Of(registration));
-  const std::int32_t old_id = In.Get_I32();
-  if (old_id < 0) return;
-  Book.Remove_Transaction.Call(old_id);
-  if (!Read_Contact_Block(In, registration)) return;
-  // Names that are blank or no single safe path component end the session before any file,
-  // tree change or command.
-  const auto names = Clients::Names_Of(registration);
-  if (!names) return;
-  Clients::Places where{Config.Web_Root, Config.Folder, Config.Projects, Config.Quickstart,
-                        Config.Organizer, Config.Loaded_Projects};
-  // The planning entries and the projects list line go into the tree and the list as restored.
-  if (!Books_Open(Config)) return;
-  if (Config.Organizer != nullptr) {
-    const bool has_e = Config.Organizer->With_Lock([](const auto& tree) {
-      return tree.Root != nullptr && tree.Root->Data.Children.Length() >= 2;
-    });
-    if (!has_e) return;
-  } else {
-    return;
-  }
-  Qod::COMMAND_RECORD order;
+  // A validation that stops leaves the order it names in the book, payable; the console says
+  // in one line why it stopped.
+  std::optional<std::int32_t> old_id;
+  auto stopped = [&](const std::string& Why) {
+    std::string line = "Validation";
+    if (old_id) {
+      line += " of order " + std::to_string(*old_id);
+      const bool held = *old_id >= 0 && Book.Find_Facture.Call(*old_id).has_value();
+      line += " stopped: " + Why +
+              (held ? "; order " + std::to_string(*old_id) + " can still be paid"
+                    : "; the book holds no order " + std::to_string(*old_id));
+    } else {
+      line += " stopped: " + Why;
+    }
+    Say(Config, line);
+  };
   try {
-    Clients::Write_Client_Project(where, *names, registration, order, platform::Time::Clock());
-  } catch (const std::exception&) {
-    // Only this step is abandoned.
-  }
-  Orders::Price_Items(registration.Programs, order);
-  Orders::Compute_Totals(order);
-  Send_Priced_Reply(S, order);
-  if (!Clients::Run_Project_Commands(where, *names)) return;
-  if (!Clients::Log_New_Client(where, *names, registration, order)) return;
-  Qod::CLIENT_RECORD client = order;
-  Qod::FACTURE_RECORD facture(order);
-  const auto result = Book.New_Command.Call(&client, &order, &facture);
-  if (result.Accepted && result.Id != 0) {
+    Qod::ENREGISTREMENT_RECORD registration;
+    Qod::Read(In, registration);
+    S.Write(Qod::Image_Of(registration));
+    old_id = In.Get_I32();
+    if (*old_id < 0) return stopped("a negative transaction number");
+    if (!Read_Contact_Block(In, registration))
+      return stopped("a value of the contact block has the wrong length");
+    // Names that are blank or no single safe path component end the session before any file,
+    // tree change or command.
+    const auto names = Clients::Names_Of(registration);
+    if (!names) return stopped("the program name or the client name is blank or refused");
+    Clients::Places where{Config.Web_Root, Config.Folder, Config.Projects, Config.Quickstart,
+                          Config.Organizer, Config.Loaded_Projects};
+    // The planning entries and the projects list line go into the tree and the list as restored.
+    if (!Books_Open(Config)) return stopped("the servers are halting");
+    const bool has_e =
+        Config.Organizer != nullptr && Config.Organizer->With_Lock([](const auto& tree) {
+          return tree.Root != nullptr && tree.Root->Data.Children.Length() >= 2;
+        });
+    if (!has_e) return stopped("the organizer tree has fewer than two top-level objects");
+    Qod::COMMAND_RECORD order;
+    try {
+      Clients::Write_Client_Project(where, *names, registration, order, platform::Time::Clock());
+    } catch (const std::exception&) {
+      // Only this step is abandoned.
+    }
+    Orders::Price_Items(registration.Programs, order);
+    Orders::Compute_Totals(order);
+    Name_Client(order, registration);
+    Send_Priced_Reply(S, order);
+    std::string why;
+    if (!Clients::Run_Project_Commands(where, *names, &why)) return stopped(why);
+    if (!Clients::Log_New_Client(where, *names, registration, order))
+      return stopped((Config.Folder / "cmd.txt").string() + " is missing");
+    Qod::CLIENT_RECORD client = order;
+    Qod::FACTURE_RECORD facture(order);
+    const auto result = Book.New_Command.Call(&client, &order, &facture);
+    if (!result.Accepted || result.Id == 0) return stopped("the order book gave no number");
     platform::Binary_Writer out;
     out.Put_I32(result.Id);
     S.Write(out.Bytes());
     Clients::Append_Order_Log(Config.Folder, {Transaction_Line(result.Id)});
+    // The replacement has its number: the order it replaces leaves the book, when it is this
+    // client's and not paid. Another client's number, or a paid order, stays as it was.
+    std::lock_guard lock(Payments_Lock());
+    const auto replaced = Book.Find_Facture.Call(*old_id);
+    if (replaced && !replaced->Marked && Same_Client(*replaced, registration.Coordonates))
+      Book.Remove_Transaction.Call(*old_id);
+  } catch (const std::exception& failure) {
+    stopped(Failure_Words(failure));
+    throw;
   }
 }
 
@@ -299,6 +398,51 @@ bool Login_Holds(const Account& Expected, std::string_view Name, std::string_vie
 
 namespace {
 
+// When a session's client last moved (sent a byte, or took a byte of an answer) while the
+// session waited on it. The session thread tells it; the listener reads it when every slot is
+// held, to give the slot of the session whose client has stalled longest to a new connection.
+// A session busy with its own work (the books, the project commands, its pauses) waits on no
+// one and is never chosen.
+class Client_Activity {
+ public:
+  using Clock = std::chrono::steady_clock;
+  void Begin_Wait() {
+    std::lock_guard lock(mutex_);
+    waiting_ = true;
+    since_ = Clock::now();
+  }
+  void Moved() {
+    std::lock_guard lock(mutex_);
+    since_ = Clock::now();
+  }
+  // True when the listener closed the session during the wait: what was read is not acted on.
+  bool End_Wait() {
+    std::lock_guard lock(mutex_);
+    waiting_ = false;
+    return closed_;
+  }
+  // Since when the client has stalled, while the session waits on it and is not closed.
+  std::optional<Clock::time_point> Stalled_Since() {
+    std::lock_guard lock(mutex_);
+    if (!waiting_ || closed_) return std::nullopt;
+    return since_;
+  }
+  // Marks the session closed when it still waits on a client stalled since `Since`.
+  bool Close_If_Stalled_Since(Clock::time_point Since) {
+    std::lock_guard lock(mutex_);
+    if (!waiting_ || closed_ || since_ != Since) return false;
+    closed_ = true;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  // A new session waits for its client's first byte from the moment it is made.
+  bool waiting_ = true;
+  bool closed_ = false;
+  Clock::time_point since_ = Clock::now();
+};
+
 // A connected socket as a session's stream. A client has the time-out from its first byte,
 // and again from each answer, to send the rest of its request: one that trickles a byte now
 // and then would otherwise hold its slot for ever. Before its first byte, the socket's own
@@ -306,7 +450,9 @@ namespace {
 // that does not read would otherwise hold its slot as long as it stays connected.
 class Socket_Session final : public Session_Stream {
  public:
-  Socket_Session(Stream& S, platform::Duration Timeout) : s_(S), timeout_(Timeout) {}
+  // `Activity`, when given, hears of every wait on the client and of each move it makes.
+  Socket_Session(Stream& S, platform::Duration Timeout, Client_Activity* Activity = nullptr)
+      : s_(S), timeout_(Timeout), activity_(Activity) {}
   // The writes from now to the end of the session are one answer, which the client has the
   // time-out to take, beyond the server's own pauses between its parts.
   void Begin_Answer(platform::Duration Pauses) {
@@ -315,28 +461,63 @@ class Socket_Session final : public Session_Stream {
   }
   void Read_Exact(char* Out, std::size_t Count) override {
     if (Count == 0) return;
+    Waiting wait(activity_);
     if (!begun_) {
       s_.Read_Exact(Out, 1);
+      wait.Moved();
       begun_ = true;
       Arm();
       ++Out;
       --Count;
     }
     s_.Read_Exact(Out, Count);
+    wait.Done();
   }
   void Write(std::string_view Bytes) override {
     if (!one_answer_) s_.Set_Write_Deadline(std::chrono::steady_clock::now() + Steady(timeout_));
-    s_.Write(Bytes);
+    // In pieces, so that a client that takes a long answer steadily is seen moving.
+    constexpr std::size_t piece = 4096;
+    Waiting wait(activity_);
+    for (std::size_t at = 0; at < Bytes.size(); at += piece) {
+      s_.Write(Bytes.substr(at, piece));
+      wait.Moved();
+    }
+    wait.Done();
     Arm();
   }
 
  private:
+  // One wait on the client, told to the activity record; Done raises when the listener closed
+  // the session meanwhile.
+  class Waiting {
+   public:
+    explicit Waiting(Client_Activity* A) : a_(A) {
+      if (a_ != nullptr) a_->Begin_Wait();
+    }
+    ~Waiting() {
+      if (a_ != nullptr && !done_) a_->End_Wait();
+    }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+    void Moved() {
+      if (a_ != nullptr) a_->Moved();
+    }
+    void Done() {
+      done_ = true;
+      if (a_ != nullptr && a_->End_Wait()) throw platform::End_Error();
+    }
+
+   private:
+    Client_Activity* a_;
+    bool done_ = false;
+  };
   static std::chrono::steady_clock::duration Steady(platform::Duration D) {
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(D);
   }
   void Arm() { s_.Set_Read_Deadline(std::chrono::steady_clock::now() + Steady(timeout_)); }
   Stream& s_;
   platform::Duration timeout_;
+  Client_Activity* activity_;
   bool begun_ = false;
   bool one_answer_ = false;
 };
@@ -435,10 +616,11 @@ class Listening_Server::Session : public platform::Task {
                   })
           .Run();
       try {
+        Socket_Session session(*stream, Config.Session_Timeout, &activity_);
         if (Kind == Session_Kind::MAIN) {
-          Serve_Main_Session(*stream, Config, Book);
+          Serve_Main_Session(session, Config, Book);
         } else {
-          Serve_Product_Session(*stream, Config);
+          Serve_Product_Request(session, Config);
         }
       } catch (const std::exception&) {
         // Any failure ends the session the same way: the socket closes, nothing more is sent.
@@ -453,7 +635,10 @@ class Listening_Server::Session : public platform::Task {
     if (stream_) stream_->Shutdown();
   }
 
+  Client_Activity& Activity() { return activity_; }
+
  private:
+  Client_Activity activity_;
   std::mutex mutex_;
   std::shared_ptr<Stream> stream_;
 };
@@ -506,10 +691,12 @@ void Listening_Server::Reap() {
   std::vector<std::unique_ptr<Session>> ended;
   {
     std::lock_guard lock(sessions_mutex_);
-    auto split = std::stable_partition(sessions_.begin(), sessions_.end(),
-                                       [](const auto& s) { return !s->Terminated(); });
-    std::move(split, sessions_.end(), std::back_inserter(ended));
-    sessions_.erase(split, sessions_.end());
+    for (auto* list : {&sessions_, &closing_}) {
+      auto split = std::stable_partition(list->begin(), list->end(),
+                                         [](const auto& s) { return !s->Terminated(); });
+      std::move(split, list->end(), std::back_inserter(ended));
+      list->erase(split, list->end());
+    }
   }
 }  // the ended sessions are joined and freed here, outside the lock
 
@@ -518,6 +705,8 @@ void Listening_Server::End_Sessions() {
   {
     std::lock_guard lock(sessions_mutex_);
     all.swap(sessions_);
+    std::move(closing_.begin(), closing_.end(), std::back_inserter(all));
+    closing_.clear();
   }
   for (auto& s : all) s->Shutdown();
   all.clear();
@@ -579,25 +768,43 @@ void Listening_Server::Body() {
         // again after each batch, so that a burst of clients never overflows it. One that
         // cannot be served is closed at once rather than left to wait unseen.
         std::deque<std::shared_ptr<Stream>> accepted;
+        // Taken from the backlog while every slot was held by this batch, not yet sessions
+        // that could give one up: placed after the batch.
+        std::deque<std::shared_ptr<Stream>> waiting;
+        // False when the connection must wait for the batch.
+        auto place = [&](std::shared_ptr<Stream>& stream) {
+          bool full;
+          {
+            std::lock_guard lock(sessions_mutex_);
+            full = sessions_.size() + accepted.size() >= Slot_Count;
+          }
+          // The slot of the session whose client has stalled longest goes to the new
+          // connection; only when every session is busy with its own work is it refused.
+          if (!full || Close_Most_Stalled()) {
+            accepted.push_back(std::move(stream));
+            return true;
+          }
+          if (!accepted.empty()) return false;
+          stream.reset();
+          Refused("no free slot");
+          return true;
+        };
         auto drain = [&] {
+          while (!waiting.empty() && place(waiting.front())) waiting.pop_front();
+          if (!waiting.empty()) return;
           for (;;) {
-            bool full;
-            {
-              std::lock_guard lock(sessions_mutex_);
-              full = sessions_.size() + accepted.size() >= Slot_Count;
-            }
-            if (full) {
-              if (!listener_->Refuse_One()) break;
-              Refused("no free slot");
-              continue;
-            }
+            std::shared_ptr<Stream> stream;
             try {
-              std::shared_ptr<Stream> stream = listener_->Try_Accept();
-              if (!stream) break;
-              accepted.push_back(std::move(stream));
+              stream = listener_->Try_Accept();
             } catch (const platform::Sockets::Out_Of_Descriptors&) {
               if (!listener_->Refuse_One()) break;
               Refused("no descriptor left");
+              continue;
+            }
+            if (!stream) break;
+            if (!place(stream)) {
+              waiting.push_back(std::move(stream));
+              break;
             }
           }
         };
@@ -622,6 +829,7 @@ void Listening_Server::Body() {
           if (batch.empty()) break;
           drain();
         }
+        for (std::size_t i = 0; i < waiting.size(); ++i) Refused("no thread left");
       } catch (const std::exception& error) {
         Refused(error.what());
       }
@@ -629,6 +837,33 @@ void Listening_Server::Body() {
   }
   End_Sessions();
   Say(config_, kind_ == Session_Kind::MAIN ? "Main server halted" : "Product server halted");
+}
+
+bool Listening_Server::Close_Most_Stalled() {
+  // A session may move on between the look and the close: look again, a few times at most.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Session* chosen = nullptr;
+    Client_Activity::Clock::time_point since{};
+    std::lock_guard lock(sessions_mutex_);
+    for (const auto& session : sessions_) {
+      const auto stalled = session->Activity().Stalled_Since();
+      if (stalled && (chosen == nullptr || *stalled < since)) {
+        chosen = session.get();
+        since = *stalled;
+      }
+    }
+    if (chosen == nullptr) return false;
+    if (!chosen->Activity().Close_If_Stalled_Since(since)) continue;
+    chosen->Shutdown();
+    // It leaves the slot table now; its thread ends by itself and is reaped with the others.
+    auto at = std::find_if(sessions_.begin(), sessions_.end(),
+                           [&](const auto& s) { return s.get() == chosen; });
+    closing_.push_back(std::move(*at));
+    sessions_.erase(at);
+    Refused("stalled longest, slot given to a new connection");
+    return true;
+  }
+  return false;
 }
 
 void Listening_Server::Refused(const std::string& Reason) {

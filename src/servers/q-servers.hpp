@@ -9,9 +9,11 @@
 // to a new session thread, which takes the socket inside its entry call, answers and closes.
 // A session has Settings::Session_Timeout from its first byte, and again from each answer, to
 // send its request; one silent that long from its start is closed too, and so is one that does
-// not take an answer whole within as long. A connection that finds no free
-// slot, no descriptor or no thread is closed at once, with at most one line a second on
-// Output. At Halt the sockets of running sessions are shut down, so no exit waits on a silent
+// not take an answer whole within as long. When every slot is held, a new connection takes the
+// slot of the session whose client has stalled longest (sent no byte and taken no byte of its
+// answer for the longest time, while the session waits on it), which is closed. A connection
+// that finds no such session (every one busy with its own work), no descriptor or no thread is
+// closed at once. Both are told with at most one line a second on Output. At Halt the sockets of running sessions are shut down, so no exit waits on a silent
 // client.
 #pragma once
 
@@ -158,6 +160,9 @@ class Listening_Server : public platform::Task {
   bool Serve_Pass();  // false once halted or stopped
   void Reap();
   void End_Sessions();
+  // Closes the session whose client has stalled longest, if one waits on its client, and
+  // takes it out of the slot table (listener thread); false when none could be.
+  bool Close_Most_Stalled();
   // Counts a connection closed unserved; says so at most once a second (listener thread).
   void Refused(const std::string& Reason);
 
@@ -168,6 +173,7 @@ class Listening_Server : public platform::Task {
   std::unique_ptr<platform::Sockets::Listener> listener_;
   std::mutex sessions_mutex_;
   std::vector<std::unique_ptr<Session>> sessions_;  // the slot table: at most Slot_Count
+  std::vector<std::unique_ptr<Session>> closing_;   // closed for a new connection, ending
   std::size_t refused_ = 0;  // since the last line
   std::optional<std::chrono::steady_clock::time_point> refusal_said_;
 };

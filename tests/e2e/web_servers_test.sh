@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Main's order server (port 1970) of a real `main` in tmux, driven by web_servers_client.
 # Scenarios:
-#   idle   600 idle connections held open: a CMD order is still answered within the session
-#          time-out (PELORA_SESSION_TIMEOUT=3) plus 2 s, and the time-out closes them all;
+#   idle   600 idle connections held open: the later ones take the slots of the first, a CMD
+#          order is still answered within 5 s, and the time-out (PELORA_SESSION_TIMEOUT=3)
+#          closes them all;
 #          then, with 500 silent sessions running (time-out 60 s), `main` quits at once.
 #   trickle  500 connections each sending a byte of a login every 3 s, with a 6 s time-out: a
 #          CMD order retried meanwhile is answered within three time-outs, the trickling
@@ -11,7 +12,7 @@
 #   products  a catalogue of ten products with long descriptions (8.4 MB on the wire), 500
 #          connections that ask port 1988 for it and never read, a 6 s time-out: a client
 #          that reads is answered within three time-outs, and the 500 are closed by the
-#          server before their answer is whole.
+#          server before their answer is whole (the reading client took the slot of one).
 #   restart  an order in one run, `main` quits and starts again, another customer orders: the
 #          second order gets a new number (above the order log's too), and a payment with the
 #          first number pays nothing, while one with the second number is paid.
@@ -98,8 +99,7 @@ case $scenario in
     wait_until "port 1970" listening
     "$client" hold 600 "$work/held" &
     holder=$!
-    # 500 take a slot, the others are closed at once (fewer when a slow start let the first
-    # ones time out meanwhile).
+    # 500 take a slot, each of the others takes the slot of the one stalled longest.
     limit=60 wait_until "600 connections held" held_open
     answer=$("$client" cmd "$work/qod-account.txt" 20)
     echo "CMD: $answer"
@@ -109,7 +109,7 @@ case $scenario in
     awk -v s="$seconds" 'BEGIN { exit !(s <= 3 + 2) }' || fail "CMD answered after $seconds s"
     # The silent sessions were closed by the time-out, not by anything the client did.
     limit=10 wait_until "the idle sessions closed" held_closed 600
-    lines=$(said | grep -c 'Main server: [0-9]* connection(s) closed: no free slot')
+    lines=$(said | grep -c 'Main server: [0-9]* connection(s) closed: stalled longest')
     ((lines >= 1 && lines <= 5)) || fail "$lines lines about closed connections"
     stop_holder
     quit_from_shell
@@ -172,10 +172,14 @@ case $scenario in
     bytes=${BASH_REMATCH[2]:-0}
     ((bytes > 8000000)) || fail "the answer is $bytes bytes"
     awk -v s="$seconds" 'BEGIN { exit !(s <= 3 * 6) }' || fail "products answered after $seconds s"
-    # The reading client found every slot taken at first.
-    said | grep -q 'Product server: [0-9]* connection(s) closed: no free slot' ||
-      fail "no connection was refused: the slots were not all held"
-    # Read at last, each of the 500 ends before its answer is whole: the server closed it.
+    # The reading client found every slot taken, and took the slot of one that did not read.
+    said | grep -q 'Product server: [0-9]* connection(s) closed: stalled longest' ||
+      fail "no slot was given up: the slots were not all held"
+    # Read at last, each of the 500 ends before its answer is whole: the server closed it. The
+    # reading client no longer waits for them, so they are read only once the server's side of
+    # each is closed.
+    server_closed_all() { (($(ss -tnH state established '( sport = :1988 )' | wc -l) == 0)); }
+    limit=30 wait_until "the server's side of the held connections closed" server_closed_all
     touch "$work/drain"
     drained() { [[ $(held_state) == "open 500 ended "* ]]; }
     limit=150 wait_until "the held connections read to their end" drained

@@ -15,6 +15,15 @@
 #             (as `main`'s is) can write there
 #   shop_long a `main` whose catalogue holds a product with a 40,000-character description:
 #             the Lumerin page lists the others, shows that one cut, and closes
+#   keep      orders kept and paid once: a validation on a folder without the organizer objects
+#             keeps the order, its page says so and closes, and the number then pays once; one
+#             number paid twice, one after the other and at the same instant: one outvoice, one
+#             unit of stock; the pages of an unnumbered order, an unbooked payment and an
+#             unknown number each say what happened and close; a member's validation naming
+#             another customer's number leaves that order payable, and a member's own
+#             validation replaces hers with a new number that pays
+#   slots     600 silent connections held on port 1970: an order through the site is numbered
+#             within 5 s
 # Usage: web_test.sh SCENARIO path/to/build/web path/to/main path/to/web_fake_products
 set -u
 scenario=$1
@@ -398,6 +407,125 @@ LIST
     grep -qxE 'L{100,}…' "$work/body" || fail "the long description is not shown cut"
     (( $(grep -oE 'L{100,}' "$work/body" | awk '{ print length }') < 40000 )) || fail "the long description is shown whole"
     [[ $(tail -n 1 "$work/body") == "</html>" ]] || fail "the page does not close: $(tail -n 2 "$work/body" | cut -c1-80)"
+    ;;
+  keep)
+    write_catalogue
+    # One top-level object only: a validation stops before its project.
+    { object R 1; object A 0; } > "$work/agency/q-organizer.txt"
+    start_main
+    ends_closed() { [[ $(tail -n 1 "$work/body") == "</html>" ]]; }
+    number_of_page() {
+      grep -oE 'name="Id_Transaction" id="Id_Transaction" value="[0-9]+"' "$work/body" | grep -oE '[0-9]+"$' | tr -d '"'
+    }
+    # order NAME [ITEM]: the number the confirmation page shows, or nothing.
+    order_as() {
+      get -X POST --data-urlencode "name=$1" --data-urlencode "email=$1@example.org" \
+        --data-urlencode "address=1 rue d'Été" --data-urlencode "phone=0102030405" \
+        --data-urlencode "${2:-nimbtrade}=${2:-nimbtrade}" --data-urlencode "objectif=Calculer" \
+        --data-urlencode "motivations=Gagner du temps" --data-urlencode "objet=Un outil" \
+        --data-urlencode "arguments=Au bureau" "$base/cgi-bin/qodweb" > /dev/null
+      number_of_page
+    }
+    # validate NAME NUMBER PROGRAM COOKIE
+    validate() {
+      get -X POST --data-urlencode "name=$1" --data-urlencode "email=$1@example.org" \
+        --data-urlencode "address=1 rue d'Été" --data-urlencode "phone=0102030405" \
+        --data-urlencode "nimbtrade=nimbtrade" --data-urlencode "objectif=Calculer" \
+        --data-urlencode "motivations=Gagner du temps" --data-urlencode "objet=Un outil" \
+        --data-urlencode "arguments=Au bureau" -d "Id_Transaction=$2" -d "program_name=$3" \
+        -d "axiomatique=x" -d "formule=outils" -d "method=none" -d "maquetage=manuel" \
+        -H "Cookie: $4" "$base/cgi-bin/qodweb" > /dev/null
+    }
+    pay() { get -X POST -d "Id_Transaction=$1" "$base/cgi-bin/qodweb" > /dev/null; }
+    voices() { grep -c . "$work/agency/charged.txt" 2>/dev/null | awk '{ print int($1 / 7) }'; }
+    stock() { od -An -tf4 -j 76 -N 4 "$work/agency/hardstock.txt" | tr -d ' '; }
+    still_payable() { body_has "Votre demande n'a pas pu être prise en compte ; la commande N° $1 peut toujours être réglée.<br>"; }
+    nothing_charged() { body_has "Aucun paiement n'a été enregistré pour la commande N° $1 : rien ne vous a été débité.<br>"; }
+    invoice_of() { body_has "Facture N°  $1<br>" && body_has "Total TTC :  86.57 €." && ends_closed; }
+    login ana pw > /dev/null
+    ana=$(cookie_line | sed -E 's/^Set-Cookie: (logname=[^;]*);.*/\1/')
+    mkdir -p "$work/www/ana" && chmod a+rwx "$work/www/ana"
+    id=$(order_as ana)
+    [[ -n $id ]] || { fail "no number for ana's order"; exit 1; }
+    validate ana "$id" calc "$ana"
+    still_payable "$id" && ends_closed || fail "validation without organizer objects: $(tail -n 4 "$work/body")"
+    [[ -e $work/quickstart.log ]] && fail "the quick-start ran for a validation that stopped"
+    # The order is still there, and a number pays once: again after it, a reload, books nothing.
+    pay "$id"
+    invoice_of "$id" || fail "payment of $id after the stopped validation: $(tail -n 8 "$work/body")"
+    cp "$work/body" "$work/first_invoice"
+    pay "$id"
+    cmp -s "$work/body" "$work/first_invoice" || fail "a second payment of $id showed another page"
+    [[ $(voices) == 1 && $(stock) == 9 ]] || fail "after paying $id twice: $(voices) outvoice(s), stock $(stock)"
+    # Two payments of one number at the same instant.
+    id2=$(order_as ana)
+    for i in 1 2 3; do
+      curl -s -o "$work/together$i" -X POST -d "Id_Transaction=$id2" "$base/cgi-bin/qodweb" &
+    done
+    wait
+    for i in 1 2 3; do
+      grep -qxF "Facture N°  $id2<br>" "$work/together$i" || fail "payment $i of $id2 at the same instant: $(tail -n 4 "$work/together$i")"
+    done
+    [[ $(voices) == 2 && $(stock) == 8 ]] || fail "after paying $id2 three times at once: $(voices) outvoice(s), stock $(stock)"
+    # An unknown number, and a payment that cannot be booked (no stock of NIMBHOST).
+    pay 99999
+    nothing_charged 99999 && ends_closed || fail "unknown number's page: $(tail -n 4 "$work/body")"
+    id3=$(order_as ana nimbhost)
+    pay "$id3"
+    nothing_charged "$id3" && ends_closed || fail "unbooked payment's page: $(tail -n 4 "$work/body")"
+    [[ $(voices) == 2 ]] || fail "an outvoice for a payment without stock"
+    # An order that gets no number: the counter cannot be kept.
+    mv "$work/agency/q.servers.transaction_count" "$work/counter"
+    mkdir "$work/agency/q.servers.transaction_count"
+    [[ -z $(order_as ana) ]] || fail "an order numbered without its counter"
+    body_has "Votre commande n'a pas pu être enregistrée : elle n'a reçu aucun numéro et rien ne vous sera demandé pour elle. Vous pouvez la renouveler plus tard.<br>" &&
+      ends_closed || fail "unnumbered order's page: $(tail -n 4 "$work/body")"
+    rmdir "$work/agency/q.servers.transaction_count"
+    mv "$work/counter" "$work/agency/q.servers.transaction_count"
+    stop_main
+    main_started=
+    # With the organizer objects: a validation goes through.
+    { object R 2; object A 0; object B 0; } > "$work/agency/q-organizer.txt"
+    start_main
+    last_logged() { grep -E '^Transaction No [0-9]+$' "$work/agency/cmd.txt" | tail -n 1 | grep -oE '[0-9]+$'; }
+    # Ana validates naming bob's number: hers goes through, bob's stays payable.
+    bobs=$(order_as bob)
+    validate ana "$bobs" calc "$ana"
+    body_has "Product : NIMBTRADE :=  78.70 € ; <br>" && ends_closed || fail "ana's validation: $(tail -n 4 "$work/body")"
+    validated=$(last_logged)
+    [[ -n $validated && $validated != "$bobs" ]] || fail "no new number for ana's validation"
+    pay "$bobs"
+    body_has "Facture N°  $bobs<br>" || fail "bob's order $bobs after ana's validation: $(tail -n 4 "$work/body")"
+    # Her own validation replaces her order; the new number pays.
+    hers=$(order_as ana)
+    validate ana "$hers" calc2 "$ana"
+    ends_closed || fail "ana's own validation: $(tail -n 4 "$work/body")"
+    renumbered=$(last_logged)
+    [[ -n $renumbered && $renumbered != "$validated" ]] || fail "no new number for ana's own validation"
+    pay "$hers"
+    nothing_charged "$hers" || fail "ana's replaced order $hers still pays"
+    pay "$renumbered"
+    body_has "Facture N°  $renumbered<br>" || fail "the validated order $renumbered: $(tail -n 4 "$work/body")"
+    ;;
+  slots)
+    write_catalogue
+    start_main
+    # 600 connections that never send a byte, held by a shell of their own.
+    bash -c 'for ((i = 0; i < 600; i++)); do exec {fd}<>/dev/tcp/127.0.0.1/1970 || exit 1; done
+             touch "$1"; exec sleep 600' holder "$work/held" &
+    holder=$!
+    fake_pid=$holder  # ended by the exit trap too
+    wait_until "600 silent connections" test -e "$work/held"
+    started=$(date +%s%N)
+    [[ $(get -X POST --data-urlencode "name=Ana" --data-urlencode "email=ana@example.org" \
+           --data-urlencode "address=1 rue" --data-urlencode "phone=0102" \
+           --data-urlencode "nimbtrade=NimbTrade" "$base/cgi-bin/qodweb") == 200 ]] || fail "order status"
+    elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
+    stop_fake
+    echo "order with 600 silent connections: $elapsed ms"
+    grep -qE 'name="Id_Transaction" id="Id_Transaction" value="[0-9]+"' "$work/body" ||
+      fail "no number with 600 silent connections: $(tail -n 4 "$work/body")"
+    ((elapsed < 5000)) || fail "the order took $elapsed ms"
     ;;
   *) echo "unknown scenario $scenario"; exit 2 ;;
 esac

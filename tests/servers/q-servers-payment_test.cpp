@@ -4,6 +4,7 @@
 // as in service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -71,12 +72,13 @@ class Client final : public Q::Servers::Session_Stream {
   std::vector<std::string> charged_at_write_;
 };
 
-// Every write fails but the order log's: a full disk under the books.
+// Every write fails but, unless `log_too`, the order log's: a full disk under the books.
 class Books_Unwritable final : public platform::File_System {
  public:
-  explicit Books_Unwritable(platform::File_System& real) : real_(real) {}
+  explicit Books_Unwritable(platform::File_System& real, bool log_too = false)
+      : real_(real), log_too_(log_too) {}
   std::unique_ptr<platform::Output_File> Open(const fs::path& path, bool append) override {
-    if (path.filename() != "cmd.txt")
+    if (log_too_ || path.filename() != "cmd.txt")
       throw platform::Io_Error(path.filename().string() + ": No space left on device");
     return real_.Open(path, append);
   }
@@ -85,6 +87,7 @@ class Books_Unwritable final : public platform::File_System {
 
  private:
   platform::File_System& real_;
+  const bool log_too_;
 };
 
 class Payment_Test : public money_test::Money_Test {
@@ -114,6 +117,8 @@ class Payment_Test : public money_test::Money_Test {
     order_id = book.New_Command.Call(&client, &order, &facture).Id;
   }
 
+  void Remove_Order_Log() { fs::remove(folder / "cmd.txt"); }
+
   // A hardware stock of that name, in memory and on file.
   void Add_Stock(const wchar_t* name, float quantity) {
     Q::Balance::Money_Guard money;
@@ -133,6 +138,19 @@ class Payment_Test : public money_test::Money_Test {
       if (entry.path().filename() != "cmd.txt")
         files[entry.path().filename().string()] = platform::Read_File(entry.path());
     return files;
+  }
+
+  // One more NIMBTRADE order in the book; answers its number.
+  std::int32_t Another_Order() {
+    Qod::COMMAND_RECORD order;
+    Qod::PROGRAM_ARRAY items;
+    for (auto& item : items) item = Qod::Fixed("NULL_ITEM", 24);
+    items[0] = Qod::Fixed("NIMBTRADE", 24);
+    Q::Servers::Orders::Price_Items(items, order);
+    Q::Servers::Orders::Compute_Totals(order);
+    Qod::CLIENT_RECORD client = order;
+    Qod::FACTURE_RECORD facture(order);
+    return book.New_Command.Call(&client, &order, &facture).Id;
   }
 
   std::string Pay(Client& client) {
@@ -188,11 +206,21 @@ TEST_F(Payment_Test, APaymentThatCannotBeBookedGetsNoReplyAndChangesNoBooks) {
   struct Case {
     const char* name;
     std::function<void(Payment_Test&)> set_up;
-    const char* said;  // the console's line after "Payment N not booked: "; none: no line
+    const char* said;  // the console's line after "Payment N not booked: "
     bool unknown = false;  // pays a number that the order book does not hold
   };
   const Case cases[] = {
-      {"unknown number", [](Payment_Test& t) { t.Add_Stock(L"NIMBTRADE", 4); }, nullptr, true},
+      {"unknown number", [](Payment_Test& t) { t.Add_Stock(L"NIMBTRADE", 4); },
+       "no order 2 in the book", true},
+      {"no order log",
+       [](Payment_Test& t) {
+         t.Add_Stock(L"NIMBTRADE", 4);
+         t.Remove_Order_Log();
+       },
+       "cmd.txt is missing"},
+      // The disk full under the order log too: the payment's first write fails.
+      {"disk full", [](Payment_Test& t) { t.Add_Stock(L"NIMBTRADE", 4); },
+       "the order log could not be written: cmd.txt: No space left on device"},
       {"full outvoice table",
        [](Payment_Test& t) {
          t.Add_Stock(L"NIMBTRADE", 4);
@@ -217,6 +245,7 @@ TEST_F(Payment_Test, APaymentThatCannotBeBookedGetsNoReplyAndChangesNoBooks) {
     Q::Balance::Set_Folder(folder_path);
     for (const char* file : {"charged.txt", "hardstock.txt", "q.balance.outvoice_num"})
       fs::remove(folder / file);
+    platform::Save_File(folder / "cmd.txt", "");
     c.set_up(*this);
     const auto before = Books_On_File();
     std::int32_t count_before;
@@ -226,9 +255,11 @@ TEST_F(Payment_Test, APaymentThatCannotBeBookedGetsNoReplyAndChangesNoBooks) {
     }
     Client client(Payment_Request(c.unknown ? order_id + 1 : order_id), folder / "charged.txt");
     {
-      Books_Unwritable unwritable(platform::Current_File_System());
+      Books_Unwritable unwritable(platform::Current_File_System(),
+                                  std::string_view(c.name) == "disk full");
       std::optional<platform::Scoped_File_System> scope;
-      if (std::string_view(c.name) == "books unwritable") scope.emplace(unwritable);
+      if (std::string_view(c.name) == "books unwritable" || std::string_view(c.name) == "disk full")
+        scope.emplace(unwritable);
       EXPECT_EQ(Bytes_Hex(Pay(client)), "01");
     }
     EXPECT_EQ(Books_On_File(), before);
@@ -241,10 +272,10 @@ TEST_F(Payment_Test, APaymentThatCannotBeBookedGetsNoReplyAndChangesNoBooks) {
     EXPECT_EQ(Q::Balance::Balance.Receivable, Q::Balance::Amount());
     // One line naming the transaction and why; no slot line of a payment not booked.
     std::lock_guard lock(said_mutex_);
-    if (c.said == nullptr)
-      EXPECT_EQ(said_, "");
-    else
-      EXPECT_EQ(said_, "Payment " + std::to_string(order_id) + " not booked: " + c.said + "\n");
+    const std::string paid = std::to_string(c.unknown ? order_id + 1 : order_id);
+    EXPECT_TRUE(said_.starts_with("Payment " + paid + " not booked: ")) << said_;
+    EXPECT_TRUE(said_.ends_with(std::string(c.said) + "\n")) << said_;
+    EXPECT_EQ(std::count(said_.begin(), said_.end(), '\n'), 1) << said_;
   }
 }
 
@@ -263,18 +294,60 @@ TEST_F(Payment_Test, APaymentWaitsForTheBooksAndEndsUnansweredWhenTheServersHalt
     EXPECT_EQ(Bytes_Hex(client.Answer()), Priced_Reply);
     EXPECT_EQ(model_test::Split_Lines(Read("charged.txt")).size(), 7u);
   }
-  // Held again, then the servers halt: the waiting payment ends with nothing booked.
+  // Held again, then the servers halt: the waiting payment of another order ends with
+  // nothing booked.
+  const std::int32_t second = Another_Order();
   config.Bookings = std::make_shared<Q::Servers::Bookings_Gate>(false);
   const auto before = Books_On_File();
-  Client client(Payment_Request(order_id), folder / "charged.txt");
+  Client client(Payment_Request(second), folder / "charged.txt");
   std::jthread session([&] { Pay(client); });
   config.Bookings->Shut();
   session.join();
   EXPECT_EQ(Bytes_Hex(client.Answer()), "01");
   EXPECT_EQ(Books_On_File(), before);
   std::lock_guard lock(said_mutex_);
-  EXPECT_EQ(said_, "NIMBTRADE :  78.70 euro\nPayment " + std::to_string(order_id) +
+  EXPECT_EQ(said_, "NIMBTRADE :  78.70 euro\nPayment " + std::to_string(second) +
                        " not booked: the servers are halting\n");
+}
+
+// A number is booked once: a payment sent again, after the first or at the same instant, books
+// nothing more and gets the very invoice of the first.
+TEST_F(Payment_Test, ANumberIsBookedOnceAndPaidAgainGetsTheSameInvoice) {
+  Add_Stock(L"NIMBTRADE", 4);
+  const std::int32_t together = Another_Order();
+  std::vector<std::string> answers;
+  {
+    Client first(Payment_Request(order_id), folder / "charged.txt");
+    answers.push_back(Pay(first));
+    Client again(Payment_Request(order_id), folder / "charged.txt");
+    answers.push_back(Pay(again));
+  }
+  {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 4; ++i)
+      clients.push_back(std::make_unique<Client>(Payment_Request(together), folder / "charged.txt"));
+    std::vector<std::jthread> sessions;
+    for (auto& client : clients) sessions.emplace_back([&, c = client.get()] { Pay(*c); });
+    sessions.clear();
+    for (auto& client : clients) answers.push_back(client->Answer());
+  }
+  for (const std::string& answer : answers) EXPECT_EQ(Bytes_Hex(answer), Priced_Reply);
+  // Two orders, two outvoices, two units.
+  EXPECT_EQ(model_test::Split_Lines(Read("charged.txt")).size(), 14u);
+  Q::Balance::Money_Guard money;
+  EXPECT_EQ(Accountant().Outvoice_Count, 2);
+  EXPECT_FLOAT_EQ(Stocks::Hard_Stocks().Stocks(1).Quantity, 2.0f);
+  EXPECT_EQ(Q::Balance::Balance.Receivable, money_test::A("173.14"));
+  std::lock_guard lock(said_mutex_);
+  const std::string again = " already paid: the same invoice is sent again\n";
+  EXPECT_EQ(said_, "NIMBTRADE :  78.70 euro\nPayment " + std::to_string(order_id) + again +
+                       "NIMBTRADE :  78.70 euro\n" +
+                       [&] {
+                         std::string lines;
+                         for (int i = 0; i < 3; ++i)
+                           lines += "Payment " + std::to_string(together) + again;
+                         return lines;
+                       }());
 }
 
 }  // namespace

@@ -274,41 +274,88 @@ TEST_F(Qodweb_Test, Names_Of_33_Characters) {
             "Pour une commande de logiciel <B>vous</B> devez remplir chacun des champs prévu à cet effet.");
 }
 
-TEST_F(Qodweb_Test, Refusals_And_Broken_Replies_Cut_The_Page) {
+// The words that end a page whose exchange with the server failed, and the markup that closes it.
+const std::string No_Number =
+    "Votre commande n'a pas pu être enregistrée : elle n'a reçu aucun numéro et rien ne vous sera "
+    "demandé pour elle. Vous pouvez la renouveler plus tard.<br>";
+std::string Still_Payable(int n) {
+  return "Votre demande n'a pas pu être prise en compte ; la commande N° " + std::to_string(n) +
+         " peut toujours être réglée.<br>";
+}
+std::string Nothing_Charged(int n) {
+  return "Aucun paiement n'a été enregistré pour la commande N° " + std::to_string(n) +
+         " : rien ne vous a été débité.<br>";
+}
+
+// The page closes: its last lines end the tables (and the form, when one is open), link back
+// and end the document.
+void Expect_Closed(const std::string& page, const std::string& words, bool form, const char* back) {
+  std::vector<std::string> tail = {words};
+  if (form) tail.push_back("</Form>");
+  for (const char* line : {"   </td></tr></table>", "  </td></tr></table>"}) tail.push_back(line);
+  tail.push_back(std::string("<a href=\"") + back + "\">Retour</a>");
+  tail.push_back("</body>");
+  tail.push_back("</html>");
+  const auto lines = Lines(page);
+  ASSERT_GE(lines.size(), tail.size()) << page;
+  EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(tail.size()), lines.end()), tail)
+      << page;
+}
+
+// An order that gets no number, a validation that is not taken and a payment that brings no
+// invoice each end with a word for the customer and close the page, whatever failed: a refused
+// login, no number, a reply the client refuses, a silent server, no reply at all.
+TEST_F(Qodweb_Test, Refusals_And_Broken_Replies_End_The_Page_With_A_Word) {
+  const auto texts = With({{"objectif", "a"}, {"motivations", "b"}, {"objet", "c"}, {"arguments", "d"}});
+  const auto validation = With({{"Id_Transaction", "4"}, {"formule", "outils"}, {"method", "none"},
+                                {"maquetage", "manuel"}});
   {
     Main_Server refusing(false, "");
-    std::string page = Page(Make_Request(Contact()), refusing.Port());
-    EXPECT_EQ(Lines(page).back(), "<tr><td>");
-    page = Page(Make_Request(With({{"Id_Transaction", "4"}, {"formule", "outils"}, {"method", "none"},
-                                   {"maquetage", "manuel"}})),
-                refusing.Port());
-    EXPECT_TRUE(Has_Line(page, "Server offline"));
-    page = Page(Make_Request({{"Id_Transaction", "4"}}), refusing.Port());
-    EXPECT_EQ(page, Head);
+    Expect_Closed(Page(Make_Request(Contact()), refusing.Port()), No_Number, false, "/cgi-bin/lumerin");
+    // The login refused in the validation step: the designed offline page.
+    EXPECT_TRUE(Has_Line(Page(Make_Request(validation), refusing.Port()), "Server offline"));
+    const std::string page = Page(Make_Request({{"Id_Transaction", "4"}}), refusing.Port());
+    EXPECT_TRUE(Has_Line(page, "<h2>Validation</h2>"));
+    Expect_Closed(page, Nothing_Charged(4), false, "/cgi-bin/porteval");
   }
   {
     // No account file: refused without sending a name.
     Main_Server server(true, "");
     s.Server.Account_File = (tmp.path / "missing").string();
-    EXPECT_EQ(Lines(Page(Make_Request(Contact()), server.Port())).back(), "<tr><td>");
+    Expect_Closed(Page(Make_Request(Contact()), server.Port()), No_Number, false, "/cgi-bin/lumerin");
     s.Server.Account_File = (tmp.path / "account").string();
   }
   {
-    // The order book refused the order: no transaction number.
+    // The order book refused the order: no transaction number, and no price shown.
     Main_Server server(true, Reply({{5, 100}}, 1, 2, 3));
-    EXPECT_EQ(Lines(Page(Make_Request(Contact()), server.Port())).back(), "<h2>Programmes(s) commandé(s)</h2>");
+    std::string page = Page(Make_Request(Contact()), server.Port());
+    Expect_Closed(page, No_Number, false, "/cgi-bin/lumerin");
+    EXPECT_EQ(page.find("Total HT"), std::string::npos);
+    // With the specification form open, the form closes too.
+    page = Page(Make_Request(texts), server.Port());
+    Expect_Closed(page, No_Number, true, "/cgi-bin/lumerin");
+    EXPECT_EQ(page.find("Id_Transaction"), std::string::npos);
   }
   {
-    // A bad item code ends the run.
+    // A bad item code ends the exchange.
     Main_Server server(true, Reply({{3, 100}}, 1, 2, 3, 1));
-    EXPECT_EQ(Lines(Page(Make_Request(Contact()), server.Port())).back(), "<h2>Programmes(s) commandé(s)</h2>");
+    Expect_Closed(Page(Make_Request(Contact()), server.Port()), No_Number, false, "/cgi-bin/lumerin");
   }
   {
-    // A silent server: the read time-out ends the run like a broken connection.
+    // The server stopped the validation: the echo, then nothing (or the prices and no number).
+    for (const std::string& reply : {std::string(), Reply({{5, 100}}, 1, 2, 3)}) {
+      Main_Server server(true, reply);
+      const std::string page = Page(Make_Request(validation), server.Port());
+      Expect_Closed(page, Still_Payable(4), false, "/cgi-bin/lumerin");
+      EXPECT_EQ(page.find("Total HT"), std::string::npos);
+    }
+  }
+  {
+    // A silent server: the read time-out ends the exchange like a broken connection.
     Fake_Server silent([](int fd) { Recv_Exact(fd, 1 << 20); });
     s.Server.Read_Timeout = std::chrono::milliseconds(300);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Lines(Page(Make_Request(Contact()), silent.Port())).back(), "<tr><td>");
+    Expect_Closed(Page(Make_Request(Contact()), silent.Port()), No_Number, false, "/cgi-bin/lumerin");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   }
 }
@@ -429,15 +476,17 @@ TEST_F(Qodweb_Test, Payment_Shows_The_Invoice_Entry_By_Entry) {
     // payment whose answer is not whole is not said to be accepted.
     Main_Server server(true, Reply({{6, 128}, {5, 6'400'000'000ULL}}, 1, 1, 1));
     const std::string page = Page(Make_Request({{"Id_Transaction", "1"}}), server.Port());
-    EXPECT_EQ(Lines(page).back(), "<h2>Validation</h2>");
+    EXPECT_EQ(page.find("accepté"), std::string::npos);
+    EXPECT_EQ(page.find("Product :"), std::string::npos);
+    Expect_Closed(page, Nothing_Charged(1), false, "/cgi-bin/porteval");
   }
   {
-    // Unknown number, or a payment the server could not book: no reply at all, and no word
-    // of acceptance.
+    // Unknown number, or a payment the server could not book: no reply at all, no word of
+    // acceptance, and the page says nothing was charged.
     Main_Server server(true, "");
     const std::string page = Page(Make_Request({{"Id_Transaction", "5"}}), server.Port());
-    EXPECT_EQ(Lines(page).back(), "<h2>Validation</h2>");
     EXPECT_EQ(page.find("accepté"), std::string::npos);
+    Expect_Closed(page, Nothing_Charged(5), false, "/cgi-bin/porteval");
   }
   {
     // "-1": nothing is sent after the request code.

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -245,6 +247,26 @@ std::int32_t Transaction_Number(const Web::Cgi::Request& r) {
   return static_cast<std::int32_t>(value);
 }
 
+std::optional<std::int32_t> Given_Transaction(const Web::Cgi::Request& r) {
+  try {
+    return Transaction_Number(r);
+  } catch (const platform::Error&) {
+    return std::nullopt;
+  }
+}
+
+std::string Number_Text(std::int32_t n) { return std::to_string(n); }
+
+// The end of a page whose exchange with the server failed: one line that says what it means
+// for the customer, then the markup still open.
+void Close_Page(Page& p, const std::string& line, bool form_open, const char* back) {
+  p(line);
+  if (form_open) p("</Form>");
+  p.Lines({"   </td></tr></table>", "  </td></tr></table>"});
+  p(std::string("<a href=\"") + back + "\">Retour</a>");
+  p.Lines({"</body>", "</html>"});
+}
+
 void Order_Step(Page& p, const Web::Cgi::Request& r, const Settings& s) {
   const Order_Fields f = Read_Order_Fields(r);
   if (!Checks(p, f, /*order_step=*/true, s)) return;
@@ -255,39 +277,54 @@ void Order_Step(Page& p, const Web::Cgi::Request& r, const Settings& s) {
   Qod::ENREGISTREMENT_RECORD record;
   Fill_Order(record, f);
   p.Flush();
-  auto stream = Client::Connect_Main_Server(s.Server);
-  if (!Client::Login_Main_Server(*stream, s.Server)) return;
-  stream->Write(std::string(1, static_cast<char>(platform::Pos(Qod::command_enum::CMD))));
-  Client::Write_Order_Block(*stream, record);
-  p.Lines({"<h1>Confirmation</h1>",
-           "Nous vous demandons de compléter le formulaire suivant afin de répondre à votre commande.<br>"});
-  if (all_texts) {
-    Text_Section(p, f);
-    p("<form action=\"/cgi-bin/qodweb\" method=\"Post\">");
-    const std::pair<const char*, std::wstring> contacts[] = {
-        {"name", record.Coordonates.Name},
-        {"email", platform::From_Latin1(record.Coordonates.Email)},
-        {"address", record.Coordonates.Address},
-        {"phone", platform::From_Latin1(record.Coordonates.Phone)}};
-    for (const auto& [key, field] : contacts)
-      p(std::string("<input type=\"hidden\" name=\"") + key + "\" id=\"" + key + "\" value=\"" + Show(field) + "\" />");
-    for (int pos = Qod::First_Product; pos <= Qod::Null_Position; ++pos) {
-      const std::wstring& value = f.Value[pos];
-      if (value.empty()) continue;
-      const std::string V = Escape(platform::Latin1_To_UTF8(Lower(platform::To_Latin1(value))));
-      p("<input type=\"hidden\" name=\"" + V + "\" id=\"" + V + "\" value=\"" + V + "\"/>");
+  // From here on a failure means the order got no number: the page says so and closes.
+  bool form_open = false;
+  std::unique_ptr<Web::Cgi::Client> stream;
+  Client::Price_Reply reply;
+  std::int32_t transaction = 0;
+  try {
+    stream = Client::Connect_Main_Server(s.Server);
+    if (!Client::Login_Main_Server(*stream, s.Server)) PLATFORM_RAISE(platform::Constraint_Error);
+    stream->Write(std::string(1, static_cast<char>(platform::Pos(Qod::command_enum::CMD))));
+    Client::Write_Order_Block(*stream, record);
+    p.Lines({"<h1>Confirmation</h1>",
+             "Nous vous demandons de compléter le formulaire suivant afin de répondre à votre commande.<br>"});
+    if (all_texts) {
+      Text_Section(p, f);
+      p("<form action=\"/cgi-bin/qodweb\" method=\"Post\">");
+      form_open = true;
+      const std::pair<const char*, std::wstring> contacts[] = {
+          {"name", record.Coordonates.Name},
+          {"email", platform::From_Latin1(record.Coordonates.Email)},
+          {"address", record.Coordonates.Address},
+          {"phone", platform::From_Latin1(record.Coordonates.Phone)}};
+      for (const auto& [key, field] : contacts)
+        p(std::string("<input type=\"hidden\" name=\"") + key + "\" id=\"" + key + "\" value=\"" + Show(field) + "\" />");
+      for (int pos = Qod::First_Product; pos <= Qod::Null_Position; ++pos) {
+        const std::wstring& value = f.Value[pos];
+        if (value.empty()) continue;
+        const std::string V = Escape(platform::Latin1_To_UTF8(Lower(platform::To_Latin1(value))));
+        p("<input type=\"hidden\" name=\"" + V + "\" id=\"" + V + "\" value=\"" + V + "\"/>");
+      }
+      for (Id_Range t : Free_Texts) {
+        const std::string K = Key_Of(t);
+        p("<input type=\"hidden\" value=\"" + Show(f.Value[platform::Pos(t)]) + "\" id=\"" + K + "\" name=\"" + K + "\">");
+      }
+      for (const char* line : Specification_Form) p(line);
     }
-    for (Id_Range t : Free_Texts) {
-      const std::string K = Key_Of(t);
-      p("<input type=\"hidden\" value=\"" + Show(f.Value[platform::Pos(t)]) + "\" id=\"" + K + "\" name=\"" + K + "\">");
-    }
-    for (const char* line : Specification_Form) p(line);
+    p("<h2>Programmes(s) commandé(s)</h2>");
+    p.Flush();
+    platform::Binary_Reader in(*stream);
+    reply = Client::Read_Price_Reply(in, /*guarded=*/true);
+    transaction = Client::Read_Natural(in);
+  } catch (const std::exception&) {
+    if (stream) stream->Close();
+    Close_Page(p,
+               "Votre commande n'a pas pu être enregistrée : elle n'a reçu aucun numéro et rien "
+               "ne vous sera demandé pour elle. Vous pouvez la renouveler plus tard.<br>",
+               form_open, "/cgi-bin/lumerin");
+    return;
   }
-  p("<h2>Programmes(s) commandé(s)</h2>");
-  p.Flush();
-  platform::Binary_Reader in(*stream);
-  const Client::Price_Reply reply = Client::Read_Price_Reply(in, /*guarded=*/true);
-  const std::int32_t transaction = Client::Read_Natural(in);
   p("Selon le taux de taxe sur la valeur ajouté, voici nos prix : <br>");
   Price_Lines(p, reply);
   p.Lines({"<br>", "Votre demande sera traité dans un delay de 48 à 72 heures", "<br>",
@@ -378,107 +415,140 @@ void Validation_Step(Page& p, const Web::Cgi::Request& r, const Settings& s) {
   Mark_Keys<Qod::int_enum>(model.Interfaces, r);
   p.Flush();
 
-  auto stream = Client::Connect_Main_Server(s.Server);
-  if (!Client::Login_Main_Server(*stream, s.Server)) {
-    p.Lines({"<head>", "<title>Server offline</title>", "</head>", "<body>", "Server offline",
+  // From here on a failure leaves the order the request names as it was: the page says that
+  // it can still be paid, and closes. A number that is none ends the run as any bad value.
+  const std::optional<std::int32_t> given = Given_Transaction(r);
+  std::unique_ptr<Web::Cgi::Client> stream;
+  try {
+    stream = Client::Connect_Main_Server(s.Server);
+    if (!Client::Login_Main_Server(*stream, s.Server)) {
+      p.Lines({"<head>", "<title>Server offline</title>", "</head>", "<body>", "Server offline",
+               "<a href=\"/cgi-bin/lumerin\">Retour</a>", "</body>", "</html>"});
+      stream->Close();
+      return;
+    }
+    stream->Write(std::string(1, static_cast<char>(platform::Pos(Qod::command_enum::VALIDATION))));
+    const std::int32_t transaction = Transaction_Number(r);
+    stream->Write(Qod::Image_Of(record));
+    platform::Binary_Reader in(*stream);
+    Qod::Read(in, record);  // from here on, the server's copy
+    platform::Binary_Writer number;
+    number.Put_I32(transaction);
+    stream->Write(number.Bytes());
+    Client::Write_Order_Block(*stream, record);
+
+    p.Lines({"<h2>Production de logiciel</h2>", "<h3>Propriétés</h3>", "<h4>Nom de programme</h4>"});
+    p(Show(model.Program_Name));
+    p("<h4>Axiomatique</h4>");
+    p(Show(model.Axiomatique));
+    p("<h3>Modèle de solution</h3>");
+    if (model.Formule == Qod::solution_enum::CARTE) {
+      p.Lines({"<h4>Carte</h4>", "<ul>"});
+      for (std::size_t i = 0; i < model.Carte.size(); ++i)
+        if (model.Carte[i]) p("<li>" + platform::Image(platform::Val<Qod::forfait_enum>(static_cast<long long>(i))));
+      p("</ul>");
+    } else {
+      p("<h4>Formule</h4>");
+      p(platform::Image(model.Formule));
+    }
+    p("<h4>Méthode</h4>");
+    p(platform::Image(model.Method));
+    p.Lines({"<h4>Contexts</h4>", "<ul>"});
+    for (std::size_t i = 0; i < model.Context.size(); ++i)
+      if (model.Context[i]) p("<li>" + platform::Image(platform::Val<Qod::context_enum>(static_cast<long long>(i))));
+    p.Lines({"</ul>", "<h4>Elaboration</h4>"});
+    p(platform::Image(model.Maquetage));
+    p.Lines({"<h4>Interfaces</h4>", "<ul>"});
+    for (std::size_t i = 0; i < model.Interfaces.size(); ++i)
+      if (model.Interfaces[i]) p("<li>" + platform::Image(platform::Val<Qod::int_enum>(static_cast<long long>(i))));
+    p("</ul>");
+    p.Flush();
+    std::this_thread::sleep_for(s.Listing_Pause);
+    if (r.Cookie_Count() == 1) {
+      // Only a cookie whose tag verifies names a user whose projects may be listed.
+      const std::string user = Web::Cgi::Verified_Name(r.Cookie("logname"), s.Cookie_Key);
+      if (!user.empty()) Listing(p, user, s);
+    }
+    p("<h2>Programmes(s) commandé(s)</h2>");
+    p.Flush();
+    const Client::Price_Reply reply = Client::Read_Price_Reply(in, /*guarded=*/true);
+    Client::Read_Natural(in);
+    p("Selon le taux de taxe sur la valeur ajouté, voici nos prix : <br>");
+    Price_Lines(p, reply);
+    p.Lines({"<br>", "Votre demande sera traité dans un delay de 48 à 72 heures", "<br>",
+             "Merci de votre compréhension !", "<br>", "<form action=\"/cgi-bin/qodweb\" method=\"Post\">",
+             "<input type=\"submit\" name=\"submit\" id=\"submit\" value=\"Envoyer\" /> ",
+             "<input type=\"reset\" name=\"reset\" id=\"reset\" value=\"Effacer\" /><br> ", "</form>",
              "<a href=\"/cgi-bin/lumerin\">Retour</a>", "</body>", "</html>"});
     stream->Close();
-    return;
+  } catch (const std::exception&) {
+    if (!given) throw;
+    if (stream) stream->Close();
+    Close_Page(p,
+               "Votre demande n'a pas pu être prise en compte ; la commande N° " +
+                   Number_Text(*given) + " peut toujours être réglée.<br>",
+               false, "/cgi-bin/lumerin");
   }
-  stream->Write(std::string(1, static_cast<char>(platform::Pos(Qod::command_enum::VALIDATION))));
-  const std::int32_t transaction = Transaction_Number(r);
-  stream->Write(Qod::Image_Of(record));
-  platform::Binary_Reader in(*stream);
-  Qod::Read(in, record);  // from here on, the server's copy
-  platform::Binary_Writer number;
-  number.Put_I32(transaction);
-  stream->Write(number.Bytes());
-  Client::Write_Order_Block(*stream, record);
-
-  p.Lines({"<h2>Production de logiciel</h2>", "<h3>Propriétés</h3>", "<h4>Nom de programme</h4>"});
-  p(Show(model.Program_Name));
-  p("<h4>Axiomatique</h4>");
-  p(Show(model.Axiomatique));
-  p("<h3>Modèle de solution</h3>");
-  if (model.Formule == Qod::solution_enum::CARTE) {
-    p.Lines({"<h4>Carte</h4>", "<ul>"});
-    for (std::size_t i = 0; i < model.Carte.size(); ++i)
-      if (model.Carte[i]) p("<li>" + platform::Image(platform::Val<Qod::forfait_enum>(static_cast<long long>(i))));
-    p("</ul>");
-  } else {
-    p("<h4>Formule</h4>");
-    p(platform::Image(model.Formule));
-  }
-  p("<h4>Méthode</h4>");
-  p(platform::Image(model.Method));
-  p.Lines({"<h4>Contexts</h4>", "<ul>"});
-  for (std::size_t i = 0; i < model.Context.size(); ++i)
-    if (model.Context[i]) p("<li>" + platform::Image(platform::Val<Qod::context_enum>(static_cast<long long>(i))));
-  p.Lines({"</ul>", "<h4>Elaboration</h4>"});
-  p(platform::Image(model.Maquetage));
-  p.Lines({"<h4>Interfaces</h4>", "<ul>"});
-  for (std::size_t i = 0; i < model.Interfaces.size(); ++i)
-    if (model.Interfaces[i]) p("<li>" + platform::Image(platform::Val<Qod::int_enum>(static_cast<long long>(i))));
-  p("</ul>");
-  p.Flush();
-  std::this_thread::sleep_for(s.Listing_Pause);
-  if (r.Cookie_Count() == 1) {
-    // Only a cookie whose tag verifies names a user whose projects may be listed.
-    const std::string user = Web::Cgi::Verified_Name(r.Cookie("logname"), s.Cookie_Key);
-    if (!user.empty()) Listing(p, user, s);
-  }
-  p("<h2>Programmes(s) commandé(s)</h2>");
-  p.Flush();
-  const Client::Price_Reply reply = Client::Read_Price_Reply(in, /*guarded=*/true);
-  Client::Read_Natural(in);
-  p("Selon le taux de taxe sur la valeur ajouté, voici nos prix : <br>");
-  Price_Lines(p, reply);
-  p.Lines({"<br>", "Votre demande sera traité dans un delay de 48 à 72 heures", "<br>",
-           "Merci de votre compréhension !", "<br>", "<form action=\"/cgi-bin/qodweb\" method=\"Post\">",
-           "<input type=\"submit\" name=\"submit\" id=\"submit\" value=\"Envoyer\" /> ",
-           "<input type=\"reset\" name=\"reset\" id=\"reset\" value=\"Effacer\" /><br> ", "</form>",
-           "<a href=\"/cgi-bin/lumerin\">Retour</a>", "</body>", "</html>"});
-  stream->Close();
 }
 
 void Payment_Step(Page& p, const Web::Cgi::Request& r, const Settings& s) {
-  auto stream = Client::Connect_Main_Server(s.Server);
-  if (!Client::Login_Main_Server(*stream, s.Server)) return;
-  stream->Write(std::string(1, static_cast<char>(platform::Pos(Qod::command_enum::PAIEMENT))));
-  const std::int32_t transaction = Transaction_Number(r);
-  platform::Binary_Writer number;
-  number.Put_I32(transaction);
-  stream->Write(number.Bytes());
-  // The card is read as designed, and goes nowhere.
-  Qod::BANK_INFO_TYPE card;
-  card.Name = Move(Text_Value(r, "Name"), 32);
-  card.Card_Num = Move(Raw_Value(r, "Card_Num"), 14);
-  card.Exp_Date = Move(Raw_Value(r, "Exp_Date"), 7);
-  card.Sign = Move(Raw_Value(r, "Sign"), 3);
-  p.Lines({"<head>", "<meta charset=\"UTF-8\">", "<title>Validation</title>", "</head>",
-           "<body background=\"/images/spectre.jpg\">", "<table align=\"center\" width=\"66%\">",
-           "<tr><td>", "<table align=\"left\" width=\"100%\">", "<tr><td>", "<h2>Validation</h2>"});
-  p.Flush();
-  // The server answers a payment only once it is booked: the page says it is accepted only
-  // when the whole answer came.
-  platform::Binary_Reader in(*stream);
-  std::vector<std::pair<Id_Range, Qod::PRICE_TYPE>> entries;
-  const Client::Price_Reply reply =
-      Client::Read_Price_Reply(in, /*guarded=*/false, [&](Id_Range item, Qod::PRICE_TYPE amount) {
-        entries.emplace_back(item, amount);
-      });
-  p.Lines({"Votre paiement est accepté.", "Voici votre facture afin de faire valoir vos droits.",
-           "<h3>Programmes(s) commandé(s)</h3>"});
-  for (const auto& [item, amount] : entries)
-    if (amount.Count() != 0)
-      p("Product : " + platform::Image(item) + " := " + amount.Image() + " € ; <br>");
-  p("Facture N° " + platform::Image(static_cast<std::int64_t>(transaction)) + "<br>");
-  p("Selon le taux de taxe sur la valeur ajouté, à  10% <br>");
-  p("Total HT  : " + reply.HT.Image() + " € ; <br>");
-  p("Total TVA : " + reply.TVA.Image() + " € ; <br>");
-  p("Total TTC : " + reply.TTC.Image() + " €.");
-  p.Lines({"</td></tr></table></td></tr></table>", "<a href=\"/cgi-bin/porteval\">Retour</a>", "</body>",
-           "</html>"});
+  auto head = [&p] {
+    p.Lines({"<head>", "<meta charset=\"UTF-8\">", "<title>Validation</title>", "</head>",
+             "<body background=\"/images/spectre.jpg\">", "<table align=\"center\" width=\"66%\">",
+             "<tr><td>", "<table align=\"left\" width=\"100%\">", "<tr><td>", "<h2>Validation</h2>"});
+  };
+  const std::optional<std::int32_t> given = Given_Transaction(r);
+  bool head_written = false;
+  std::unique_ptr<Web::Cgi::Client> stream;
+  try {
+    // The card is read as designed, and goes nowhere; it is read before the number is sent, so
+    // that a bad value ends the run before anything is paid.
+    Qod::BANK_INFO_TYPE card;
+    card.Name = Move(Text_Value(r, "Name"), 32);
+    card.Card_Num = Move(Raw_Value(r, "Card_Num"), 14);
+    card.Exp_Date = Move(Raw_Value(r, "Exp_Date"), 7);
+    card.Sign = Move(Raw_Value(r, "Sign"), 3);
+    stream = Client::Connect_Main_Server(s.Server);
+    if (!Client::Login_Main_Server(*stream, s.Server)) PLATFORM_RAISE(platform::Constraint_Error);
+    stream->Write(std::string(1, static_cast<char>(platform::Pos(Qod::command_enum::PAIEMENT))));
+    const std::int32_t transaction = Transaction_Number(r);
+    platform::Binary_Writer number;
+    number.Put_I32(transaction);
+    stream->Write(number.Bytes());
+    head();
+    head_written = true;
+    p.Flush();
+    // The server answers a payment only once it is booked: the page says it is accepted only
+    // when the whole answer came.
+    platform::Binary_Reader in(*stream);
+    std::vector<std::pair<Id_Range, Qod::PRICE_TYPE>> entries;
+    const Client::Price_Reply reply =
+        Client::Read_Price_Reply(in, /*guarded=*/false, [&](Id_Range item, Qod::PRICE_TYPE amount) {
+          entries.emplace_back(item, amount);
+        });
+    p.Lines({"Votre paiement est accepté.", "Voici votre facture afin de faire valoir vos droits.",
+             "<h3>Programmes(s) commandé(s)</h3>"});
+    for (const auto& [item, amount] : entries)
+      if (amount.Count() != 0)
+        p("Product : " + platform::Image(item) + " := " + amount.Image() + " € ; <br>");
+    p("Facture N° " + platform::Image(static_cast<std::int64_t>(transaction)) + "<br>");
+    p("Selon le taux de taxe sur la valeur ajouté, à  10% <br>");
+    p("Total HT  : " + reply.HT.Image() + " € ; <br>");
+    p("Total TVA : " + reply.TVA.Image() + " € ; <br>");
+    p("Total TTC : " + reply.TTC.Image() + " €.");
+    p.Lines({"</td></tr></table></td></tr></table>", "<a href=\"/cgi-bin/porteval\">Retour</a>", "</body>",
+             "</html>"});
+  } catch (const std::exception&) {
+    // No invoice came back: the number is unknown or the payment was refused. The wire says
+    // not which, the console of the shop does.
+    if (!given) throw;
+    if (stream) stream->Close();
+    if (!head_written) head();
+    Close_Page(p,
+               "Aucun paiement n'a été enregistré pour la commande N° " + Number_Text(*given) +
+                   " : rien ne vous a été débité.<br>",
+               false, "/cgi-bin/porteval");
+  }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -362,7 +364,7 @@ TEST_F(Servers_Test, ValidationMakesTheProjectAndRegistersTheOrderAgain) {
   platform::Save_File(folder_ / "cmd.txt", "");
   platform::Save_File(folder_ / "projects" / "Projects.lst", "");
   const auto first = Exchange(Q::Servers::Main_Port,
-                              Login() + Code(1) + Contact_Block({"NIMBTRADE"}));
+                              Login() + Code(1) + Contact_Block_Of(L"alice", {"NIMBTRADE"}));
   ASSERT_EQ(first.size(), 1u + 4 + 9 + 24 + 4);
   const auto registration = Qod::Image_Of(Registration(L"alice"));
   const auto answer =
@@ -388,9 +390,107 @@ TEST_F(Servers_Test, ValidationMakesTheProjectAndRegistersTheOrderAgain) {
   tree_.With_Lock([](Q::Object_Trees::OBJECT_TREE_RECORD& t) {
     EXPECT_EQ(t.Root->Data.Children.Element(2)->Data.Children.Length(), 1);
   });
-  // The validated order replaced order 1.
+  // The validated order replaced order 1, alice's own.
   EXPECT_FALSE(server_->Book().Find_Facture.Call(1).has_value());
   EXPECT_TRUE(server_->Book().Find_Facture.Call(2).has_value());
+}
+
+// A validation replaces only its own client's order, once its replacement has its number; one
+// that stops on the way leaves the order it names payable, and says why on the console.
+TEST_F(Servers_Test, AValidationKeepsTheOrderItNamesUntilItsOwnReplacementIsNumbered) {
+  {
+    Q::Balance::Money_Guard guard;
+    for (const wchar_t* name : {L"NIMBTRADE", L"NULL_ITEM"}) {
+      Nimb::Stock::STOCK_RECORD stock;
+      stock.Name = Nimb::Stock::Name_Field(name);
+      stock.Quantity = 10.0f;
+      Nimb::Stocks_Manager::Add_Stock(Nimb::Stocks_Manager::Hard_Stocks(), stock);
+    }
+  }
+  platform::Save_File(folder_ / "cmd.txt", "");
+  platform::Save_File(folder_ / "projects" / "Projects.lst", "");
+  auto order = [&](std::wstring_view client) {
+    const auto answer = Exchange(Q::Servers::Main_Port,
+                                 Login() + Code(1) + Contact_Block_Of(client, {"NIMBTRADE"}));
+    EXPECT_EQ(answer.size(), 1u + 4 + 9 + 24 + 4);
+    std::int32_t n = 0;
+    if (answer.size() >= 4) std::memcpy(&n, answer.data() + answer.size() - 4, 4);
+    return n;
+  };
+  auto validate = [&](std::wstring_view client, std::int32_t number) {
+    return Exchange(Q::Servers::Main_Port, Login() + Code(2) + Qod::Image_Of(Registration(client)) +
+                                               I32(number) + Contact_Block_Of(client, {"NIMBTRADE"}));
+  };
+  auto held = [&](std::int32_t n) { return server_->Book().Find_Facture.Call(n).has_value(); };
+  // Bob's order named in alice's validation: alice's goes through, bob's stays.
+  const std::int32_t bobs = order(L"bob");
+  const auto answer = validate(L"alice", bobs);
+  ASSERT_EQ(answer.size(), 1u + 10815 + 4 + 2 * 9 + 24 + 4);
+  std::int32_t alices = 0;
+  std::memcpy(&alices, answer.data() + answer.size() - 4, 4);
+  EXPECT_TRUE(held(bobs));
+  EXPECT_TRUE(held(alices));
+  // Validations that stop: the order stays, a line says why.
+  struct Case {
+    const char* name;
+    std::function<void()> break_it, mend_it;
+    std::size_t reply;  // bytes after the echo
+    const char* why;
+  };
+  auto organizer_children = [&](bool two) {
+    tree_.With_Lock([two](Q::Object_Trees::OBJECT_TREE_RECORD& t) {
+      if (two) {
+        auto e = Q::Classes::EVENT_CLASS::Create();
+        e->Data.Child_Count = 1;
+        t.Root->Data.Children.Append(e);
+      } else {
+        while (t.Root->Data.Children.Length() > 1)
+          t.Root->Data.Children.Delete(t.Root->Data.Children.Length());
+      }
+    });
+  };
+  const Case cases[] = {
+      {"no organizer objects", [&] { organizer_children(false); }, [&] { organizer_children(true); },
+       0, "the organizer tree has fewer than two top-level objects"},
+      {"no member directory", [&] { fs::rename(folder_ / "web/alice", folder_ / "web/gone"); },
+       [&] { fs::rename(folder_ / "web/gone", folder_ / "web/alice"); }, 4 + 9 + 24,
+       "no member directory"},
+      {"no order log", [&] { fs::rename(folder_ / "cmd.txt", folder_ / "gone.txt"); },
+       [&] { fs::rename(folder_ / "gone.txt", folder_ / "cmd.txt"); }, 4 + 2 * 9 + 24,
+       "cmd.txt is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t mine = order(L"alice");
+    const std::size_t said_before = Said().size();
+    fs::remove_all(folder_ / "web/alice/Gestion-0.0.0r");
+    fs::remove_all(folder_ / "projects/Gestion-0.0.0r");
+    platform::Save_File(folder_ / "projects" / "Projects.lst", "");
+    c.break_it();
+    EXPECT_EQ(validate(L"alice", mine).size(), 1u + 10815 + c.reply);
+    c.mend_it();
+    EXPECT_TRUE(held(mine));
+    const std::string line = Said().substr(said_before);
+    EXPECT_TRUE(line.starts_with("Validation of order " + std::to_string(mine) + " stopped: "))
+        << line;
+    EXPECT_THAT(line, testing::HasSubstr(c.why));
+    EXPECT_TRUE(line.ends_with("; order " + std::to_string(mine) + " can still be paid\n")) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+    // And it pays.
+    EXPECT_EQ(Exchange(Q::Servers::Main_Port, Login() + Code(3) + I32(mine)).size(), 1u + 4 + 9 + 24);
+  }
+  // Her own validation replaces her order, and the new number pays.
+  const std::int32_t mine = order(L"alice");
+  fs::remove_all(folder_ / "web/alice/Gestion-0.0.0r");
+  fs::remove_all(folder_ / "projects/Gestion-0.0.0r");
+  platform::Save_File(folder_ / "projects" / "Projects.lst", "");
+  const auto own = validate(L"alice", mine);
+  ASSERT_EQ(own.size(), 1u + 10815 + 4 + 2 * 9 + 24 + 4);
+  std::int32_t validated = 0;
+  std::memcpy(&validated, own.data() + own.size() - 4, 4);
+  EXPECT_FALSE(held(mine));
+  EXPECT_EQ(Exchange(Q::Servers::Main_Port, Login() + Code(3) + I32(validated)).size(),
+            1u + 4 + 2 * 9 + 24);
 }
 
 // A client name that is no safe name is an order of a client without a directory: priced,
@@ -572,44 +672,63 @@ TEST_F(Servers_Answer_Timeout_Test, AClientThatDoesNotTakeItsAnswerIsClosed) {
   EXPECT_EQ(Read_To_End(*reader).answer, "");
 }
 
-// Beyond the 500 slots a connection is closed at once, and the console gets at most a line a
-// second about it, not one a connection.
-TEST_F(Servers_Test, ConnectionsBeyondTheSlotsAreClosedWithFewLines) {
-  ASSERT_GE(platform::Sockets::Raise_Open_Files_Limit(), 1200u);
-  std::vector<std::unique_ptr<platform::Sockets::Stream>> idle;
-  for (std::size_t i = 0; i < Q::Servers::Slot_Count; ++i)
-    idle.push_back(Connect_Local(Q::Servers::Products_Port));
-  // 500 session threads take a while to start under ThreadSanitizer: wait for them, bounded.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (server_->Products_Server().Running_Sessions() < Q::Servers::Slot_Count &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_EQ(server_->Products_Server().Running_Sessions(), Q::Servers::Slot_Count);
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 40; ++i) {
-    auto extra = Connect_Local(Q::Servers::Products_Port);
-    char c;
-    EXPECT_THROW(extra->Read_Exact(&c, 1), platform::End_Error);
+// With every slot held by a silent connection, a new one takes the slot of the session whose
+// client has stalled longest, which is closed: a client that sends at once is served within a
+// second however many sit idle, on both ports, and the console gets at most a line a second.
+TEST_F(Servers_Test, ANewConnectionTakesTheSlotOfTheLongestStalled) {
+  ASSERT_GE(platform::Sockets::Raise_Open_Files_Limit(), 1300u);
+  platform::Save_File(folder_ / "cmd.txt", "");
+  platform::Binary_Writer products;
+  products.Put_String("Products");
+  struct Port_Case {
+    std::uint16_t port;
+    Q::Servers::Listening_Server& (Q::Servers::Server_Controller::*server)();
+    std::string request;
+    std::size_t answer;
+  };
+  const Port_Case ports[] = {
+      {Q::Servers::Main_Port, &Q::Servers::Server_Controller::Main_Server,
+       Login() + Code(1) + Contact_Block({"NIMBTRADE"}), 1u + 4 + 9 + 24 + 4},
+      {Q::Servers::Products_Port, &Q::Servers::Server_Controller::Products_Server, products.Take(),
+       4u},
+  };
+  for (const Port_Case& c : ports) {
+    SCOPED_TRACE(c.port);
+    const std::size_t said_before = Said().size();
+    Q::Servers::Listening_Server& listener = ((*server_).*c.server)();
+    std::vector<std::unique_ptr<platform::Sockets::Stream>> idle;
+    for (std::size_t i = 0; i < Q::Servers::Slot_Count; ++i) idle.push_back(Connect_Local(c.port));
+    // 500 session threads take a while to start under ThreadSanitizer: wait for them, bounded.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (listener.Running_Sessions() < Q::Servers::Slot_Count &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(listener.Running_Sessions(), Q::Servers::Slot_Count) << Said();
+    const auto start = std::chrono::steady_clock::now();
+    // 100 more silent ones, then one that talks.
+    for (int i = 0; i < 100; ++i) idle.push_back(Connect_Local(c.port));
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(Exchange(c.port, c.request).size(), c.answer);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    // The first silent ones lost their slots; the last ones hold theirs.
+    for (std::size_t i = 0; i < 50; ++i) {
+      char b;
+      EXPECT_THROW(idle[i]->Read_Exact(&b, 1), platform::End_Error) << i;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string said = Said().substr(said_before);
+    std::size_t lines = 0;
+    for (std::size_t at = said.find("stalled longest"); at != std::string::npos;
+         at = said.find("stalled longest", at + 1))
+      ++lines;
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(static_cast<double>(lines), seconds + 1) << said;
+    idle.clear();
+    // The slots come free again as the closed sessions end.
+    while (listener.Running_Sessions() > 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const std::string said = Said();
-  std::size_t lines = 0;
-  for (std::size_t at = said.find("connection(s) closed: no free slot"); at != std::string::npos;
-       at = said.find("connection(s) closed: no free slot", at + 1))
-    ++lines;
-  EXPECT_GE(lines, 1u);
-  EXPECT_LE(static_cast<double>(lines), seconds + 1) << said;
-  // Once a slot is free again, a client is served.
-  idle.pop_back();
-  platform::Binary_Writer request;
-  request.Put_String("Products");
-  std::string answer;
-  for (int attempt = 0; attempt < 100 && answer.size() < 4; ++attempt) {
-    answer = Exchange(Q::Servers::Products_Port, request.Bytes());
-    if (answer.size() < 4) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_EQ(answer, I32(0));
 }
 
 }  // namespace
