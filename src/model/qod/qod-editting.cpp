@@ -140,7 +140,8 @@ void Check_Source(const std::vector<std::wstring>& lines, std::int32_t count,
   }
   for (std::size_t i = 0; i < literals->size(); ++i)
     for (std::size_t j = 0; j < i; ++j)
-      if (Same_Literal((*literals)[i], (*literals)[j])) refuse(5, (*literals)[i] + " declared twice");
+      if (Same_Literal((*literals)[i], (*literals)[j]))
+        refuse(5, (*literals)[i] + " declared twice");
   const std::vector<std::string> declared(literals->begin() + Contact_Items.size(),
                                           literals->end() - Text_Items.size());
   if (static_cast<std::int64_t>(declared.size()) != count) {
@@ -153,7 +154,8 @@ void Check_Source(const std::vector<std::wstring>& lines, std::int32_t count,
   for (std::size_t i = 0; i < declared.size(); ++i) {
     const std::size_t at = First_Price_Line + i;
     const auto item = at <= lines.size() ? Priced_Item(lines[at - 1]) : std::nullopt;
-    if (!item || !Same_Literal(*item, declared[i])) refuse(at, "the price line of " + declared[i] + " expected");
+    if (!item || !Same_Literal(*item, declared[i]))
+      refuse(at, "the price line of " + declared[i] + " expected");
     spelled.push_back(*item);
   }
   bool null_priced = false;
@@ -292,9 +294,9 @@ Added_Item Item_Table::Plan_Add_Item(const std::filesystem::path& root, std::str
   const Slots items = Filled(added.Products);
   std::vector<std::wstring>& lines = loaded.Lines;
   lines[4] = Enumeration(items, added.Id_Count);
-  // After the last product's price line: before Null_Item's, which closes the prices.
+  // After the last product's price line (the source was checked to hold it): before
+  // Null_Item's, which closes the prices.
   const std::size_t at = First_Price_Line + static_cast<std::size_t>(n);
-  if (at > lines.size() + 1) throw Source_Error(Shown(root / Source_Path) + ": too short for the price line");
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at - 1), Price_Line(name, price));
   Check_Source(lines, added.Id_Count, Shown(root / Source_Path));
   added.Count_Image = Id_Count_Image(added.Id_Count);
