@@ -18,6 +18,7 @@ main_program=$(realpath "$2")
 root="main-$3"
 socket="pelora-publish-crash-$$-$RANDOM"
 work=$(realpath "$(mktemp -d)")
+seed=$(realpath "$(dirname "$0")/../../web/site/qod.ads")
 tools=$(mktemp -d)
 source "$(dirname "$0")/tmux_lib.sh"
 trap 'on_tmux kill-server >/dev/null 2>&1; end_leftovers; rm -rf "$work" "$tools"' EXIT
@@ -33,7 +34,8 @@ funds=10000000  # 100000.00 at hand, in hundredths
 # the cent) and a VAT of 10 % of it to the cent, 639.84: 7038.28.
 price=703828
 # The folder before a publication: a funded balance, three product items, an empty catalogue,
-# the project Shop-1.2.3a (40 hours of work) and the program's own order-model source.
+# the project Shop-1.2.3a (40 hours of work) and the program's own order-model source, as
+# run.sh seeds it.
 make_world() {
   find "$work" -mindepth 1 -delete
   printf "$(printf '\\x%02x' $((funds & 255)) $((funds >> 8 & 255)) $((funds >> 16 & 255)))" \
@@ -47,7 +49,7 @@ make_world() {
   printf 'Copyright (C) the tester\n' > "$work/Shop-1.2.3a/Copyright"
   printf 'A shop for all.\n' > "$work/Shop-1.2.3a/Abstract.txt"
   printf 'Shop-1.2.3a  1.44000000000000000E+05\n' > "$work/Projects.lst"
-  for ((i = 1; i <= 40; i++)); do echo "-- line $i"; done > "$work/$root/src/lib/qod.ads"
+  cp "$seed" "$work/$root/src/lib/qod.ads"
 }
 
 # The files a publication writes, and the temporary files their saves go through.
@@ -174,18 +176,9 @@ count_calls() {  # SYSCALL
   calls=$(grep -cE "^$tid +$1\(" "$tools/trace")
 }
 
-# WOPR's "Del product": three items with their price lines at lines 31 .. 33 of the source.
-make_delete_world() {
-  make_world
-  for ((i = 1; i <= 40; i++)); do
-    case $i in
-      31) echo 'NIMBRUNNER=>  1.00,' ;;
-      32) echo 'NIMBTRADE=>  2.00,' ;;
-      33) echo 'NIMBHOST=>  3.00,' ;;
-      *) echo "-- line $i" ;;
-    esac
-  done > "$work/$root/src/lib/qod.ads"
-}
+# WOPR's "Del product": the three items of the seeded source, their price lines at lines
+# 31 .. 33.
+make_delete_world() { make_world; }
 # Shift+F4, "Del product", slot 6 (NIMBTRADE).
 delete_item() {
   keys 1b 5b 32 39 7e
@@ -201,13 +194,13 @@ deleted() { [[ $(item_count) == 2 ]] && journal_empty; }
 check_items() {  # LABEL
   local label=$1 count trade line5 lines source=$work/$root/src/lib/qod.ads
   count=$(item_count)
-  trade=$(grep -cxF 'NIMBTRADE=>  2.00,' "$source")
+  trade=$(grep -cxF 'NIMBTRADE=>  78.70,' "$source")
   line5=$(sed -n 5p "$source")
   lines=$(wc -l < "$source")
   case $count in
-    3) [[ $trade == 1 && $line5 == '-- line 5' && $lines == 40 ]] ||
+    3) [[ $trade == 1 && $line5 == "$(sed -n 5p "$seed")" && $lines == $(wc -l < "$seed") ]] ||
          fail "$label: count 3, a source of $lines lines, $trade NIMBTRADE line(s), line 5: $line5" ;;
-    2) [[ $trade == 0 && $lines == 39 && $line5 == 'type Id_Range is (Name, Email, Address, Phone, Nimbrunner, NIMBHOST, Null_Item, Objectif, Motivations, Objet, arguments);' ]] ||
+    2) [[ $trade == 0 && $lines == $(($(wc -l < "$seed") - 1)) && $line5 == 'type Id_Range is (Name, Email, Address, Phone, Nimbrunner, NIMBHOST, Null_Item, Objectif, Motivations, Objet, arguments);' ]] ||
          fail "$label: count 2, a source of $lines lines, $trade NIMBTRADE line(s), line 5: $line5" ;;
     *) fail "$label: item count $count" ;;
   esac

@@ -102,6 +102,15 @@ bool Publish_Product(Context& c) {
     put_line(text);
     wait_key();
   };
+  // The table is read from the order model's source as it is now: a source or an item count
+  // that does not read is said before anything is asked, and nothing is published on it.
+  const std::filesystem::path source = c.Root / Qod::Editting::Source_Path;
+  try {
+    c.Items->Init_Item_Table(c.Folder / c.Root);
+  } catch (const platform::Error& error) {
+    tell(std::string("Not published: ") + error.what());
+    return false;
+  }
   c.Output("Enter name : ");
   const std::string name = platform::To_Latin1(Read_Line(c.Keys, c.Output, 256));
   if (!Valid_Product_Name(name)) {
@@ -113,9 +122,12 @@ bool Publish_Product(Context& c) {
       Q::Versions::Version_IO::Value(platform::To_Latin1(Read_Line(c.Keys, c.Output, 256)));
 
   // What changes nothing comes first.
-  c.Items->Read_Id_Count();
   if (c.Items->Id_Count() >= Qod::Editting::Id_Count_Max) {
     tell("No room for another product item");
+    return false;
+  }
+  if (c.Items->Is_Item(name)) {
+    tell(name + " is already an item of " + source.generic_string());
     return false;
   }
   if (c.Catalogue == nullptr) {
@@ -172,12 +184,11 @@ bool Publish_Product(Context& c) {
   // Everything the publication writes is made first, and reaches disk in the invoice's commit:
   // the item count, the order-model source and the catalogue are on file exactly when the paid
   // invoice is.
-  const std::filesystem::path source = c.Root / Qod::Editting::Source_Path;
   Qod::Editting::Added_Item added;
   try {
     added = c.Items->Plan_Add_Item(c.Folder / c.Root, name, pricing.Unit_Price);
   } catch (const platform::Error& error) {
-    tell("Cannot add the item to " + source.string() + ": " + error.what());
+    tell(std::string("Cannot add the item: ") + error.what());
     return false;
   }
 

@@ -69,7 +69,9 @@ struct Context {
 // changes nothing. A paid publication is one commit of the books (the invoice, its stock, the
 // balance and the counter, the catalogue "main_game.txt" with the new product, the item count
 // and the order-model source): after a crash or a failed write they are on disk all together
-// or not at all. An unknown project, a price out of range, an order-model source that cannot
+// or not at all. The item table is read again from the source and the count first: when they
+// do not read (Item_Table::Init_Item_Table) that is said before anything is asked. A name that
+// is already an item, an unknown project, a price out of range, an order-model source that cannot
 // take the item, an unpaid invoice (money short) or a failed write leave every file, the table
 // and the catalogue as they were; a line says why and stays, followed by "Press any key to
 // continue", until one key is read. End of input ends the dialog at once (platform::End_Error

@@ -60,7 +60,12 @@ WOPR_RECORD::WOPR_RECORD(AGENCE_RECORD& agence, Settings settings)
     results_window_.Initialize(9, 2, l - 14, c - 2, Color::YELLOW, Color::RED);
     bottom_window_.Initialize(l - 5, 2, 3, c - 2, Color::YELLOW, Color::RED);
   }
-  items_.Init_Item_Table();
+  try {
+    items_.Init_Item_Table(settings_.Folder / Root());
+  } catch (const std::exception&) {
+    // The source or the count does not read: "Add product" and "Del product" say so when
+    // chosen, and change nothing until it is mended; the rest of WOPR works.
+  }
   Start();
 }
 
@@ -221,12 +226,20 @@ void WOPR_RECORD::Poll() {
 // ---- Commands.
 
 void WOPR_RECORD::Del_Product() {
-  items_.Read_Id_Count();
-  if (items_.Id_Count() > 6) return;
   const Publish::Key_Reader keys = [this] { return Key(); };
   const Publish::Output_Function out = [this](std::string_view s) { Put(s); };
   for (;;) {
-    items_.Read_Id_Count();
+    // The list is the source's as it is now: one that does not read is said, and stays on
+    // screen until a key, rather than a list that would delete the wrong line.
+    try {
+      items_.Init_Item_Table(settings_.Folder / Root());
+    } catch (const platform::Error& e) {
+      Put_Line(std::string("Nothing deleted: ") + e.what());
+      Put("Press any key to continue");
+      Key();
+      Put_Line("");
+      return;
+    }
     const std::int32_t count = items_.Id_Count();
     for (std::int32_t p = 5; p <= 4 + count; ++p) {
       Put_Line(" " + std::to_string(p) + " " + items_.Item_Name(p));

@@ -36,7 +36,8 @@ inline constexpr std::int32_t Id_Count_Max = 5;
 // The source a rewrite reads and writes, under its root directory.
 inline constexpr std::string_view Source_Path = "src/lib/qod.ads";
 
-// The rewrite refused the source (too long, too short for the lines it changes, missing).
+// The source does not read as the order model the rewrite keeps: its message begins with the
+// file and line ("main-0.25.0a/src/lib/qod.ads:5: ..."). Also a source too long for the buffer.
 PLATFORM_DECLARE_ERROR(Source_Error, "QOD.EDITTING.SOURCE_ERROR");
 
 // "NIMBRUNNER" -> "Nimbrunner", "NULL_ITEM" -> "Null_Item": the literal as the source writes it.
@@ -49,69 +50,78 @@ std::wstring Price_Line(std::string_view name, PRICE_TYPE price);
 // write it in one commit with its other files and only then let the table follow.
 struct Added_Item {
   std::string Name;
-  std::int32_t Id_Count = 1;   // the count after the add
-  std::string Count_Image;     // the content of "qod.shared.id_count" after
-  std::string Source_Text;     // the content of the source after
+  std::int32_t Id_Count = 1;          // the count after the add
+  std::vector<std::string> Products;  // the product items after, in order
+  std::string Count_Image;            // the content of "qod.shared.id_count" after
+  std::string Source_Text;            // the content of the source after
 };
 
 // What deleting an item changes on disk, made before anything is written (as Added_Item).
 struct Removed_Item {
-  std::int32_t Index = 0;      // the slot removed
-  std::int32_t Id_Count = 1;   // the count after the removal
-  std::string Count_Image;     // the content of "qod.shared.id_count" after
-  std::string Source_Text;     // the content of the source after
+  std::int32_t Index = 0;             // the slot removed
+  std::int32_t Id_Count = 1;          // the count after the removal
+  std::vector<std::string> Products;  // the product items after, in order
+  std::string Count_Image;            // the content of "qod.shared.id_count" after
+  std::string Source_Text;            // the content of the source after
 };
 
 // The content of "qod.shared.id_count" for a count.
 std::string Id_Count_Image(std::int32_t count);
 
+// The source as the table reads it. A well formed source has, on line 5, the enumeration
+// "type Id_Range is (Name, Email, Address, Phone, <products>, Null_Item, Objectif,
+// Motivations, Objet, Arguments);" (case and blanks free, each literal once, case ignored) and
+// the price line "<item>=> <price>," of the product in slot s on line s + 26, in the order of
+// the enumeration; no other line is a price line but, at most once, Null_Item's.
+// `products` receives the product items as their price lines spell them. Source_Error, with
+// `shown` and the line, when the lines are not so or the products are not `count`.
+void Check_Source(const std::vector<std::wstring>& lines, std::int32_t count,
+                  std::string_view shown, std::vector<std::string>* products = nullptr);
+
 class Item_Table {
  public:
-  // `folder` holds "qod.shared.id_count" (the folder `main` started in).
+  // `folder` holds "qod.shared.id_count" (the folder `main` started in); a source under it is
+  // named relative to it in messages.
   explicit Item_Table(std::filesystem::path folder);
 
   // The count as last read or written (1 before any file is read).
   std::int32_t Id_Count() const { return id_count_; }
-  // Loads the count from its file; no file leaves it unchanged. Constraint_Error for a stored
-  // value below 1, End_Error for a short file.
+  // Loads the count from its file; no file leaves it unchanged. A file of other than 4 bytes
+  // (End_Error when shorter, Constraint_Error when longer) or a count outside 1 ..
+  // Id_Count_Max (Constraint_Error) is refused, its message beginning with the file's name,
+  // and the count in memory stays as it was.
   void Read_Id_Count();
-  // Stores the count (temporary file + rename).
-  void Write_Id_Count() const;
 
-  // Slots 1 .. 12 take "NAME" .. "ARGUMENTS", the literals of Id_Range in order.
-  void Init_Item_Table();
-  // Name becomes slot Id_Count + 5 and the count grows by one. Constraint_Error, nothing
-  // changed, when Id_Count is already Id_Count_Max (the enumeration line could not write a
-  // sixth product).
-  void Add_Item(std::string_view name);
-  // With Id_Count 1 nothing happens. Otherwise slots Index + 1 .. 15 move down one (slot 15
-  // keeps its text) and the count drops by one. Constraint_Error for a negative Index.
-  void Remove_Item(std::int32_t index);
+  // Slots 1 .. 4 take "NAME" .. "PHONE", then the product items of line 5 of
+  // Root/src/lib/qod.ads as their price lines spell them, then "NULL_ITEM" .. "ARGUMENTS".
+  // The count is read first and the source must agree with it (Check_Source). Any failure
+  // (Source_Error, the count's, Io_Error for a source that cannot be read) leaves the table
+  // and the count as they were.
+  void Init_Item_Table(const std::filesystem::path& root);
   // The text of slot Index, 4 .. 9 (an empty text for an empty slot); Constraint_Error outside.
   std::string Item_Name(std::int32_t index) const;
+  // Whether Name is a literal of the table (case ignored), as a published item must not be.
+  bool Is_Item(std::string_view name) const;
   // The enumeration line: the fixed head naming slot 5 (mixed case), slots 6 .. Id_Count + 4,
   // the fixed tail. Constraint_Error when Id_Count is above Id_Count_Max.
   std::wstring Id_Range_Line();
 
-  // Rewrites Root/src/lib/qod.ads: line 5 becomes the enumeration line and the price line of
-  // the item just added (slot Id_Count + 4) is inserted at line Id_Count + 30. Name is not
-  // used. Nothing is written when the file cannot be read, holds more than 115 lines, or is
-  // too short; the write goes to a temporary file renamed over the source.
-  void Edit_Spec_Add_Item(const std::filesystem::path& root, std::string_view name,
-                          PRICE_TYPE price);
-  // Add_Item then Edit_Spec_Add_Item, neither written nor kept: what they would leave on disk.
-  // The failures of both, with nothing changed (the count read from its file).
+  // What publishing Name at Price leaves on disk, read from the count and the source as they
+  // are now (the table follows them): the count one more, line 5 naming Name after the last
+  // product, its price line inserted after the last product's. Nothing is written or kept.
+  // Constraint_Error when there is no room (Id_Count_Max items) or Name is already a literal
+  // of the enumeration (case ignored); the failures of Init_Item_Table; Source_Error for a
+  // source too long.
   Added_Item Plan_Add_Item(const std::filesystem::path& root, std::string_view name,
                            PRICE_TYPE price);
   // The table follows a planned add once its files are written.
   void Take_Added_Item(const Added_Item& added);
 
-  // Rewrites the source after Remove_Item (Index): line 5 becomes the enumeration line and
-  // line Index + 26, where the add put that item's price, is removed.
-  void Edit_Spec_Remove_Item(const std::filesystem::path& root, std::int32_t index);
-  // Remove_Item then Edit_Spec_Remove_Item, neither written nor kept: what they would leave on
-  // disk. Nothing (no change to make) with Id_Count 1, where the source names its one product
-  // in the enumeration's head. The failures of both, with nothing changed.
+  // What deleting the product in slot Index (5 .. Id_Count + 4) leaves on disk, read as
+  // Plan_Add_Item reads: the count one less, the item gone from line 5 and its price line
+  // removed. Nothing (no change to make) with Id_Count 1, where the source names its one
+  // product in the enumeration's head. Constraint_Error for a slot that holds no product; the
+  // failures of Init_Item_Table. Nothing is written or kept.
   std::optional<Removed_Item> Plan_Remove_Item(const std::filesystem::path& root,
                                                std::int32_t index);
   // The table follows a planned removal once its files are written.
@@ -119,18 +129,17 @@ class Item_Table {
 
  private:
   using Slots = std::array<std::optional<std::string>, Slot_Last + 1>;
+  struct Loaded {
+    std::int32_t Count = 1;
+    std::vector<std::wstring> Lines;
+    std::vector<std::string> Products;
+  };
+  // The count and the source as they are now, checked against each other.
+  Loaded Load(const std::filesystem::path& root) const;
+  std::int32_t Stored_Count() const;
+  std::string Shown(const std::filesystem::path& file) const;
+  static Slots Filled(const std::vector<std::string>& products);
   static std::wstring Enumeration(const Slots& items, std::int32_t count);
-  // The source with line 5 the enumeration of `items` and the price line of slot count + 4
-  // inserted at line count + 30.
-  static std::string Source_With_Item(const std::filesystem::path& file, const Slots& items,
-                                      std::int32_t count, PRICE_TYPE price);
-  // The source with line 5 the enumeration of `items` and the price line of slot `index`
-  // (line index + 26) removed.
-  static std::string Source_Without_Item(const std::filesystem::path& file, const Slots& items,
-                                         std::int32_t count, std::int32_t index);
-  // Slots index + 1 .. 15 moved down one (slot 15 keeps its text).
-  static void Shift_Down(Slots& items, std::int32_t index);
-  static std::vector<std::wstring> Read_Source(const std::filesystem::path& file);
   std::filesystem::path folder_;
   std::int32_t id_count_ = 1;
   Slots items_{};

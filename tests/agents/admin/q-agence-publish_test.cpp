@@ -18,6 +18,7 @@
 #include "model/q-accountant.hpp"
 #include "model/q-balance.hpp"
 #include "model/q-books_journal.hpp"
+#include "model/qod/qod_source_fixture.hpp"
 #include "model/step_file_system.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
@@ -28,11 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace Q::Agence::Publish;
 
-std::string Source_Fixture() {
-  std::string text;
-  for (int i = 1; i <= 40; ++i) text += "-- line " + std::to_string(i) + "\n";
-  return text;
-}
+std::string Source_Fixture() { return qod_test::Source(); }
 
 class Publishing : public ::testing::Test {
  protected:
@@ -43,18 +40,23 @@ class Publishing : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "main-0.25.0a/src/lib");
     fs::create_directories(dir_ / "Shop-1.2.3a");
+    fs::create_directories(dir_ / "Again-1.2.3a");
+    platform::Save_File(dir_ / "Again-1.2.3a/Abstract.txt", "Once more.\n");
     platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads", Source_Fixture());
     platform::Save_File(dir_ / "Shop-1.2.3a/Abstract.txt", "A shop for all.\nsecond\n");
     platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x03\0\0\0", 4));
     Clear();
     Q::Balance::Set_Folder(dir_);
     items_ = Qod::Editting::Item_Table(dir_);
-    items_.Init_Item_Table();
+    items_.Init_Item_Table(dir_ / "main-0.25.0a");
     auto shop = std::make_shared<Q::Project::PROJECT_RECORD>();
     shop->Name = "Shop";
     shop->Work_Days = 1;
     shop->Work_Time = std::chrono::hours(16);
     projects_.Append(shop);
+    auto again = std::make_shared<Q::Project::PROJECT_RECORD>(*shop);
+    again->Name = "Again";
+    projects_.Append(again);
     projects_.Append(std::make_shared<Q::Project::PROJECT_RECORD>());  // the blank one
   }
   ~Publishing() override {
@@ -131,11 +133,61 @@ TEST_F(Publishing, WorkedExamplePaysFilesStocksAndLists) {
   EXPECT_EQ(product.Total_TVA.Image(), " 0.10");
   EXPECT_EQ(product.Total_TTC.Image(), " 1.10");
 
-  // A second publication of the name adds to the same stock.
+  // A second publication of the name would declare its item twice: refused, nothing changed.
+  const std::string source = Source();
+  EXPECT_FALSE(Run("shop\r1.2.3a\rk"));
+  EXPECT_EQ(out_, "Enter name : shop\nVersion : 1.2.3a\nshop is already an item of "
+                  "main-0.25.0a/src/lib/qod.ads\nPress any key to continue\n");
+  EXPECT_EQ(Source(), source);
+  EXPECT_EQ(Count_File(), std::string("\x04\0\0\0", 4));
+  EXPECT_EQ(table_.Last(), 1u);
+  EXPECT_EQ(Nimb::Stocks_Manager::Hard_Stocks().Stocks(1).Quantity, 1000.0f);
+}
+
+TEST_F(Publishing, AStockOfTheNameIsAddedTo) {
+  Nimb::Stock::STOCK_RECORD stock;
+  stock.Number = 1;
+  stock.Name = L"Shop";
+  stock.Name.resize(Q::Accountant::Name_Length, L' ');
+  stock.Quantity = 5.0f;
+  Nimb::Stocks_Manager::Add_Stock(Nimb::Stocks_Manager::Hard_Stocks(), stock);
+  Set_Available(500000);
   ASSERT_TRUE(Run("Shop\r1.2.3a\r"));
   ASSERT_EQ(Nimb::Stocks_Manager::Hard_Stocks().Stock_Count(), 1);
-  EXPECT_EQ(Nimb::Stocks_Manager::Hard_Stocks().Stocks(1).Quantity, 2000.0f);
-  EXPECT_EQ(table_.Last(), 2u);
+  EXPECT_EQ(Nimb::Stocks_Manager::Hard_Stocks().Stocks(1).Quantity, 1005.0f);
+  EXPECT_EQ(Nimb::Stocks_Manager::Hard_Stocks().Stocks(1).Unit_HT.Image(), " 1.00");
+}
+
+// An item count or an order-model source that does not read is said, by its file (and line),
+// before anything is asked; nothing is written or paid.
+TEST_F(Publishing, ACountOrSourceThatDoesNotReadIsSaidFirst) {
+  Set_Available(500000);
+  const std::string good = Source_Fixture();
+  struct Case {
+    std::string count;
+    std::string source;
+    std::string said;
+  } cases[] = {
+      {std::string("\x03\0\0\0\0\0\0\0", 8), good,
+       "qod.shared.id_count: 8 bytes, 4 expected"},
+      {std::string("\x09\0\0\0", 4), good,
+       "qod.shared.id_count: 9 product items, 1 .. 5 expected"},
+      {std::string("\x04\0\0\0", 4), good,
+       "main-0.25.0a/src/lib/qod.ads:5: 3 product items, qod.shared.id_count holds 4"},
+      {std::string("\x03\0\0\0", 4), qod_test::With_Line(good, 5, "-- gone"),
+       "main-0.25.0a/src/lib/qod.ads:5: not the item enumeration \"type Id_Range is (...);\""},
+  };
+  for (const Case& c : cases) {
+    platform::Save_File(dir_ / "qod.shared.id_count", c.count);
+    platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads", c.source);
+    EXPECT_FALSE(Run("k"));
+    EXPECT_EQ(out_, "Not published: " + c.said + "\nPress any key to continue\n");
+    EXPECT_EQ(Count_File(), c.count);
+    EXPECT_EQ(Source(), c.source);
+    EXPECT_EQ(table_.Last(), 0u);
+    EXPECT_FALSE(fs::exists(dir_ / "billed.txt"));
+    EXPECT_EQ(Balance().Available.Count(), 500000);
+  }
 }
 
 TEST_F(Publishing, PricingRoundsTheTotalsAndTheProductTaxToTheCent) {
@@ -249,11 +301,11 @@ TEST_F(Publishing, RefusalsChangeNothing) {
   EXPECT_EQ(Count_File(), std::string("\x03\0\0\0", 4));
   EXPECT_EQ(Source(), Source_Fixture());
   EXPECT_EQ(table_.Last(), 0u);
-  // An order-model source that cannot take the item: nothing changed, nothing paid.
+  // No order-model source: nothing asked, nothing changed, nothing paid.
   fs::rename(dir_ / "main-0.25.0a/src/lib/qod.ads", dir_ / "main-0.25.0a/qod.ads.away");
   platform::Save_File(dir_ / "Shop-1.2.3a/Abstract.txt", "A shop for all.\n");
-  EXPECT_FALSE(Run("Shop\r1.2.3a\rk"));
-  EXPECT_NE(out_.find("Cannot add the item"), std::string::npos);
+  EXPECT_FALSE(Run("k"));
+  EXPECT_TRUE(out_.starts_with("Not published: ")) << out_;
   EXPECT_TRUE(out_.ends_with("\nPress any key to continue\n")) << out_;
   EXPECT_EQ(Count_File(), std::string("\x03\0\0\0", 4));
   EXPECT_EQ(table_.Last(), 0u);
@@ -262,12 +314,20 @@ TEST_F(Publishing, RefusalsChangeNothing) {
   EXPECT_EQ(Balance().Available.Count(), 200000);
   fs::rename(dir_ / "main-0.25.0a/qod.ads.away", dir_ / "main-0.25.0a/src/lib/qod.ads");
   // A sixth product item is refused, nothing changed.
+  const std::string five = qod_test::Source({{"Nimbrunner", "NIMBRUNNER=>  1.00,"},
+                                             {"NIMBTRADE", "NIMBTRADE=>  1.00,"},
+                                             {"NIMBHOST", "NIMBHOST=>  1.00,"},
+                                             {"Fourth", "Fourth=>  1.00,"},
+                                             {"Fifth", "Fifth=>  1.00,"}});
+  platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads", five);
   platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x05\0\0\0", 4));
   EXPECT_FALSE(Run("Shop\r1.2.3a\rk"));
   EXPECT_TRUE(out_.ends_with("No room for another product item\nPress any key to continue\n"));
   EXPECT_EQ(Count_File(), std::string("\x05\0\0\0", 4));
+  EXPECT_EQ(Source(), five);
   EXPECT_EQ(table_.Last(), 0u);
   // The invoice table full: refused before any file changed, said until a key.
+  platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads", Source_Fixture());
   platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x03\0\0\0", 4));
   Q::Accountant::Accountant().Invoice_Count = Q::Accountant::Accountant().Max_Voices;
   EXPECT_FALSE(Run("Shop\r1.2.3a\rk"));
@@ -324,7 +384,7 @@ class Publishing_Steps : public Publishing {
     platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads", Source_Fixture());
     platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x03\0\0\0", 4));
     items_ = Qod::Editting::Item_Table(dir_);
-    items_.Init_Item_Table();
+    items_.Init_Item_Table(dir_ / "main-0.25.0a");
     table_ = Q::Main_Game::main_game(Q::Main_Game::Catalogue_Capacity);
     auto old = std::make_shared<Q::Main_Game::PRODUCT_CLASS>();
     old->Product_Name = "Old";
@@ -369,10 +429,11 @@ class Publishing_Steps : public Publishing {
     ASSERT_NE(after_.at("qod.shared.id_count"), before_.at("qod.shared.id_count"));
     ASSERT_NE(after_.at("main-0.25.0a/src/lib/qod.ads"), before_.at("main-0.25.0a/src/lib/qod.ads"));
   }
-  // Publishing again from where a step left the files: once more, exactly.
+  // Publishing again from where a step left the files: once more, exactly (Shop when it is
+  // not published yet, another project when it is).
   void Expect_Retry_Publishes_Once(const Files& now, const std::string& what) {
     const int invoices = Invoices(now);
-    EXPECT_TRUE(Run("Shop\r1.2.3a\r")) << what;
+    EXPECT_TRUE(Run(invoices == 0 ? "Shop\r1.2.3a\r" : "Again\r1.2.3a\r")) << what;
     const Files again = Publication_Files(dir_);
     EXPECT_EQ(Invoices(again), invoices + 1) << what;
     EXPECT_EQ(table_.Last(), static_cast<std::size_t>(invoices + 2)) << what;
@@ -457,7 +518,7 @@ class Deleting : public Publishing {
     platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads", Source_Fixture());
     platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x03\0\0\0", 4));
     items_ = Qod::Editting::Item_Table(dir_);
-    items_.Init_Item_Table();
+    items_.Init_Item_Table(dir_ / "main-0.25.0a");
   }
   Files Now() const {
     Files files;
@@ -490,7 +551,9 @@ class Deleting : public Publishing {
     ASSERT_EQ(lines.size(), 39u);
     EXPECT_EQ(lines[4], L"type Id_Range is (Name, Email, Address, Phone, Nimbrunner, NIMBHOST, "
                         L"Null_Item, Objectif, Motivations, Objet, arguments);");
-    EXPECT_EQ(lines[31], L"-- line 33");  // line 32, the price of slot 6, is gone
+    EXPECT_EQ(lines[30], L"NIMBRUNNER=>  177.76,");
+    EXPECT_EQ(lines[31], L"NIMBHOST=>  212.02,");  // line 32, the price of slot 6, is gone
+    EXPECT_EQ(lines[32], L"NULL_ITEM=>  0.00);");
     ASSERT_FALSE(after_.at("journal"));
     // The deletion books no voice: no "billed.txt" where there was none.
     ASSERT_FALSE(before_.at("billed.txt"));
@@ -571,7 +634,10 @@ TEST_F(Deleting, AKillAtAnyStepIsFinishedOrUndoneAtTheNextStart) {
 
 TEST_F(Deleting, WithOneItemOrASourceWithoutItsPriceLineNothingChanges) {
   Make_World();
+  platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads",
+                      qod_test::Source({{"Nimbrunner", "NIMBRUNNER=>  1.00,"}}));
   platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x01\0\0\0", 4));
+  items_.Init_Item_Table(dir_ / "main-0.25.0a");
   before_ = Now();
   Delete_Product_Item(items_, dir_, "main-0.25.0a", 5);
   EXPECT_EQ(Now(), before_);

@@ -14,6 +14,7 @@
 #include "agency/agency_fixture.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
+#include "model/qod/qod_source_fixture.hpp"
 #include "model/step_file_system.hpp"
 #include "servers/q-catalogue.hpp"
 
@@ -50,6 +51,9 @@ class Wopr : public ::testing::Test {
            ("wopr-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "main-0.25.0a/src/lib");
+    // The order model's source as shipped, with its three products.
+    platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x03\0\0\0", 4));
+    platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads", qod_test::Source());
   }
   ~Wopr() override {
     agent_.reset();
@@ -126,13 +130,6 @@ TEST_F(Wopr, AdministrationScreenAndBack) {
 }
 
 TEST_F(Wopr, DelProductListsRemovesAndEndsAtEndOfInput) {
-  platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x03\0\0\0", 4));
-  std::string source;
-  for (int i = 1; i <= 40; ++i) {
-    source += i == 31 ? "NIMBRUNNER=> 1.00,\n" : i == 32 ? "NIMBTRADE=> 2.00,\n"
-            : i == 33 ? "NIMBHOST=> 3.00,\n" : "-- " + std::to_string(i) + "\n";
-  }
-  platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads", source);
   Make();
   agent_->Line_Down.Call();
   agent_->Line_Down.Call();
@@ -152,14 +149,13 @@ TEST_F(Wopr, DelProductListsRemovesAndEndsAtEndOfInput) {
   ASSERT_EQ(lines.size(), 39u);
   EXPECT_EQ(lines[4], L"type Id_Range is (Name, Email, Address, Phone, Nimbrunner, NIMBHOST, "
                       L"Null_Item, Objectif, Motivations, Objet, arguments);");
-  EXPECT_EQ(lines[31], L"NIMBHOST=> 3.00,");
+  EXPECT_EQ(lines[30], L"NIMBRUNNER=>  177.76,");
+  EXPECT_EQ(lines[31], L"NIMBHOST=>  212.02,");
+  EXPECT_EQ(lines[32], L"NULL_ITEM=>  0.00);");
 }
 
 TEST_F(Wopr, DelProductThatCannotBeWrittenSaysSoAndListsTheItemsUnchanged) {
-  platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x03\0\0\0", 4));
-  std::string source;
-  for (int i = 1; i <= 40; ++i) source += "-- " + std::to_string(i) + "\n";
-  platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads", source);
+  const std::string source = qod_test::Source();
   Make();
   agent_->Line_Down.Call();
   agent_->Line_Down.Call();
@@ -178,6 +174,77 @@ TEST_F(Wopr, DelProductThatCannotBeWrittenSaysSoAndListsTheItemsUnchanged) {
   EXPECT_NE(out.find("\n" + list, failed), std::string::npos) << out;  // the table as before
   EXPECT_EQ(platform::Read_File(dir_ / "qod.shared.id_count"), std::string("\x03\0\0\0", 4));
   EXPECT_EQ(platform::Read_File(dir_ / "main-0.25.0a/src/lib/qod.ads"), source);
+}
+
+// A published item is listed by its name, as its source names it, from the agent's start.
+TEST_F(Wopr, DelProductListsAPublishedItemByName) {
+  std::vector<qod_test::Product> products = qod_test::Built_In();
+  products.push_back({"Shop", "Shop=>  6.40,"});
+  platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x04\0\0\0", 4));
+  platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads", qod_test::Source(products));
+  Make();
+  agent_->Line_Down.Call();
+  agent_->Line_Down.Call();
+  Take();
+  keyboard_.Type(L"\x04");
+  Key(L'\n');
+  EXPECT_NE(Take().find(" 5 NIMBRUNNER\n 6 NIMBTRADE\n 7 NIMBHOST\n 8 Shop\nEnter numb : "),
+            std::string::npos);
+}
+
+// A count or a source that does not read: "Add product" and "Del product" say so by file
+// (and line) until a key, ask nothing and change nothing; once mended, they work again.
+TEST_F(Wopr, ADamagedCountOrSourceIsSaidAndChangesNothingUntilMended) {
+  Q::Main_Game::main_game table(Q::Main_Game::Catalogue_Capacity);
+  Q::Servers::Catalogue catalogue{table, {}};
+  Settings settings;
+  settings.Catalogue = &catalogue;
+  const std::string good = qod_test::Source();
+  const std::string eight("\x03\0\0\0\0\0\0\0", 8);
+  const std::string damaged = qod_test::With_Line(
+      good, 5, "type Id_Range is (Name, Email, Address, Phone, Nimbrunner, NIMBTRADE, NIMBHOST, "
+               "NULL_ITEM, Null_Item, Objectif, Motivations, Objet, arguments);");
+  struct Case {
+    int item;  // 2 Add product, 3 Del product
+    std::string count;
+    std::string source;
+    std::string said;
+  } cases[] = {
+      {2, eight, good, "Not published: qod.shared.id_count: 8 bytes, 4 expected"},
+      {3, eight, good, "Nothing deleted: qod.shared.id_count: 8 bytes, 4 expected"},
+      {2, std::string("\x03\0\0\0", 4), damaged,
+       "Not published: main-0.25.0a/src/lib/qod.ads:5: Null_Item declared twice"},
+      {3, std::string("\x03\0\0\0", 4), damaged,
+       "Nothing deleted: main-0.25.0a/src/lib/qod.ads:5: Null_Item declared twice"},
+  };
+  for (const Case& c : cases) {
+    platform::Save_File(dir_ / "qod.shared.id_count", c.count);
+    platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads", c.source);
+    Make(settings);
+    for (int i = 1; i < c.item; ++i) agent_->Line_Down.Call();
+    Take();
+    std::string shown;  // the screen's bytes when the key after the message is read
+    keyboard_.on_key = [&](wchar_t k) {
+      if (k == L'z') shown = agency_.out.Peek();
+    };
+    keyboard_.Type(L"z");
+    Key(L'\n');
+    EXPECT_TRUE(shown.ends_with(c.said + "\nPress any key to continue")) << shown;
+    EXPECT_EQ(shown.find("Enter"), std::string::npos) << shown;
+    EXPECT_NE(Take().find("W. O. P. R. menu"), std::string::npos);  // then the menu
+    EXPECT_EQ(platform::Read_File(dir_ / "qod.shared.id_count"), c.count) << c.said;
+    EXPECT_EQ(platform::Read_File(dir_ / "main-0.25.0a/src/lib/qod.ads"), c.source) << c.said;
+    EXPECT_EQ(table.Last(), 0u);
+    // Mended while WOPR runs: the items are listed again.
+    platform::Save_File(dir_ / "qod.shared.id_count", std::string("\x03\0\0\0", 4));
+    platform::Save_File(dir_ / "main-0.25.0a/src/lib/qod.ads", good);
+    for (int i = c.item; i < 3; ++i) agent_->Line_Down.Call();
+    Take();
+    keyboard_.Type(L"\x04");
+    Key(L'\n');
+    EXPECT_NE(Take().find(" 7 NIMBHOST\nEnter numb : "), std::string::npos) << c.said;
+    agent_.reset();
+  }
 }
 
 TEST_F(Wopr, AddProductWithoutAProjectSaysSoUntilAKey) {
