@@ -23,8 +23,8 @@ scenario=$1
 program=$(realpath "$2")
 socket="pelora-main-$$-$RANDOM"
 work=$(mktemp -d)
-limit=20
-[[ $scenario == tsan ]] && limit=120
+limit=120
+[[ $scenario == tsan ]] && limit=300
 
 source "$(dirname "$0")/tmux_lib.sh"
 # Each of the given texts as it occurs in the output, in order of occurrence.

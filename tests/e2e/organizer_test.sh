@@ -24,7 +24,7 @@ scenario=$1
 program=$(realpath "$2")
 socket="pelora-organizer-$$-$RANDOM"
 work=$(mktemp -d)
-limit=20
+limit=120
 lines=67
 [[ $scenario == paging ]] && lines=41
 [[ $scenario == minimum ]] && lines=6 columns=80

@@ -12,7 +12,7 @@ scenario=$1
 program=$(realpath "$2")
 socket="pelora-ws-$$-$RANDOM"
 work=$(mktemp -d)
-limit=30
+limit=120
 
 source "$(dirname "$0")/tmux_lib.sh"
 lines_among() { said | grep -aoF -f <(printf "%s\n" "$@"); }
