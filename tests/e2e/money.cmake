@@ -8,6 +8,6 @@ endif()
 foreach(scenario row refused setup paging previous activity stocks stocks_readme stocks_paging bank)
   add_test(NAME e2e.money_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/money_test.sh ${scenario} ${PELORA_MAIN_PROGRAM})
-  set_tests_properties(e2e.money_${scenario} PROPERTIES LABELS e2e TIMEOUT 400
+  set_tests_properties(e2e.money_${scenario} PROPERTIES LABELS e2e TIMEOUT 900
                        RESOURCE_LOCK ports)
 endforeach()

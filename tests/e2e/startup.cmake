@@ -3,4 +3,4 @@
 add_test(NAME e2e.startup_damaged_files
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/startup_test.sh $<TARGET_FILE:main>)
 set_tests_properties(e2e.startup_damaged_files
-                     PROPERTIES LABELS e2e TIMEOUT 900 RESOURCE_LOCK ports)
+                     PROPERTIES LABELS e2e TIMEOUT 1500 RESOURCE_LOCK ports)

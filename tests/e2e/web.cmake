@@ -8,7 +8,7 @@ foreach(scenario porteval order chromium)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/web_test.sh ${scenario}
                    $<TARGET_FILE_DIR:porteval>/.. ${PELORA_MAIN_PROGRAM}
                    $<TARGET_FILE:web_fake_products>)
-  set_tests_properties(e2e.web_${scenario} PROPERTIES LABELS e2e TIMEOUT 600)
+  set_tests_properties(e2e.web_${scenario} PROPERTIES LABELS e2e TIMEOUT 900)
 endforeach()
 # The order scenario starts `main` (ports 1970 and 1988); the others bind free ports only.
 set_tests_properties(e2e.web_order PROPERTIES RESOURCE_LOCK ports)

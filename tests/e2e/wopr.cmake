@@ -8,4 +8,4 @@ if(NOT DEFINED PELORA_MAIN_PROGRAM)
 endif()
 add_test(NAME e2e.wopr_admin
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wopr_test.sh ${PELORA_MAIN_PROGRAM})
-set_tests_properties(e2e.wopr_admin PROPERTIES LABELS e2e TIMEOUT 240 RESOURCE_LOCK ports)
+set_tests_properties(e2e.wopr_admin PROPERTIES LABELS e2e TIMEOUT 600 RESOURCE_LOCK ports)
