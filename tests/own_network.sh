@@ -39,6 +39,11 @@ enter() {
   exec unshare -rn -- bash "$self" inside-as "$(id -u)" "$(id -g)" "$@"
 }
 
+# A program's listing of its tests binds nothing, and its output is parsed: run as it is.
+if [[ $mode == namespace || $mode == lock ]] && [[ " $* " == *" --gtest_list_tests "* ]]; then
+  exec "$@"
+fi
+
 case $mode in
   probe)
     enter true
@@ -48,8 +53,6 @@ case $mode in
     exec "$@"
     ;;
   namespace)
-    # A program's listing of its tests binds nothing, and its output is parsed: run as it is.
-    [[ " $* " == *" --gtest_list_tests "* ]] && exec "$@"
     if ! bash "$self" probe 2> /dev/null; then
       # The "ports" lock was left out for this test: running it on the shared ports is no way.
       echo "FAIL: no network namespace can be made here, though the build expects one" \

@@ -3,7 +3,8 @@
 # loopback up and a port that is taken outside free inside, keeps its identity (root, or an
 # ordinary user through an unprivileged user namespace) and its arguments; a script run through
 # BASH_ENV runs once, inside, and leaves nothing of it to its own shells; under the lock the
-# command runs as it is; where no namespace can be made, nothing runs and the test fails.
+# command runs as it is; a program's listing of its cases comes out as it is; where no
+# namespace can be made, nothing runs and the test fails.
 # Usage: own_network_test.sh path/to/tests/own_network.sh
 set -u
 launcher=$(realpath "$1")
@@ -89,6 +90,12 @@ grep -qx "ports: no network namespace here; runs under the ports lock" <<<"$out"
   fail "lock: no word of the lock"
 grep -qx "port taken" <<<"$out" || fail "lock: ran in a network of its own"
 (($(grep -c '^args: ' <<<"$out") == 1)) || fail "lock: the script ran $(grep -c '^args: ' <<<"$out") times"
+
+# A test program's listing of its cases is parsed: either way, nothing is added to it.
+for mode in namespace lock; do
+  out=$(bash "$launcher" "$mode" echo --gtest_list_tests 2>&1)
+  [[ $out == --gtest_list_tests ]] || fail "$mode: the listing became [$out]"
+done
 
 # No namespace to be had (an unshare that is refused): the command never runs, the run fails.
 mkdir "$work/bin"
