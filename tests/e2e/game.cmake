@@ -10,4 +10,5 @@ foreach(scenario play tsan)
   set_tests_properties(e2e.game_${scenario} PROPERTIES LABELS e2e TIMEOUT 600
                        RESOURCE_LOCK ports)
 endforeach()
-set_tests_properties(e2e.game_tsan PROPERTIES LABELS "e2e;tsan")
+# Under ThreadSanitizer `main` computes all along: a slot of the resource "cores".
+set_tests_properties(e2e.game_tsan PROPERTIES LABELS "e2e;tsan" RESOURCE_GROUPS cores:1)

@@ -12,4 +12,5 @@ endforeach()
 # Ports 1970 and 1988 will be bound once the servers are in.
 set_tests_properties(e2e.main_linux e2e.main_fvwm e2e.main_tsan e2e.main_home_end_xterm
                      e2e.main_home_end_screen e2e.main_stray_keys e2e.main_esc_keys PROPERTIES RESOURCE_LOCK ports)
-set_tests_properties(e2e.main_tsan PROPERTIES LABELS "e2e;tsan")
+# Under ThreadSanitizer `main` computes all along: a slot of the resource "cores".
+set_tests_properties(e2e.main_tsan PROPERTIES LABELS "e2e;tsan" RESOURCE_GROUPS cores:1)

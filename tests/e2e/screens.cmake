@@ -6,7 +6,7 @@ target_link_libraries(agent_sizes_test PRIVATE main_procedure GTest::gtest_main)
 # The README's table of sizes is read back and compared with the agents.
 target_compile_definitions(agent_sizes_test PRIVATE PELORA_README="${CMAKE_SOURCE_DIR}/README.md")
 add_test(NAME e2e.agent_sizes COMMAND agent_sizes_test)
-set_tests_properties(e2e.agent_sizes PROPERTIES LABELS e2e TIMEOUT 600)
+set_tests_properties(e2e.agent_sizes PROPERTIES LABELS e2e TIMEOUT 600 RESOURCE_GROUPS cores:1)
 if(NOT DEFINED PELORA_MAIN_PROGRAM)
   set(PELORA_MAIN_PROGRAM $<TARGET_FILE:main>)
 endif()

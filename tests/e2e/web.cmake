@@ -12,3 +12,5 @@ foreach(scenario porteval order chromium)
 endforeach()
 # The order scenario starts `main` (ports 1970 and 1988); the others bind free ports only.
 set_tests_properties(e2e.web_order PROPERTIES RESOURCE_LOCK ports)
+# Chromium computes: a slot of the resource "cores".
+set_tests_properties(e2e.web_chromium PROPERTIES RESOURCE_GROUPS cores:1)
