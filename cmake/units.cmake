@@ -26,11 +26,11 @@ function(pelora_tests name)
     list(REMOVE_ITEM libs TSAN)
     set(labels tsan)  # one label: discovery flattens lists given as properties
   endif()
-  # PORTS: the program binds ports 1970/1988, so its cases take the one "ports" lock.
-  set(port_lock)
+  # PORTS: the program binds ports 1970/1988 (see cmake/test_sharing.cmake).
+  set(ports)
   if("PORTS" IN_LIST libs)
     list(REMOVE_ITEM libs PORTS)
-    set(port_lock RESOURCE_LOCK ports)
+    set(ports ON)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT sources)
@@ -42,6 +42,12 @@ function(pelora_tests name)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(port_properties)
+  if(ports)
+    pelora_port_program(${name} port_properties)
+  endif()
+  # Every case computes: it takes a slot of the resource "cores".
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "TZ=Europe/Paris" LABELS "${labels}" ${port_lock})
+                       PROPERTIES ENVIRONMENT "TZ=Europe/Paris" LABELS "${labels}"
+                                  RESOURCE_GROUPS "cores:1" ${port_properties})
 endfunction()

@@ -15,10 +15,11 @@ run_packages=(build-essential cmake ninja-build pkg-config
 # The web programs' CGI library, the web server and its password tool (htpasswd), openssl for
 # the site's cookie key, and curl for the README's payment (and the web tests).
 site_packages=(libcgicc-dev apache2 apache2-utils openssl curl)
-# GoogleTest and Google Benchmark, the terminal and web tools the end-to-end tests drive, and
+# GoogleTest and Google Benchmark, the terminal and web tools the end-to-end tests drive,
+# iproute2 (`ss`, and `ip` to raise loopback in a port test's own network namespace), and
 # clang for the fuzz targets and the clang build.
 test_packages=(git libgtest-dev libgmock-dev googletest libbenchmark-dev
-               tmux lynx chromium-headless-shell
+               tmux lynx chromium-headless-shell iproute2
                clang libclang-rt-14-dev)
 case $set_name in
   run) packages=("${run_packages[@]}") ;;

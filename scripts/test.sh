@@ -7,9 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # Tests and benchmarks on, whatever scripts/run.sh left in the tree's settings.
 "$root/scripts/build.sh" build -DPELORA_TESTS=ON -DPELORA_BENCH=ON
 
-# The two sanitizer trees build at the lowest priority while the main suite runs: most of its
-# tests take the ports lock one at a time and leave the processors idle. Line tables and -O1
-# are all that their reports and the fuzzers need, and compile in two thirds of the time.
+# The two sanitizer trees build at the lowest priority while the main suite runs: many of its
+# tests mostly wait and leave the processors idle. Line tables and -O1 are all that their
+# reports and the fuzzers need, and compile in two thirds of the time.
 sanitizer_flags=(-DPELORA_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 builds_log="$root/build/sanitizer-builds.log"
 (
@@ -20,8 +20,17 @@ builds_log="$root/build/sanitizer-builds.log"
 ) > "$builds_log" 2>&1 &
 builds=$!
 
+# Tests that compute take a slot of the resource "cores", one per processor; the others mostly
+# wait, so ctest runs up to four tests per processor (see cmake/test_sharing.cmake).
+cores=$(nproc)
+jobs=$((4 * cores))
+spec="$root/build/cores.json"
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}]}]}\n' \
+  "$cores" > "$spec"
+
 suite=0
-ctest --test-dir "$root/build" -j "$(nproc)" --output-on-failure --timeout 120 || suite=$?
+ctest --test-dir "$root/build" -j "$jobs" --resource-spec-file "$spec" --output-on-failure \
+  --timeout 120 || suite=$?
 # Waited for even when the suite failed, so that nothing is left running.
 built=0
 wait "$builds" || built=$?
@@ -29,6 +38,8 @@ cat "$builds_log"
 ((suite == 0 && built == 0)) || exit 1
 
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir "$root/build-tsan" -L tsan -j "$(nproc)" --output-on-failure --timeout 300
+  ctest --test-dir "$root/build-tsan" -L tsan -j "$jobs" --resource-spec-file "$spec" \
+  --output-on-failure --timeout 300
 # Every fuzz target for 20 s on its corpus (label "fuzz"), so a crash found once stays fixed.
-ctest --test-dir "$root/build-fuzz" -L fuzz -j "$(nproc)" --output-on-failure
+ctest --test-dir "$root/build-fuzz" -L fuzz -j "$jobs" --resource-spec-file "$spec" \
+  --output-on-failure

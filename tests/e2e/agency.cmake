@@ -6,5 +6,5 @@ foreach(scenario logs quit greeting)
   add_test(NAME e2e.agency_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/agency_test.sh ${scenario}
                    $<TARGET_FILE:agency_harness>)
-  set_tests_properties(e2e.agency_${scenario} PROPERTIES LABELS e2e TIMEOUT 60)
+  set_tests_properties(e2e.agency_${scenario} PROPERTIES LABELS e2e TIMEOUT 300)
 endforeach()

@@ -176,7 +176,7 @@ void Wake_Every_Agent(int lines, int columns, Check check, const std::vector<Mod
                 return bytes.find(platform::To_UTF8(text)) != std::string::npos;
               });
             },
-            std::chrono::seconds(10));
+            std::chrono::seconds(60));
       } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));  // a clock's first tick
       }

@@ -6,4 +6,6 @@ if(NOT DEFINED PELORA_MAIN_PROGRAM)
 endif()
 add_test(NAME e2e.dialog
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dialog_test.sh ${PELORA_MAIN_PROGRAM})
-set_tests_properties(e2e.dialog PROPERTIES LABELS e2e TIMEOUT 900 RESOURCE_LOCK ports)
+# The training computes: a slot of the resource "cores".
+set_tests_properties(e2e.dialog PROPERTIES LABELS e2e TIMEOUT 1500 RESOURCE_LOCK ports
+                     RESOURCE_GROUPS cores:1)

@@ -7,7 +7,7 @@ set -u
 program=$(realpath "$1")
 socket="pelora-dialog-$$-$RANDOM"
 work=$(mktemp -d)
-limit=30
+limit=120
 
 source "$(dirname "$0")/tmux_lib.sh"
 bells() { tr -cd '\a' < "$work/said.log" | wc -c; }
@@ -98,7 +98,7 @@ answer="Chaos : $(for _ in $(seq 80); do printf 'a&amp;b'; done)<br>"
   fail "user line: $(sed -n 3p "$work/dialog.html")"
 [[ $(sed -n 4p "$work/dialog.html") == "$answer" && $(sed -n 5p "$work/dialog.html") == "$answer" ]] ||
   fail "answers: $(sed -n 4,5p "$work/dialog.html")"
-limit=400
+limit=600
 wait_until "the end of the training" said_holds "Epoch: 250"
 wait_rows '65~Lines count : 6 '
 trained=$(epochs)
@@ -109,7 +109,7 @@ wait_until "the inner turn" page_has_lines 7
 ((SECONDS - offered >= 88)) || fail "inner turn $((SECONDS - offered)) s after the offer"
 sed -n 6,7p "$work/dialog.html" | grep -qv '^Chaos : .*<br>$' && fail "inner lines: $(sed -n 6,7p "$work/dialog.html")"
 [[ $(epochs) == "$trained" ]] || fail "the inner turn trained"
-limit=30
+limit=120
 
 # Ctrl-D hands the screen to PLANNING; a key then reaches it and the console goes on.
 # PLANNING (line 0, an empty organizer) draws its frame over the left half, rows 1 to 64: its

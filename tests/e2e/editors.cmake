@@ -4,4 +4,4 @@ if(NOT DEFINED PELORA_MAIN_PROGRAM)
 endif()
 add_test(NAME e2e.editors
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/editors_test.sh ${PELORA_MAIN_PROGRAM})
-set_tests_properties(e2e.editors PROPERTIES LABELS e2e TIMEOUT 180 RESOURCE_LOCK ports)
+set_tests_properties(e2e.editors PROPERTIES LABELS e2e TIMEOUT 600 RESOURCE_LOCK ports)

@@ -7,7 +7,8 @@ endif()
 foreach(scenario play tsan)
   add_test(NAME e2e.game_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/game_test.sh ${scenario} ${PELORA_MAIN_PROGRAM})
-  set_tests_properties(e2e.game_${scenario} PROPERTIES LABELS e2e TIMEOUT 240
+  set_tests_properties(e2e.game_${scenario} PROPERTIES LABELS e2e TIMEOUT 600
                        RESOURCE_LOCK ports)
 endforeach()
-set_tests_properties(e2e.game_tsan PROPERTIES LABELS "e2e;tsan")
+# Under ThreadSanitizer `main` computes all along: a slot of the resource "cores".
+set_tests_properties(e2e.game_tsan PROPERTIES LABELS "e2e;tsan" RESOURCE_GROUPS cores:1)

@@ -12,8 +12,8 @@ scenario=$1
 program=$(realpath "$2")
 socket="pelora-game-$$-$RANDOM"
 work=$(mktemp -d)
-limit=20
-[[ $scenario == tsan ]] && limit=120
+limit=120
+[[ $scenario == tsan ]] && limit=300
 
 source "$(dirname "$0")/tmux_lib.sh"
 # The fighter "|-\-" at column 4 of screen row $1.

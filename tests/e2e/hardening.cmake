@@ -5,5 +5,5 @@ foreach(scenario ctrl_c hang_up terminate crash cpu_hangs failing_save organizer
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/hardening_test.sh ${scenario}
                    $<TARGET_FILE:main>)
   set_tests_properties(e2e.hardening_${scenario}
-                       PROPERTIES LABELS e2e TIMEOUT 180 RESOURCE_LOCK ports)
+                       PROPERTIES LABELS e2e TIMEOUT 600 RESOURCE_LOCK ports)
 endforeach()

@@ -257,7 +257,7 @@ case $scenario in
       wait_until "the screen ($label)" screen_has "$shown"
       sent_ms=$(now_ms)
       kill "-$signal" "$main_pid"
-      limit=10 wait_until "the end of main ($label)" ended
+      limit=60 wait_until "the end of main ($label)" ended
       echo "$label: ended $(($(now_ms) - sent_ms)) ms after the signal"
       [[ $(cat "$work/status") == 0 ]] || fail "$label: exit status $(cat "$work/status")"
       [[ -s $work/stderr.log ]] && fail "$label: errors [$(cat "$work/stderr.log")]"

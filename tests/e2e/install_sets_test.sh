@@ -54,7 +54,7 @@ for p in build-essential cmake ninja-build libssl-dev libcurl4-openssl-dev libas
 done
 # Used only by the tests, the benchmarks, the web programs or the clang and fuzz builds.
 for p in libgtest-dev libgmock-dev googletest libbenchmark-dev libcgicc-dev tmux lynx apache2 \
-  apache2-utils chromium-headless-shell clang libclang-rt-14-dev; do
+  apache2-utils chromium-headless-shell iproute2 clang libclang-rt-14-dev; do
   grep -qx "$p" <<<"$run_set" && fail "the run set holds the test-only package $p"
   grep -qx "$p" <<<"$test_set" || fail "the test set lacks $p"
 done
@@ -69,7 +69,7 @@ for p in libcgicc-dev apache2 apache2-utils openssl curl; do
   grep -qx "$p" <<<"$site_set" || fail "the site set lacks $p"
 done
 for p in libgtest-dev libgmock-dev googletest libbenchmark-dev tmux lynx chromium-headless-shell \
-  clang libclang-rt-14-dev; do
+  iproute2 clang libclang-rt-14-dev; do
   grep -qx "$p" <<<"$site_set" && fail "the site set holds the test-only package $p"
 done
 extra=$(comm -23 <(echo "$site_set") <(echo "$test_set"))

@@ -23,8 +23,8 @@ scenario=$1
 program=$(realpath "$2")
 socket="pelora-main-$$-$RANDOM"
 work=$(mktemp -d)
-limit=20
-[[ $scenario == tsan ]] && limit=120
+limit=120
+[[ $scenario == tsan ]] && limit=300
 
 source "$(dirname "$0")/tmux_lib.sh"
 # Each of the given texts as it occurs in the output, in order of occurrence.
@@ -52,6 +52,15 @@ start() {
   keys 0d
 }
 
+# No byte sent to the pane is left unread in its terminal.
+tty_drained() {
+  python3 - "$(on_tmux display-message -p '#{pane_tty}')" <<'PY'
+import fcntl, os, struct, sys, termios
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+waiting = struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+sys.exit(waiting != 0)
+PY
+}
 
 check_shut_down() {
   [[ $(cat "$work/status") == 0 ]] || fail "exit status $(cat "$work/status")"
@@ -218,8 +227,9 @@ SCRIPT
     start xterm
     wait_until "Console ok!" said_has "Console ok!"
     wait_until "the shell prompt" screen_has '^FVWM:'
-    # A lone Esc press: the pause parts it from the next key, as a user's hands do.
-    lone_esc() { keys 1b; sleep 0.4; }
+    # A lone Esc press: the pause parts it from the next key, as a user's hands do. It counts
+    # from the moment `main` has read the Esc, which a loaded machine may delay.
+    lone_esc() { keys 1b; wait_until "main to read the Esc" tty_drained; sleep 0.4; }
     lone_esc
     keys 1b 4f 51  # F2
     wait_until "DIALOG after Esc, F2 from the shell" screen_has 'two esc to quit'

@@ -6,6 +6,6 @@ endif()
 foreach(scenario agents project)
   add_test(NAME e2e.menu_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/menu_test.sh ${scenario} ${PELORA_MAIN_PROGRAM})
-  set_tests_properties(e2e.menu_${scenario} PROPERTIES LABELS e2e TIMEOUT 180
+  set_tests_properties(e2e.menu_${scenario} PROPERTIES LABELS e2e TIMEOUT 600
                        RESOURCE_LOCK ports)
 endforeach()

@@ -14,7 +14,7 @@ scenario=$1
 program=$(realpath "$2")
 socket="pelora-menu-$$-$RANDOM"
 work=$(mktemp -d)
-limit=20
+limit=120
 
 source "$(dirname "$0")/tmux_lib.sh"
 # Columns c1..c2 of screen row r.

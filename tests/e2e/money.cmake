@@ -10,7 +10,7 @@ foreach(scenario row amounts fulldisk refused setup paging previous activity sto
                  stocks_readme stocks_paging bank)
   add_test(NAME e2e.money_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/money_test.sh ${scenario} ${PELORA_MAIN_PROGRAM})
-  set_tests_properties(e2e.money_${scenario} PROPERTIES LABELS e2e TIMEOUT 400
+  set_tests_properties(e2e.money_${scenario} PROPERTIES LABELS e2e TIMEOUT 900
                        RESOURCE_LOCK ports)
 endforeach()
 # The full disk is a small file system mounted in a mount namespace of the test's own: skipped

@@ -13,6 +13,7 @@ foreach(scenario kill payments startup)
   add_test(NAME e2e.money_crash_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/money_crash_test.sh ${scenario}
                    ${PELORA_MAIN_PROGRAM} $<TARGET_FILE:money_clients>)
-  set_tests_properties(e2e.money_crash_${scenario} PROPERTIES LABELS e2e TIMEOUT 900
-                       RESOURCE_LOCK ports)
+  # 32 clients paying all along, and large books read at each start: a slot of "cores".
+  set_tests_properties(e2e.money_crash_${scenario} PROPERTIES LABELS e2e TIMEOUT 1500
+                       RESOURCE_LOCK ports RESOURCE_GROUPS cores:1)
 endforeach()

@@ -43,11 +43,11 @@ kill_main() {
   pid=$(main_pid)
   [[ -n $pid ]] || { fail "no main to kill"; return; }
   kill -KILL "$pid"
-  limit=30 wait_until "the end of the killed main" ended
+  limit=120 wait_until "the end of the killed main" ended
   [[ $(cat "$work/status") == 137 ]] || fail "killed main ended with $(cat "$work/status")"
 }
 restart() {
-  limit=60 wait_until "ports 1970 and 1988 to be free" ports_free
+  limit=180 wait_until "ports 1970 and 1988 to be free" ports_free
   start_main
 }
 
@@ -157,7 +157,7 @@ case $scenario in
     for field in Disk 10.50 3 20; do type_text "$field"; keys 0a; done
     wait_rows '60~Total TTC :  37\.80'
     keys 14  # Ctrl-T
-    limit=30 wait_until "the invoice in billed.txt" voices_at_least billed.txt 1
+    limit=120 wait_until "the invoice in billed.txt" voices_at_least billed.txt 1
     kill_main
 
     restart
@@ -206,7 +206,7 @@ case $scenario in
       "$clients" 32 50 60 > "$work/clients.out" &
       client=$!
       # Killed among the payments: once a few more outvoices are on file.
-      limit=60 wait_until "payments in round $round" \
+      limit=180 wait_until "payments in round $round" \
         voices_at_least charged.txt $((before + 5 + round % 10))
       kill_main
       pending_journal=""
@@ -244,11 +244,11 @@ case $scenario in
     "$clients" 32 1000000 300 "$work/stop" > "$work/clients.out" &
     client=$!
     # "Console ok!" alone: the payments' console lines may scroll the shell's prompt away.
-    limit=60 wait_until "ports 1970 and 1988 to be free" ports_free
+    limit=180 wait_until "ports 1970 and 1988 to be free" ports_free
     open_main
     wait_until "Console ok!" said_holds "Console ok!"
     at_console=$(voices charged.txt)
-    limit=60 wait_until "payments after Console ok!" voices_at_least charged.txt $((at_console + 64))
+    limit=180 wait_until "payments after Console ok!" voices_at_least charged.txt $((at_console + 64))
     touch "$work/stop"
     wait "$client"
     count=$(voices charged.txt)

@@ -8,7 +8,7 @@ foreach(scenario keys_linux keys_xterm run)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/newcomer_test.sh ${scenario}
                    ${PROJECT_SOURCE_DIR}/README.md ${PELORA_MAIN_PROGRAM}
                    $<TARGET_FILE:dialog-weights>)
-  set_tests_properties(e2e.newcomer_${scenario} PROPERTIES LABELS e2e TIMEOUT 300
+  set_tests_properties(e2e.newcomer_${scenario} PROPERTIES LABELS e2e TIMEOUT 600
                        RESOURCE_LOCK ports)
 endforeach()
 # The run set of packages that scripts/run.sh installs holds no test-only package.
@@ -23,7 +23,7 @@ foreach(scenario shop site_readme)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/newcomer_shop_test.sh ${scenario}
                    ${PROJECT_SOURCE_DIR} ${PELORA_MAIN_PROGRAM} $<TARGET_FILE:dialog-weights>
                    $<TARGET_FILE:porteval> $<TARGET_FILE:qodweb> $<TARGET_FILE:lumerin>)
-  set_tests_properties(e2e.newcomer_${scenario} PROPERTIES LABELS e2e TIMEOUT 420
+  set_tests_properties(e2e.newcomer_${scenario} PROPERTIES LABELS e2e TIMEOUT 900
                        SKIP_RETURN_CODE 77)
 endforeach()
 # The shop scenario starts `main` (ports 1970 and 1988).

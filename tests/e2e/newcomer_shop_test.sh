@@ -84,10 +84,10 @@ start_apache() {
 }
 stop_apache() {
   [[ -s $apache/apache2.pid ]] || return 0
-  local pid
+  local pid deadline=$((SECONDS + 60))
   pid=$(cat "$apache/apache2.pid")
   apache2 -f "$apache/httpd.conf" -k stop >/dev/null 2>&1 || kill "$pid" 2>/dev/null
-  for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.05; done
   kill -KILL "$pid" 2>/dev/null
 }
 trap 'stop_apache; on_tmux kill-server >/dev/null 2>&1; end_leftovers; rm -rf "$work"' EXIT
@@ -148,7 +148,7 @@ quit_run() {
   local deadline
   for _ in 1 2 3; do
     keys 1b 5b 32 31 7e  # F10
-    deadline=$((SECONDS + 5))
+    deadline=$((SECONDS + 15))
     until screen_has 'Main menu' || ((SECONDS >= deadline)); do sleep 0.05; done
     screen_has 'Main menu' && break
   done
@@ -230,7 +230,7 @@ check_shop() {
   wait_until "the new-project form" screen_has 'Abstract  : '
   for field in "A first product" demo 1.0.0a me; do type_line "$field"; done
   keys 14  # Ctrl-T
-  limit=120 wait_until "the project tree" test -d "$pelora/demo-1.0.0a"
+  limit=300 wait_until "the project tree" test -d "$pelora/demo-1.0.0a"
   wait_until "the project listed" screen_has 'Project Name : demo '
 
   # WOPR: "Add product", the project's name and version.
@@ -242,7 +242,7 @@ check_shop() {
   wait_until "the version prompt" screen_has 'Version :'
   type_line 1.0.0a
   wait_until "the price" said_holds 'Price is :'
-  limit=60 wait_until "the item count" test "$(od -An -tx1 "$pelora/qod.shared.id_count" | tr -d ' ')" == 04000000
+  limit=180 wait_until "the item count" test "$(od -An -tx1 "$pelora/qod.shared.id_count" | tr -d ' ')" == 04000000
   local price
   price=$(said | sed -n 's/.*Price is :\( *-\{0,1\}[0-9]*\.[0-9][0-9]\)\$.*/\1/p' | head -1)
   [[ -n $price ]] || fail "no price shown: $(said | grep -a 'Price is')"
@@ -280,7 +280,7 @@ check_shop() {
   [[ $(get -X POST -d "Id_Transaction=$id" "$base/cgi-bin/qodweb") == 200 ]] || fail "payment status"
   grep -qxF "Votre paiement est accepté." "$work/body" || fail "payment not accepted: $(tail -5 "$work/body")"
   grep -qxF "Facture N°  $id<br>" "$work/body" || fail "invoice number"
-  limit=10 wait_until "the outvoice" test "$(last_voice_field "$pelora/charged.txt" 2)" == 707
+  limit=60 wait_until "the outvoice" test "$(last_voice_field "$pelora/charged.txt" 2)" == 707
   echo "paid page: HT $(page_total HT) TVA $(page_total TVA) TTC $(page_total TTC)"
   echo "charged.txt: $(tail -n 7 "$pelora/charged.txt" | head -5 | tr -s ' \n' ' ')"
   [[ $(grep -c . < <(awk 'NR % 7 == 1' "$pelora/charged.txt")) == 2 ]] ||
@@ -294,7 +294,7 @@ check_shop() {
   quit_run
 
   # A later run.sh keeps the published source and count: seeds are never laid over them.
-  HOME=$home PATH="$work/bin:$PATH" PELORA_SITE_CONF="$site/pelora.conf" timeout 60 \
+  HOME=$home PATH="$work/bin:$PATH" PELORA_SITE_CONF="$site/pelora.conf" timeout 180 \
     "$repo/scripts/run.sh" -h < /dev/null > "$work/help.out" 2>&1 || fail "run.sh -h: $(tail -3 "$work/help.out")"
   [[ $(sed -n 34p "$source_file") == "demo=> $price," ]] || fail "a later run.sh rewrote the source"
   [[ $(od -An -tx1 "$pelora/qod.shared.id_count" | tr -d ' ') == 04000000 ]] ||

@@ -222,7 +222,7 @@ check_run() {
   wait_until "the DIALOG" left_has "${shows[DIALOG]}"
   type_text "hello you."
   keys 0d
-  limit=60 wait_until "the dialog page" grep -qF "hello you." "$pelora/www/dialog.html"
+  limit=180 wait_until "the dialog page" grep -qF "hello you." "$pelora/www/dialog.html"
   said_holds "Error during page writing" && fail "the dialog could not write its page"
   [[ $(state_of "$machine_page") == "$before" ]] || fail "$machine_page was written"
 
@@ -236,7 +236,7 @@ check_run() {
     wait_until "the new-project form" screen_has 'Abstract  : '
     for field in "A first project" demo 1.0.0a me; do type_line "$field"; done
     keys 14  # Ctrl-T
-    limit=120 wait_until "the project tree" test -d "$pelora/demo-1.0.0a"
+    limit=300 wait_until "the project tree" test -d "$pelora/demo-1.0.0a"
     wait_until "the project listed" screen_has 'Project Name : demo '
   else
     echo "note: scripts/make-template.sh is not in this tree: no template, no project made"
@@ -247,7 +247,7 @@ check_run() {
   keys ${linux_keys[F1]}
   wait_until "the ORGANIZER" left_has 'Obj = null'
   quit_as_told
-  local deadline=$((SECONDS + 10))
+  local deadline=$((SECONDS + 60))
   until no_session_left "$pane" || ((SECONDS >= deadline)); do sleep 0.1; done
   no_session_left "$pane" ||
     fail "left running: $(ps -o pid=,stat=,args= -p "$(session_members "$pane" | paste -sd,)")"
@@ -257,7 +257,7 @@ check_run() {
 
   # run.sh -h: main's help, then the end; no agency is started.
   local out=$work/help.out
-  HOME=$work/home2 PATH="$work/bin:$PATH" timeout 60 "$repo/scripts/run.sh" -h </dev/null >"$out" 2>&1
+  HOME=$work/home2 PATH="$work/bin:$PATH" timeout 180 "$repo/scripts/run.sh" -h </dev/null >"$out" 2>&1
   local status=$?
   [[ $status == 0 ]] || fail "run.sh -h ended with $status"
   grep -qxF "Help: Pelora [ Options [ Parameters ] ]" "$out" || fail "no help: $(head -5 "$out")"

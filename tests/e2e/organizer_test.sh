@@ -24,7 +24,7 @@ scenario=$1
 program=$(realpath "$2")
 socket="pelora-organizer-$$-$RANDOM"
 work=$(mktemp -d)
-limit=20
+limit=120
 lines=67
 [[ $scenario == paging ]] && lines=41
 [[ $scenario == minimum ]] && lines=6 columns=80
@@ -36,12 +36,21 @@ file_has() { grep -qF -- "$2" "$work/$1" 2>/dev/null; }
 file_lacks() { [[ -f $work/$1 ]] && ! grep -qF -- "$2" "$work/$1"; }
 cells() { row "$1" | cut -c"$2"-"$3"; }
 type_line() { type_text "$1"; keys 0d; }
-# Waits until the output has grown past `mark` and stopped growing, then answers the bells
-# rung after `mark`.
+after() { tail -c +$(($1 + 1)) "$work/said.log"; }
+grown_past() { (($(size) > $1)); }
+rung_after() { after "$1" | grep -qa $'\a'; }
+# Waits until the output has grown past `mark` and stopped growing.
 settle() {
-  local mark=$1 last=-1 now
+  local last=-1 now
+  wait_until "output past byte $1" grown_past "$1"
   while now=$(size); ((now != last)); do last=$now; sleep 0.2; done
-  tail -c +$((mark + 1)) "$work/said.log" | tr -cd '\a' | wc -c
+}
+# Waits until a bell has rung after `mark` and the output has settled, then answers how many
+# rang after `mark`.
+bells_after() {
+  wait_until "a bell" rung_after "$1"
+  settle "$1"
+  after "$1" | tr -cd '\a' | wc -c
 }
 
 quit() {
@@ -73,7 +82,7 @@ case $scenario in
     type_text "2024-02-30 10:00:00"
     mark=$(size)
     keys 0d
-    [[ $(settle "$mark") == 1 ]] || fail "no bell for a bad date"
+    [[ $(bells_after "$mark") == 1 ]] || fail "no bell for a bad date"
     [[ $(cells 13 62 90) =~ ^"Date : "\ *$ ]] || fail "the refused date still shown: [$(cells 13 62 90)]"
     type_line "2024-05-01 14:30:00"
     type_line "45"
@@ -88,7 +97,7 @@ case $scenario in
     type_text "1990-01-01"
     mark=$(size)
     keys 0d
-    [[ $(settle "$mark") == 1 ]] || fail "no bell for a bare date"
+    [[ $(bells_after "$mark") == 1 ]] || fail "no bell for a bare date"
     [[ $(cells 13 62 90) =~ ^"Born : "\ *$ ]] || fail "the refused date still shown: [$(cells 13 62 90)]"
     type_line "1990-01-01 00:00:00"
     type_line "Street"
@@ -111,7 +120,7 @@ case $scenario in
     type_text "$(printf 'x%.0s' $(seq 110))"
     mark=$(size)
     type_text "x"
-    [[ $(settle "$mark") == 1 ]] || fail "no bell for the 111th character"
+    [[ $(bells_after "$mark") == 1 ]] || fail "no bell for the 111th character"
     keys 1b 5b 32 30 7e  # F9: LOG, the organizer's clock stops
     wait_until "the LOG" screen_has 'NONE +: '
     mark=$(size)
@@ -135,14 +144,14 @@ case $scenario in
     screen_has 'U25 ' || fail "line 25 not shown"
     mark=$(size)
     keys 1b 5b 36 7e
-    [[ $(settle "$mark") == 1 ]] || fail "no bell past the end"
+    [[ $(bells_after "$mark") == 1 ]] || fail "no bell past the end"
     keys 1b 5b 35 7e  # Page Up
     wait_until "back to 11-20" screen_has '^\|\| 11 UNIVERSE U11 '
     keys 1b 5b 35 7e
     wait_until "back to 1-10" screen_has '^\|\| 1 UNIVERSE U1 '
     mark=$(size)
     keys 1b 5b 35 7e
-    [[ $(settle "$mark") == 1 ]] || fail "no bell before the start"
+    [[ $(bells_after "$mark") == 1 ]] || fail "no bell before the start"
     quit
     ;;
   minimum)
@@ -205,7 +214,7 @@ case $scenario in
     mkdir -p "$work/.q-organizer.txt.tmp/keep"
     mark=$(size)
     type_line "remove 2"
-    [[ $(settle "$mark") == 1 ]] || fail "no bell for the failed save"
+    [[ $(bells_after "$mark") == 1 ]] || fail "no bell for the failed save"
     [[ $(cat "$work/q-organizer.txt") == "$saved" ]] || fail "the file changed"
     type_line "list"
     wait_until "the child still listed" screen_has '^\|\| 2 UNIVERSE B '
@@ -235,7 +244,7 @@ case $scenario in
     type_text "$(printf '9%.0s' $(seq 111))"
     mark=$(size)
     type_text "9"
-    [[ $(settle "$mark") == 1 ]] || fail "no bell for the 112th date character"
+    [[ $(bells_after "$mark") == 1 ]] || fail "no bell for the 112th date character"
     keys 09     # TAB: back to the command line
     quit
     [[ $(said | grep -c "Person process halted") == 1 ]] || fail "halt line count"

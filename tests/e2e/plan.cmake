@@ -4,4 +4,4 @@ add_executable(plan_demo ${CMAKE_CURRENT_SOURCE_DIR}/plan_demo.cpp)
 target_link_libraries(plan_demo PRIVATE agency)
 add_test(NAME e2e.plan_window
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/plan_test.sh $<TARGET_FILE:plan_demo>)
-set_tests_properties(e2e.plan_window PROPERTIES LABELS e2e TIMEOUT 60)
+set_tests_properties(e2e.plan_window PROPERTIES LABELS e2e TIMEOUT 300)

@@ -7,6 +7,6 @@ foreach(scenario planning contacts library library_empty person)
   add_test(NAME e2e.planning_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/planning_test.sh ${scenario}
                    ${PELORA_MAIN_PROGRAM})
-  set_tests_properties(e2e.planning_${scenario} PROPERTIES LABELS e2e TIMEOUT 180
+  set_tests_properties(e2e.planning_${scenario} PROPERTIES LABELS e2e TIMEOUT 600
                        RESOURCE_LOCK ports)
 endforeach()

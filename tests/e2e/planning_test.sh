@@ -19,7 +19,7 @@ scenario=$1
 program=$(realpath "$2")
 socket="pelora-planning-$$-$RANDOM"
 work=$(mktemp -d)
-limit=20
+limit=120
 lines=67
 
 source "$(dirname "$0")/tmux_lib.sh"

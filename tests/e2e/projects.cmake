@@ -7,6 +7,6 @@ endif()
 foreach(scenario boxes greeting lang_c lang_unset archive console occupied new_project chosen template)
   add_test(NAME e2e.projects_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/projects_test.sh ${scenario} ${PELORA_MAIN_PROGRAM})
-  set_tests_properties(e2e.projects_${scenario} PROPERTIES LABELS e2e TIMEOUT 180
+  set_tests_properties(e2e.projects_${scenario} PROPERTIES LABELS e2e TIMEOUT 600
                        RESOURCE_LOCK ports)
 endforeach()

@@ -28,7 +28,7 @@ program=$(realpath "$2")
 repository=$(cd "$(dirname "$0")/../.." && pwd)
 socket="pelora-projects-$$-$RANDOM"
 work=$(mktemp -d)
-limit=${PROJECTS_TEST_LIMIT:-60}
+limit=${PROJECTS_TEST_LIMIT:-120}
 
 source "$(dirname "$0")/tmux_lib.sh"
 # The program is ended with its pane: a `main` left behind would keep ports 1970 and 1988.

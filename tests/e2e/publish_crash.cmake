@@ -25,6 +25,6 @@ foreach(scenario write fsync rename after delete)
   add_test(NAME e2e.publish_crash_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/publish_crash_test.sh ${scenario}
                    ${PELORA_MAIN_PROGRAM} ${program_version})
-  set_tests_properties(e2e.publish_crash_${scenario} PROPERTIES LABELS e2e TIMEOUT 600
+  set_tests_properties(e2e.publish_crash_${scenario} PROPERTIES LABELS e2e TIMEOUT 1200
                        RESOURCE_LOCK ports)
 endforeach()

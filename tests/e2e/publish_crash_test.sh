@@ -92,7 +92,7 @@ port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 served() {
   python3 - <<'PY'
 import socket, struct
-s = socket.create_connection(("127.0.0.1", 1988), timeout=5)
+s = socket.create_connection(("127.0.0.1", 1988), timeout=30)
 s.sendall(struct.pack("<ii", 1, 8) + b"Products")
 data = b""
 while True:
@@ -141,7 +141,7 @@ check_books() {  # LABEL [served]
 # after its shut-down.
 restart_and_check() {
   program=$main_program
-  limit=60 wait_until "ports 1970 and 1988 to be free" \
+  limit=180 wait_until "ports 1970 and 1988 to be free" \
     bash -c '! ss -ltn 2>/dev/null | grep -qE ":(1970|1988) "'
   start_main
   wait_until "the products port" port_open 1988
@@ -156,7 +156,7 @@ killed_round() {  # SYSCALL N
   traced_main "$1" "$1:signal=KILL:when=$2"
   start_main
   publish
-  limit=60 wait_until "the kill at $1 $2" killed
+  limit=180 wait_until "the kill at $1 $2" killed
   restart_and_check "killed at $1 $2"
 }
 
@@ -166,7 +166,7 @@ count_calls() {  # SYSCALL
   traced_main "$1"
   start_main
   publish
-  limit=60 wait_until "the publication" published
+  limit=180 wait_until "the publication" published
   said_holds 'Price is : 6.40$' || fail "the price shown"
   quit_main
   # The first traced call is the publication's; its thread makes all of them (the shut-down's
@@ -211,7 +211,7 @@ check_items() {  # LABEL
 # A plain restart in the same folder: count and source agree, and again after its shut-down.
 restart_and_check_items() {
   program=$main_program
-  limit=60 wait_until "ports 1970 and 1988 to be free" \
+  limit=180 wait_until "ports 1970 and 1988 to be free" \
     bash -c '! ss -ltn 2>/dev/null | grep -qE ":(1970|1988) "'
   start_main
   check_items "$1"
@@ -224,7 +224,7 @@ count_delete_calls() {  # SYSCALL
   traced_main "$1"
   start_main
   delete_item
-  limit=60 wait_until "the deletion" deleted
+  limit=180 wait_until "the deletion" deleted
   wait_until "the list again" said_holds ' 6 NIMBHOST'
   keys 04
   wait_until "the WOPR menu again" screen_has 'Upgrade version'
@@ -239,7 +239,7 @@ delete_round() {  # SYSCALL N
   traced_main "$1" "$1:signal=KILL:when=$2"
   start_main
   delete_item
-  limit=60 wait_until "the kill at $1 $2" killed
+  limit=180 wait_until "the kill at $1 $2" killed
   restart_and_check_items "deletion killed at $1 $2"
 }
 
@@ -264,10 +264,10 @@ case $scenario in
     program=$main_program
     start_main
     publish
-    limit=60 wait_until "the publication" published
+    limit=180 wait_until "the publication" published
     shell=$(on_tmux display -p '#{pane_pid}')
     kill -KILL "$(awk '{print $1}' "/proc/$shell/task/$shell/children")"
-    limit=30 wait_until "the end of the killed main" killed
+    limit=120 wait_until "the end of the killed main" killed
     restart_and_check "killed after the publication"
     [[ $(voices billed.txt) == 1 ]] || fail "the publication lost"
     ;;

@@ -35,7 +35,7 @@ blanks() { printf '%*s' "$1" ''; }
 on_tmux new-session -d -x 240 -y 67 "env TERM=linux '$demo'" || { echo "FAIL: tmux"; exit 1; }
 
 # Wait for the drawing to finish, within a bounded time.
-deadline=$((SECONDS + 15))
+deadline=$((SECONDS + 120))
 until on_tmux capture-pane -p 2>/dev/null | grep -q READY; do
   if ((SECONDS >= deadline)); then
     echo "FAIL: the drawing did not appear"

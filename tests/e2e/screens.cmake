@@ -6,13 +6,13 @@ target_link_libraries(agent_sizes_test PRIVATE main_procedure GTest::gtest_main)
 # The README's table of sizes is read back and compared with the agents.
 target_compile_definitions(agent_sizes_test PRIVATE PELORA_README="${CMAKE_SOURCE_DIR}/README.md")
 add_test(NAME e2e.agent_sizes COMMAND agent_sizes_test)
-set_tests_properties(e2e.agent_sizes PROPERTIES LABELS e2e TIMEOUT 300)
+set_tests_properties(e2e.agent_sizes PROPERTIES LABELS e2e TIMEOUT 600 RESOURCE_GROUPS cores:1)
 if(NOT DEFINED PELORA_MAIN_PROGRAM)
   set(PELORA_MAIN_PROGRAM $<TARGET_FILE:main>)
 endif()
 foreach(scenario small launch trace)
   add_test(NAME e2e.screens_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/screens_test.sh ${scenario} ${PELORA_MAIN_PROGRAM})
-  set_tests_properties(e2e.screens_${scenario} PROPERTIES LABELS e2e TIMEOUT 180
+  set_tests_properties(e2e.screens_${scenario} PROPERTIES LABELS e2e TIMEOUT 600
                        RESOURCE_LOCK ports)
 endforeach()

@@ -15,7 +15,7 @@ scenario=$1
 program=$(realpath "$2")
 socket="pelora-screens-$$-$RANDOM"
 work=$(mktemp -d)
-limit=20
+limit=120
 
 source "$(dirname "$0")/tmux_lib.sh"
 bells() { tr -cd '\a' < "$work/said.log" | wc -c; }

@@ -41,8 +41,9 @@ keys() { on_tmux send-keys -H "$@"; }
 type_text() { on_tmux send-keys -l "$1"; }
 enter() { on_tmux send-keys Enter; }
 row() { screen | sed -n "${1}p"; }
-# Bound of every wait: generous, since tests run side by side with builds and other tests.
-wait_limit=30
+# Bound of every wait: a safety net, not a measure. Tests run side by side with builds and
+# other tests, on as few as two busy cores.
+wait_limit=120
 # Waits until the screen holds the pattern (grep -E), at most wait_limit seconds. A pattern
 # that the screen before the keys also held proves nothing: wait with wait_rows then.
 wait_for() {

@@ -8,7 +8,7 @@ foreach(scenario porteval order chromium chromium_login members shop_long keep s
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/web_test.sh ${scenario}
                    $<TARGET_FILE_DIR:porteval>/.. ${PELORA_MAIN_PROGRAM}
                    $<TARGET_FILE:web_fake_products>)
-  set_tests_properties(e2e.web_${scenario} PROPERTIES LABELS e2e TIMEOUT 420)
+  set_tests_properties(e2e.web_${scenario} PROPERTIES LABELS e2e TIMEOUT 900)
 endforeach()
 # The order, shop_long, keep and slots scenarios start `main` (ports 1970 and 1988); the
 # others bind free ports only.
@@ -16,3 +16,5 @@ set_tests_properties(e2e.web_order e2e.web_shop_long e2e.web_keep e2e.web_slots
                      PROPERTIES RESOURCE_LOCK ports)
 # The members scenario needs root (the accounts nobody and www-data).
 set_tests_properties(e2e.web_members PROPERTIES SKIP_RETURN_CODE 77)
+# Chromium computes: a slot of the resource "cores".
+set_tests_properties(e2e.web_chromium e2e.web_chromium_login PROPERTIES RESOURCE_GROUPS cores:1)

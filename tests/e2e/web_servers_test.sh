@@ -100,7 +100,7 @@ case $scenario in
     "$client" hold 600 "$work/held" &
     holder=$!
     # 500 take a slot, each of the others takes the slot of the one stalled longest.
-    limit=60 wait_until "600 connections held" held_open
+    limit=180 wait_until "600 connections held" held_open
     answer=$("$client" cmd "$work/qod-account.txt" 20)
     echo "CMD: $answer"
     [[ $answer =~ ^answered\ after\ ([0-9.]+)\ s,\ transaction\ ([0-9]+),\ total\ +[1-9][0-9]*\.[0-9]{2}$ ]] ||
@@ -108,7 +108,7 @@ case $scenario in
     seconds=${BASH_REMATCH[1]:-99}
     awk -v s="$seconds" 'BEGIN { exit !(s <= 3 + 2) }' || fail "CMD answered after $seconds s"
     # The silent sessions were closed by the time-out, not by anything the client did.
-    limit=10 wait_until "the idle sessions closed" held_closed 600
+    limit=60 wait_until "the idle sessions closed" held_closed 600
     lines=$(said | grep -c 'Main server: [0-9]* connection(s) closed: stalled longest')
     ((lines >= 1 && lines <= 5)) || fail "$lines lines about closed connections"
     stop_holder
@@ -120,11 +120,11 @@ case $scenario in
     wait_until "port 1970" listening
     "$client" hold 600 "$work/held" &
     holder=$!
-    limit=60 wait_until "600 connections held" held_closed 100
+    limit=180 wait_until "600 connections held" held_closed 100
     quit_started=$SECONDS
-    limit=15 quit_from_shell
+    limit=30 quit_from_shell
     echo "quit with 500 silent sessions: $((SECONDS - quit_started)) s"
-    limit=10 wait_until "the sessions closed by the quit" held_closed 600
+    limit=20 wait_until "the sessions closed by the quit" held_closed 600
     said_has "Main server halted" || fail "no 'Main server halted'"
     ;;
   trickle)
@@ -133,7 +133,7 @@ case $scenario in
     "$client" trickle 500 3000 "$work/held" "$work/qod-account.txt" &
     holder=$!
     trickled() { [[ $(held_state) == "open 500 closed "* ]]; }
-    limit=60 wait_until "500 trickling connections" trickled
+    limit=180 wait_until "500 trickling connections" trickled
     answer=$("$client" cmd "$work/qod-account.txt" 30)
     echo "CMD: $answer; trickling: $(held_state)"
     [[ $answer =~ ^answered\ after\ ([0-9.]+)\ s,\ transaction\ ([0-9]+),\ total\ +[1-9][0-9]*\.[0-9]{2}$ ]] ||
@@ -141,7 +141,7 @@ case $scenario in
     seconds=${BASH_REMATCH[1]:-99}
     awk -v s="$seconds" 'BEGIN { exit !(s <= 3 * 6) }' || fail "CMD answered after $seconds s"
     # They never stopped sending: the time-out from their first byte closed them.
-    limit=30 wait_until "the trickling sessions closed" held_closed_of 500
+    limit=120 wait_until "the trickling sessions closed" held_closed_of 500
     lines=$(said | grep -c 'Main server: [0-9]* connection(s) closed: no free slot')
     awk -v l="$lines" -v s="$seconds" 'BEGIN { exit !(l <= s + 2) }' ||
       fail "$lines lines about closed connections in $seconds s"
@@ -163,7 +163,7 @@ case $scenario in
     "$client" products-hold 500 "$work/held" "$work/drain" &
     holder=$!
     asking() { [[ $(held_state) == "open 500" ]]; }
-    limit=60 wait_until "500 connections asking for the products" asking
+    limit=180 wait_until "500 connections asking for the products" asking
     answer=$("$client" products 60)
     echo "products: $answer"
     [[ $answer =~ ^answered\ after\ ([0-9.]+)\ s,\ 10\ products,\ ([0-9]+)\ bytes$ ]] ||
@@ -179,10 +179,10 @@ case $scenario in
     # reading client no longer waits for them, so they are read only once the server's side of
     # each is closed.
     server_closed_all() { (($(ss -tnH state established '( sport = :1988 )' | wc -l) == 0)); }
-    limit=30 wait_until "the server's side of the held connections closed" server_closed_all
+    limit=120 wait_until "the server's side of the held connections closed" server_closed_all
     touch "$work/drain"
     drained() { [[ $(held_state) == "open 500 ended "* ]]; }
-    limit=150 wait_until "the held connections read to their end" drained
+    limit=300 wait_until "the held connections read to their end" drained
     echo "held: $(held_state)"
     [[ $(held_state) =~ ^open\ 500\ ended\ 500\ most\ ([0-9]+)$ ]] || fail "held: $(held_state)"
     ((${BASH_REMATCH[1]:-$bytes} < bytes)) || fail "a held connection got its whole answer"

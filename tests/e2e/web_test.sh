@@ -39,19 +39,21 @@ source "$(dirname "$0")/tmux_lib.sh"
 apache_conf=$work/apache/httpd.conf
 stop_apache() {
   if [[ -s $work/apache/apache2.pid ]]; then
-    local pid
+    local pid deadline=$((SECONDS + 60))
     pid=$(cat "$work/apache/apache2.pid")
     apache2 -f "$apache_conf" -k stop >/dev/null 2>&1 || kill "$pid" 2>/dev/null
-    for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.05; done
     kill -KILL "$pid" 2>/dev/null
   fi
 }
 stop_main() {
   if [[ -n ${main_started:-} ]] && ! [[ -s $work/agency/status ]]; then
+    local deadline=$((SECONDS + 60))
     keys 1b 1b
-    for _ in $(seq 1 100); do screen | grep -q 'Realy quit' && break; sleep 0.05; done
+    until screen | grep -q 'Realy quit' || ((SECONDS >= deadline)); do sleep 0.05; done
     keys 1b 1b
-    for _ in $(seq 1 300); do [[ -s $work/agency/status ]] && break; sleep 0.05; done
+    deadline=$((SECONDS + 120))
+    until [[ -s $work/agency/status ]] || ((SECONDS >= deadline)); do sleep 0.05; done
   fi
 }
 stop_fake() { [[ -n ${fake_pid:-} ]] && kill "$fake_pid" 2>/dev/null && wait "$fake_pid" 2>/dev/null; }
@@ -138,10 +140,10 @@ settled() { [[ -s $work/agency/status ]] || { ours 1970 && ours 1988; }; }
 
 # Other test runs on the machine start `main` too, outside our ctest's lock: when one takes a
 # port between our check and our start, ours ends at once and is started again.
-# All of it within 200 s, well inside the test's time-out, so that the EXIT trap always runs
+# All of it within 300 s, well inside the test's time-out, so that the EXIT trap always runs
 # and stops apache2.
 start_main() {
-  local attempt saved=$wait_limit deadline=$((SECONDS + 200))
+  local attempt saved=$wait_limit deadline=$((SECONDS + 300))
   for attempt in 1 2 3 4 5; do
     wait_limit=$((deadline - SECONDS - wait_limit))  # another run's `main` may hold the ports
     ((wait_limit > 0)) || { fail "main could not take ports 1970 and 1988 in time"; exit 1; }

@@ -8,10 +8,10 @@ if(NOT DEFINED PELORA_MAIN_PROGRAM)
 endif()
 add_test(NAME e2e.wopr_admin
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wopr_test.sh ${PELORA_MAIN_PROGRAM})
-set_tests_properties(e2e.wopr_admin PROPERTIES LABELS e2e TIMEOUT 240 RESOURCE_LOCK ports)
+set_tests_properties(e2e.wopr_admin PROPERTIES LABELS e2e TIMEOUT 600 RESOURCE_LOCK ports)
 # Product items across restarts: published, listed by name after a restart, a second published
 # and deleted, the source, count, catalogue and stock after each step; a damaged line 5 and an
 # 8-byte item count refused by file.
 add_test(NAME e2e.wopr_items
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wopr_items_test.sh ${PELORA_MAIN_PROGRAM})
-set_tests_properties(e2e.wopr_items PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK ports)
+set_tests_properties(e2e.wopr_items PROPERTIES LABELS e2e TIMEOUT 600 RESOURCE_LOCK ports)

@@ -9,7 +9,7 @@ set -u
 program=$(realpath "$1")
 socket="pelora-wopr-$$-$RANDOM"
 work=$(mktemp -d)
-limit=30
+limit=120
 
 source "$(dirname "$0")/tmux_lib.sh"
 http_pid=

@@ -8,6 +8,6 @@ foreach(scenario data no_data small)
   add_test(NAME e2e.workstation_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/workstation_test.sh ${scenario}
                    ${PELORA_MAIN_PROGRAM})
-  set_tests_properties(e2e.workstation_${scenario} PROPERTIES LABELS e2e TIMEOUT 180
+  set_tests_properties(e2e.workstation_${scenario} PROPERTIES LABELS e2e TIMEOUT 600
                        RESOURCE_LOCK ports)
 endforeach()

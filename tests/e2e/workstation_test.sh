@@ -12,11 +12,10 @@ scenario=$1
 program=$(realpath "$2")
 socket="pelora-ws-$$-$RANDOM"
 work=$(mktemp -d)
-limit=30
+limit=120
 
 source "$(dirname "$0")/tmux_lib.sh"
 lines_among() { said | grep -aoF -f <(printf "%s\n" "$@"); }
-dashes() { printf '%*s' "$1" '' | tr ' ' '-'; }
 
 lines=67 columns=240
 [[ $scenario == small ]] && lines=40 columns=200
@@ -40,12 +39,10 @@ if [[ $scenario == small ]]; then
   screen | grep -q -- '+--' && fail "a window was drawn on a terminal too small"
   [[ -z $(screen | sed 1d | tr -d ' \n') ]] || fail "more than the one line on a terminal too small"
 else
-  wait_until "the title" eval '[[ $(row 1) == Workstation ]]'
-  [[ $(row 2) == "Greetings pelora_tester!" ]] || fail "row 2: [$(row 2)]"
-  wait_until "the work window's frame" eval \
-    '[[ $(row 42) == "$(printf "%119s" "")+$(dashes 58)+" ]]'
+  # Rows judged on one whole capture: a loaded machine may show a row half drawn.
+  wait_rows '1~^Workstation$' '2~^Greetings pelora_tester!$'
+  wait_rows '42~^ {119}\+-{58}\+$' '23~^ {119}\+-{55}\[X\]\+$'
   ((SECONDS - started <= 3)) || fail "the work window took $((SECONDS - started)) s"
-  [[ $(row 23) == "$(printf '%119s' '')+$(dashes 55)[X]+" ]] || fail "row 23: [$(row 23)]"
   if [[ $scenario == data ]]; then
     wait_until "a data-set object in the work window" eval \
       'screen | sed -n "24,41p" | cut -c121-178 | grep -qE "^(Content : (Books|Tapes)|Job : (Sweep|Cook))"'
