@@ -70,7 +70,8 @@ class Console_Task : public platform::Task {
   // The terminal's size (the agency's Term_Lines and Term_Columns) against each agent's
   // Minimum_Size: an agent that does not fit is never woken (it is told to suspend instead)
   // and gets no key; the keys meant for it ring the bell. Woken on the left it leaves the
-  // cleared screen with one line, cut to the terminal's width (Helpers::Show_Too_Small):
+  // cleared screen with one line, wrapped at its blanks on a narrower terminal
+  // (Helpers::Show_Too_Small):
   //   "<agent> needs a terminal of <lines> lines and <columns> columns".
   // Switching, halting and quitting go on as always.
   //

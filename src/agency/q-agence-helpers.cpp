@@ -183,12 +183,47 @@ std::string Too_Small_Text(std::string_view Name, Screen_Size Need) {
          std::to_string(Need.Columns) + " columns";
 }
 
+std::vector<std::string> Wrap_Words(std::string_view Text, int Width) {
+  std::vector<std::string> rows;
+  if (Width < 1) return rows;
+  const std::size_t width = static_cast<std::size_t>(Width);
+  std::string row;
+  std::size_t at = 0;
+  while (at < Text.size()) {
+    const std::size_t blank = std::min(Text.find(' ', at), Text.size());
+    std::string_view word = Text.substr(at, blank - at);
+    at = blank + 1;
+    if (word.empty()) continue;
+    if (!row.empty() && row.size() + 1 + word.size() <= width) {
+      row += ' ';
+      row += word;
+      continue;
+    }
+    if (!row.empty()) rows.push_back(std::move(row));
+    row.clear();
+    // Only a word wider than the whole row is broken.
+    while (word.size() > width) {
+      rows.emplace_back(word.substr(0, width));
+      word.remove_prefix(width);
+    }
+    row = word;
+  }
+  if (!row.empty()) rows.push_back(std::move(row));
+  return rows;
+}
+
 void Show_Too_Small(const AGENCE_RECORD& Agence, std::string_view Name, Screen_Size Need,
                     int Offset) {
   if (Offset != 0) return;
-  std::string line = Too_Small_Text(Name, Need);
-  line.resize(std::min(line.size(), static_cast<std::size_t>(std::max(Agence.Term_Columns, 0))));
-  Agence.Put(std::string(Ansi_Control::Home) + std::string(Ansi_Control::Clear_Screen) + line);
+  // Each row placed by the cursor, none ending a line: nothing scrolls, whatever the width.
+  std::string screen = std::string(Ansi_Control::Home) + std::string(Ansi_Control::Clear_Screen);
+  int line = 0;
+  for (const std::string& row : Wrap_Words(Too_Small_Text(Name, Need), Agence.Term_Columns)) {
+    if (++line > Agence.Term_Lines) break;
+    if (line > 1) screen += "\x1b[" + std::to_string(line) + ";1H";
+    screen += row;
+  }
+  Agence.Put(screen);
 }
 
 }  // namespace Q::Agence::Helpers

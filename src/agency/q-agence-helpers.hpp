@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "agency/q-agence-modes.hpp"
 #include "lib/q/q-strings.hpp"
@@ -90,10 +91,17 @@ void Sort_By_Name(Q::Classes::ABSTRACT_VECTORS& Objects);
 // "<Name> needs a terminal of <lines> lines and <columns> columns".
 std::string Too_Small_Text(std::string_view Name, Screen_Size Need);
 
+// `Text` in rows of at most `Width` characters, broken at blanks (a run of blanks is one
+// break); only a word wider than `Width` is broken inside, where the row ends. No row for a
+// `Width` below 1.
+std::vector<std::string> Wrap_Words(std::string_view Text, int Width);
+
 // What an agent woken at column `Offset` shows instead of its screens on a terminal smaller
-// than `Need`. On the left (Offset 0): the screen cleared and Too_Small_Text at its top left,
-// cut to the agency's Term_Columns, with no line end, so that nothing wraps or scrolls. Beside
-// another agent (any other offset): nothing, as the screen is that agent's. Any thread.
+// than `Need`. On the left (Offset 0): the screen cleared and Too_Small_Text from its top left,
+// wrapped (Wrap_Words) onto the rows below where the agency's Term_Columns is narrower, each
+// row placed by the cursor with no line end, so that nothing scrolls; rows past Term_Lines are
+// left out. Beside another agent (any other offset): nothing, as the screen is that agent's.
+// Any thread.
 void Show_Too_Small(const AGENCE_RECORD& Agence, std::string_view Name, Screen_Size Need,
                     int Offset = 0);
 

@@ -54,6 +54,8 @@ Launcher Default_Launcher() {
     platform::Run_Options options;
     options.Directory = directory;
     options.Terminal = STDIN_FILENO;
+    // A shut-down asked meanwhile does not wait for the program: it is ended first.
+    options.Stop = platform::On_Shutdown();
     platform::Run_Program(arguments, options);
   };
   return launcher;

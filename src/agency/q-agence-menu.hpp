@@ -31,7 +31,8 @@ struct Launcher {
   // platform::Interrupted when the interrupt key cancels the launch.
   std::function<std::string()> Read_Line;
   // Runs arguments[0] with the arguments, working in `directory`, and waits for it; the
-  // default gives it the terminal (its foreground, in the mode of before `main`) meanwhile.
+  // default gives it the terminal (its foreground, in the mode of before `main`) meanwhile,
+  // and ends it (platform::On_Shutdown) once a signal asks `main` to shut down.
   // platform::Spawn_Error when it cannot be started.
   std::function<void(const std::vector<std::string>& arguments,
                      const std::filesystem::path& directory)>

@@ -360,8 +360,13 @@ bool NONE_RECORD::Run_Program() {
   if (name_length < typed_.size()) command += ' ' + platform::To_UTF8(typed_.substr(name_length + 1));
   try {
     // Running the typed line is this agent's purpose: the shell interprets it. Our standard
-    // input and output are the program's; the console waits meanwhile.
-    last_status_ = platform::Run_Shell(command).Status;
+    // input and output are the program's; the console waits meanwhile. In a process group of
+    // its own, the terminal's foreground group while it runs, so that a shut-down asked
+    // meanwhile can end it (and all it started) rather than wait for it.
+    platform::Run_Options options;
+    options.Terminal = STDIN_FILENO;
+    options.Stop = platform::On_Shutdown();
+    last_status_ = platform::Run_Shell(command, options).Status;
   } catch (const platform::Spawn_Error&) {
     last_status_ = 127;  // as a shell answers for a command it cannot start
   }

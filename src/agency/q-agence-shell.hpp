@@ -77,7 +77,9 @@ class NONE_RECORD final : public ALL_MODE {
   void Complete();
   void Run_Line();
   void Change_Total();
-  bool Run_Program();  // true when a program was started
+  // True when a program was started. It owns the terminal while it runs, and a shut-down
+  // asked meanwhile ends it (platform::On_Shutdown) rather than waiting for it.
+  bool Run_Program();
   void Expand_Alias();
   void Step_Back();
   void Step_Forward();

@@ -41,6 +41,7 @@
 #include "platform/sockets.hpp"
 #include "platform/terminal.hpp"
 #include "platform/terminal_scope.hpp"
+#include "platform/wide.hpp"
 #include "servers/q-catalogue.hpp"
 #include "servers/q-servers.hpp"
 #include "servers/q-wopr.hpp"
@@ -394,7 +395,7 @@ class Agency {
   static void Report_Failed_Save(std::string_view file, const char* reason) {
     try {
       platform::Write_Output(STDERR_FILENO, "main: " + std::string(file) + " not saved: " +
-                                                reason + "\n");
+                                                platform::Visible_UTF8(reason) + "\n");
     } catch (...) {
       // Standard error gone too: the exit status still tells.
     }
@@ -410,7 +411,8 @@ class Agency {
       try {
         Q::Catalogue::Save_Products(products_, folder_, Put);
       } catch (const std::exception& error) {
-        platform::Write_Output(STDERR_FILENO, std::string("main: ") + error.what() + "\n");
+        platform::Write_Output(STDERR_FILENO,
+                               "main: " + platform::Visible_UTF8(error.what()) + "\n");
       }
     }
     halt_box();
@@ -455,9 +457,12 @@ class Agency {
   std::vector<std::unique_ptr<Q::Agence::ALL_MODE>> agents_;
 };
 
+// A message may quote a damaged file: whatever control character reaches it shows as an
+// escape, never as a command to the terminal.
 void Report(const char* name, const char* message) {
   try {
-    platform::Write_Output(STDERR_FILENO, std::string("raised ") + name + " : " + message + "\n");
+    platform::Write_Output(STDERR_FILENO, std::string("raised ") + name + " : " +
+                                              platform::Visible_UTF8(message) + "\n");
   } catch (...) {
   }
 }

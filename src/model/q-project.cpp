@@ -40,7 +40,7 @@ std::filesystem::path File_Of(const std::filesystem::path& folder, const std::st
 
 // A file of the project's directory, named as the refusals name it: "Ledger-1.4.12c/Copyright".
 std::string Shown(const std::string& directory, std::string_view file) {
-  return directory + "/" + std::string(file);
+  return platform::Visible_Latin1(directory) + "/" + std::string(file);
 }
 
 // The lines of one of the project's files; a refusal names the file and says what is missing.
@@ -49,7 +49,7 @@ std::vector<std::string> Project_File_Lines(const std::filesystem::path& folder,
   const auto path = File_Of(folder, directory, file);
   std::error_code ec;
   if (!std::filesystem::is_directory(folder / directory, ec))
-    throw platform::Io_Error("no such project directory: " + platform::Latin1_To_UTF8(directory));
+    throw platform::Io_Error("no such project directory: " + platform::Visible_Latin1(directory));
   if (!std::filesystem::is_regular_file(path, ec))
     throw platform::Io_Error(Shown(directory, file) + ": no such file");
   return File_Lines(path);

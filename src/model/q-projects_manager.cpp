@@ -34,7 +34,7 @@ Real Real_Value(std::string_view text) {
   const bool plain = !digits.empty() && digits.find_first_not_of("0123456789+-.eE") == std::string::npos;
   // The list's bytes are Latin-1; the refusal shows them as the terminal reads them.
   if (!plain)
-    throw platform::Constraint_Error("bad seconds: " + platform::Latin1_To_UTF8(Trimmed(text)));
+    throw platform::Constraint_Error("bad seconds: " + platform::Visible_Latin1(Trimmed(text)));
   char* end = nullptr;
   errno = 0;
   Real value;
@@ -44,7 +44,7 @@ Real Real_Value(std::string_view text) {
     value = std::strtold(digits.c_str(), &end);
   }
   if (end != digits.c_str() + digits.size() || errno == ERANGE || !std::isfinite(value)) {
-    throw platform::Constraint_Error("bad seconds: " + platform::Latin1_To_UTF8(digits));
+    throw platform::Constraint_Error("bad seconds: " + platform::Visible_Latin1(digits));
   }
   return value;
 }
@@ -128,15 +128,17 @@ void Load(PROJECTS_MANAGER_RECORD& List, const std::filesystem::path& file, cons
       if (directory.empty() || directory.find('/') != std::string::npos ||
           directory.front() == '.' || directory.front() == '-')
         throw platform::Constraint_Error("not a project directory name: \"" +
-                                         platform::Latin1_To_UTF8(directory) + "\"");
+                                         platform::Visible_Latin1(directory) + "\"");
       const Work_Split split = Split(Real_Value<Real>(line.substr(blank + 1)));
       if (std::find(seen.begin(), seen.end(), directory) != seen.end())
-        throw platform::Constraint_Error("directory listed twice: " + directory);
+        throw platform::Constraint_Error("directory listed twice: " +
+                                         platform::Visible_Latin1(directory));
       Check_Room(List);
       auto project = Q::Project::Create_Project(directory_prefix + directory, folder);
       if (project->Directory_Name() != directory)
-        throw platform::Constraint_Error(directory + ": its files name the project " +
-                                         project->Directory_Name());
+        throw platform::Constraint_Error(platform::Visible_Latin1(directory) +
+                                         ": its files name the project " +
+                                         platform::Visible_Latin1(project->Directory_Name()));
       project->Work_Days = split.Work_Days;
       project->Work_Time = split.Work_Time;
       List.Append(std::move(project));
@@ -202,7 +204,8 @@ std::string List_Text(const PROJECTS_MANAGER_RECORD& List) {
     if (project->Name.empty()) continue;  // writes no line
     const std::string directory = project->Directory_Name();
     if (std::find(seen.begin(), seen.end(), directory) != seen.end())
-      throw platform::Constraint_Error("directory listed twice: " + directory);
+      throw platform::Constraint_Error("directory listed twice: " +
+                                       platform::Visible_Latin1(directory));
     seen.push_back(directory);
     project->Put_Project_Line(text);
   }
@@ -292,7 +295,7 @@ class Journal_Reader {
     const std::string size = Field(key);
     if (size == "-1") return std::nullopt;
     if (size.empty() || size.find_first_not_of("0123456789") != std::string::npos || size.size() > 12)
-      Bad("not a length: " + size);
+      Bad("not a length: " + platform::Visible_Latin1(size));
     const std::size_t length = std::stoull(size);
     if (length > text_.size() - at_) Bad("shorter than its length");
     std::string text = text_.substr(at_, length);
@@ -341,18 +344,18 @@ Journal_Read Read_Journal(const std::string& text) {
   List_Change& change = read.Change;
   change.Made = reader.Field("made");
   if (!change.Made.empty() && !Is_Project_Directory(change.Made))
-    reader.Bad("not a project directory: " + platform::Latin1_To_UTF8(change.Made));
+    reader.Bad("not a project directory: " + platform::Visible_Latin1(change.Made));
   change.Move_From = reader.Field("from");
   const std::string from = Moved_Directory(change.Move_From);
   if (!change.Move_From.empty() && from.empty())
-    reader.Bad("not a project directory: " + platform::Latin1_To_UTF8(change.Move_From));
+    reader.Bad("not a project directory: " + platform::Visible_Latin1(change.Move_From));
   change.Move_To = reader.Field("to");
   // A move is an archive or a restore: one directory, between the folder and "Archives".
   if (change.Move_From.empty() != change.Move_To.empty() ||
       (!change.Move_From.empty() &&
        (Moved_Directory(change.Move_To) != from || change.Move_To == change.Move_From)))
-    reader.Bad("not a move of " + platform::Latin1_To_UTF8(change.Move_From) +
-               " to or from Archives: " + platform::Latin1_To_UTF8(change.Move_To));
+    reader.Bad("not a move of " + platform::Visible_Latin1(change.Move_From) +
+               " to or from Archives: " + platform::Visible_Latin1(change.Move_To));
   const std::string flag = reader.Field("ready");
   if (flag != "0" && flag != "1") reader.Bad("ready is 0 or 1");
   read.Ready = flag == "1";
@@ -366,7 +369,7 @@ Journal_Read Read_Journal(const std::string& text) {
       const std::size_t blank = identity.find(' ');
       const auto device = Number(identity.substr(0, blank));
       const auto inode = blank == std::string::npos ? std::nullopt : Number(identity.substr(blank + 1));
-      if (!device || !inode) reader.Bad("not a device and an inode: " + identity);
+      if (!device || !inode) reader.Bad("not a device and an inode: " + platform::Visible_Latin1(identity));
       if (change.Made.empty()) reader.Bad("an identity without a directory made");
       change.Made_Identity = Directory_Identity{*device, *inode};
     }
@@ -408,11 +411,11 @@ void Check_Made(const std::filesystem::path& folder, const List_Change& change) 
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(folder / change.Made, ec);
   if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
-    Journal_Reader::Bad_At(1, "not a directory this change made: " + platform::Latin1_To_UTF8(change.Made));
+    Journal_Reader::Bad_At(1, "not a directory this change made: " + platform::Visible_Latin1(change.Made));
   const auto listed = Listed_Directories(folder / Projects_File, change.Projects_Text);
   if (std::find(listed.begin(), listed.end(), change.Made) != listed.end())
     Journal_Reader::Bad_At(1, "a listed project, not made by this change: " +
-                                  platform::Latin1_To_UTF8(change.Made));
+                                  platform::Visible_Latin1(change.Made));
 }
 
 // A list file the change writes holds its text before the change or, once ready, after it.
@@ -440,7 +443,7 @@ void Check_Folder(const std::filesystem::path& folder, const Journal_Read& read)
   Check_Made(folder, change);
   if (!change.Made.empty()) {
     const std::optional<Directory_Identity> now = Identity_Of(folder / change.Made);
-    const std::string made = platform::Latin1_To_UTF8(change.Made);
+    const std::string made = platform::Visible_Latin1(change.Made);
     if (change.Made_Identity && now && now != change.Made_Identity)
       Journal_Reader::Bad_At(made_line, "not the directory this change made: " + made);
     if (read.Ready && !now)
@@ -452,16 +455,16 @@ void Check_Folder(const std::filesystem::path& folder, const Journal_Read& read)
   }
   if (read.Ready && !change.Move_From.empty()) {
     const bool from = Is_Directory(folder / change.Move_From), to = Is_Directory(folder / change.Move_To);
-    const std::string shown = platform::Latin1_To_UTF8(change.Move_From) + " nor " +
-                              platform::Latin1_To_UTF8(change.Move_To);
+    const std::string shown = platform::Visible_Latin1(change.Move_From) + " nor " +
+                              platform::Visible_Latin1(change.Move_To);
     if (!from && !to) Journal_Reader::Bad_At(2, "neither " + shown + " is a directory here");
     if (from && to)
-      Journal_Reader::Bad_At(2, "both " + platform::Latin1_To_UTF8(change.Move_From) + " and " +
-                                    platform::Latin1_To_UTF8(change.Move_To) + " are here");
+      Journal_Reader::Bad_At(2, "both " + platform::Visible_Latin1(change.Move_From) + " and " +
+                                    platform::Visible_Latin1(change.Move_To) + " are here");
     const std::filesystem::path target = std::filesystem::path(change.Move_To).parent_path();
     if (from && !target.empty() && !Is_Directory(folder / target))
-      Journal_Reader::Bad_At(3, "cannot move " + platform::Latin1_To_UTF8(change.Move_From) +
-                                    " to " + platform::Latin1_To_UTF8(change.Move_To) +
+      Journal_Reader::Bad_At(3, "cannot move " + platform::Visible_Latin1(change.Move_From) +
+                                    " to " + platform::Visible_Latin1(change.Move_To) +
                                     ": no folder " + target.string());
   }
 }
@@ -557,25 +560,25 @@ std::string Finish_Interrupted_Change(const std::filesystem::path& folder) {
   if (!read.Ready) {
     Remove_Made(folder, change);
     done += change.Made.empty() ? "a change of the lists undone"
-                                : "the making of " + platform::Latin1_To_UTF8(change.Made) + " undone";
+                                : "the making of " + platform::Visible_Latin1(change.Made) + " undone";
   } else {
     if (!change.Move_From.empty() && Exists(folder / change.Move_From) && !Exists(folder / change.Move_To)) {
       try {
         platform::Current_File_System().Rename(folder / change.Move_From, folder / change.Move_To);
       } catch (const platform::Error& error) {
         throw platform::Io_Error(std::string(Journal_Name) + ": cannot move " +
-                                 platform::Latin1_To_UTF8(change.Move_From) + " to " +
-                                 platform::Latin1_To_UTF8(change.Move_To) + ": " + error.what());
+                                 platform::Visible_Latin1(change.Move_From) + " to " +
+                                 platform::Visible_Latin1(change.Move_To) + ": " + error.what());
       }
     }
     if (change.Archives_Text) platform::Save_File(folder / Archives_File, *change.Archives_Text);
     if (change.Projects_Text) platform::Save_File(folder / Projects_File, *change.Projects_Text);
     done += "a change of the lists finished";
     if (!change.Move_From.empty())
-      done += " (" + platform::Latin1_To_UTF8(change.Move_From) + " moved to " +
-              platform::Latin1_To_UTF8(change.Move_To) + ")";
+      done += " (" + platform::Visible_Latin1(change.Move_From) + " moved to " +
+              platform::Visible_Latin1(change.Move_To) + ")";
     else if (!change.Made.empty())
-      done += " (" + platform::Latin1_To_UTF8(change.Made) + " listed)";
+      done += " (" + platform::Visible_Latin1(change.Made) + " listed)";
   }
   platform::Current_File_System().Remove(folder / Journal_Name);
   return done;

@@ -16,6 +16,8 @@
 #include <filesystem>
 
 #include "platform/files.hpp"
+#include "platform/signals.hpp"
+#include "platform/terminal.hpp"
 
 extern char** environ;
 
@@ -168,23 +170,79 @@ class Ignore_Terminal_Stops {
   struct sigaction previous_[2]{};
 };
 
-// The child owns the terminal until it ends; a stop is continued, with the terminal given to it
-// again (a stop by its read before our tcsetpgrp, or Ctrl-Z: nobody here could resume it later).
-int Wait_In_Foreground(pid_t pid, int terminal) {
-  ::tcsetpgrp(terminal, pid);
+// True once the child has ended; it is left to be reaped, so that its id, and with it the id
+// of its group, cannot be taken by another process meanwhile.
+bool Has_Ended(pid_t pid) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+    if (errno != EINTR) return true;  // not our child (any longer): nothing to wait for
+  }
+  return info.si_pid == pid;
+}
+
+// Waits until the child has ended (not reaped) or `timeout` has passed; whether it ended.
+// With `stop` >= 0, the wait ends too once `stop` is readable (then false, unless it ended).
+bool Wait_End(pid_t pid, int child_fd, int stop, int timeout_ms) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (Has_Ended(pid)) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (timeout_ms >= 0 && left.count() <= 0) return false;
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (child_fd >= 0) fds[count++] = {child_fd, POLLIN, 0};
+    if (stop >= 0) fds[count++] = {stop, POLLIN, 0};
+    // Without a descriptor for the child's end it is looked for every 10 ms.
+    long long wait_ms = timeout_ms < 0 ? -1 : left.count() + 1;
+    if (child_fd < 0) wait_ms = wait_ms < 0 ? 10 : std::min<long long>(wait_ms, 10);
+    if (::poll(fds, count, static_cast<int>(wait_ms)) < 0 && errno != EINTR) return Has_Ended(pid);
+    if (stop >= 0 && fds[count - 1].revents != 0) return Has_Ended(pid);
+  }
+}
+
+// The watch's signal to the child's group, its grace, then SIGKILL to what is left of the
+// group, the child reaped last: until then its id is the group's and nobody else's.
+int End_Group(pid_t pid, int child_fd, const Stop_Watch& stop) {
+  int signal = stop.Signal ? stop.Signal() : 0;
+  if (signal <= 0) signal = SIGTERM;
+  ::kill(-pid, signal);
+  ::kill(-pid, SIGCONT);  // a stopped member takes it only once continued
+  Wait_End(pid, child_fd, -1, static_cast<int>(std::max<long long>(stop.Grace.count(), 0)));
+  ::kill(-pid, SIGKILL);
+  return Wait_Child(pid);
+}
+
+// Waits for the child's end. With `terminal` >= 0 the child owns that terminal until it ends; a
+// stop is continued, with the terminal given to it again (a stop by its read before our
+// tcsetpgrp, or Ctrl-Z: nobody here could resume it later). With `stop`, the child is ended as
+// the watch says once it fires, and `stopped` is set.
+int Wait_Program(pid_t pid, int terminal, const Stop_Watch* stop, bool& stopped) {
+  if (terminal >= 0) ::tcsetpgrp(terminal, pid);
+  const int watched = stop != nullptr ? stop->Descriptor : -1;
+  Descriptor child(watched >= 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1);
+  const int options = (terminal >= 0 ? WUNTRACED : 0) | (watched >= 0 ? WNOHANG : 0);
   for (;;) {
     int raw = 0;
-    pid_t done = ::waitpid(pid, &raw, WUNTRACED);
+    pid_t done = ::waitpid(pid, &raw, options);
     if (done < 0) {
       if (errno == EINTR) continue;
       return -1;
     }
-    if (WIFSTOPPED(raw)) {
+    if (done == pid && WIFSTOPPED(raw)) {
       ::tcsetpgrp(terminal, pid);
       ::kill(-pid, SIGCONT);
       continue;
     }
-    return Status_Of(raw);
+    if (done == pid) return Status_Of(raw);
+    // Still running: its end, the watch, or (on a terminal) a stop, looked for every 100 ms.
+    if (Wait_End(pid, child.get(), watched, terminal >= 0 ? 100 : -1)) continue;
+    pollfd fired{watched, POLLIN, 0};
+    if (::poll(&fired, 1, 0) == 1) {
+      stopped = true;
+      return End_Group(pid, child.get(), *stop);
+    }
   }
 }
 
@@ -238,19 +296,21 @@ Run_Result Run_Program(const std::vector<std::string>& arguments, const Run_Opti
   }
 
   const bool limited = options.Time_Limit.has_value();
+  if (options.Stop && (limited || capture)) PLATFORM_RAISE(Constraint_Error);
   const bool foreground = !limited && !capture && options.Terminal && ::isatty(*options.Terminal) &&
                           ::tcgetpgrp(*options.Terminal) == ::getpgrp();
   std::optional<Ignore_Terminal_Stops> no_stops;
   if (foreground) no_stops.emplace();
-  Spawn_Attributes attributes(/*own_group=*/limited || foreground);
+  Spawn_Attributes attributes(/*own_group=*/limited || foreground || options.Stop.has_value());
   pid_t pid;
   int error = ::posix_spawnp(&pid, argv[0], actions.get(), attributes.get(), argv.data(), environ);
   if (error != 0) Raise_Spawn(PLATFORM_UNIT_LINE(), arguments[0], error);
-  if (foreground) {
+  if (foreground || options.Stop) {
     Run_Result result;
     result.Pid = pid;
-    result.Status = Wait_In_Foreground(pid, *options.Terminal);
-    ::tcsetpgrp(*options.Terminal, ::getpgrp());
+    result.Status = Wait_Program(pid, foreground ? *options.Terminal : -1,
+                                 options.Stop ? &*options.Stop : nullptr, result.Stopped);
+    if (foreground) ::tcsetpgrp(*options.Terminal, ::getpgrp());
     return result;
   }
 
@@ -291,6 +351,13 @@ Run_Result Run_Program(const std::vector<std::string>& arguments, const Run_Opti
   result.Status = Wait_Child(pid);
   if (!options.Output_File.empty()) Save_File(options.Output_File, result.Output);
   return result;
+}
+
+Stop_Watch On_Shutdown() {
+  Stop_Watch watch;
+  watch.Descriptor = Shutdown_Descriptor();
+  watch.Signal = [] { return Shutdown_Signal(); };
+  return watch;
 }
 
 Run_Result Run_Shell(std::string_view command_line, const Run_Options& options) {

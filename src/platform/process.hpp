@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,21 @@ class Spawn_Error : public Error {
  private:
   int code_;
 };
+
+// The end of a program that the process cannot wait for: once Descriptor is readable (it
+// stays so), the program's process group gets Signal() (SIGTERM when unset or 0), and a
+// stopped member SIGCONT so that it takes it; the program has Grace to end. Then whatever is
+// left of its group is killed (SIGKILL) and the program is reaped: no process of the group
+// outlives the call. A Descriptor of -1 never fires.
+struct Stop_Watch {
+  int Descriptor = -1;
+  std::function<int()> Signal{};
+  std::chrono::milliseconds Grace{3000};
+};
+
+// The Stop_Watch of the process's shut-down: fires on the Shutdown_Descriptor (terminal.hpp)
+// as it is at the call, with the signal that asked for the shut-down (signals.hpp).
+Stop_Watch On_Shutdown();
 
 struct Run_Options {
   // Where the program runs; empty: our own working directory.
@@ -51,6 +67,9 @@ struct Run_Options {
   // meanwhile, so that our hand-over and other threads' output never stop us. Not a terminal,
   // or one whose foreground group is not ours: as if unset.
   std::optional<int> Terminal{};
+  // When set (with neither Time_Limit nor capture): how the program is ended before its time
+  // when the process must stop. The program then runs in a process group of its own.
+  std::optional<Stop_Watch> Stop{};
 };
 
 inline constexpr std::size_t Input_Limit = 64 * 1024;
@@ -64,6 +83,8 @@ struct Run_Result {
   std::string Output;
   // The program ran past Run_Options::Time_Limit and was killed.
   bool Timed_Out = false;
+  // Run_Options::Stop fired before the program ended: it was ended as the watch says.
+  bool Stopped = false;
 };
 
 // The full path of the executable file `name` along the directories of PATH (an empty
@@ -73,8 +94,10 @@ std::string Locate_Program(const std::string& name);
 // Starts arguments[0], looked up on the PATH, with `arguments` as its argument vector and our
 // environment; standard input, and output when not captured, are ours. The child starts with
 // no signal blocked and the default action for the signals that end a program, whatever this
-// process blocks or handles. Waits for that child only (at most Time_Limit when set). Raises Spawn_Error when it cannot start, Constraint_Error on an empty vector, Io_Error
-// when the output file cannot be saved. Any thread may call.
+// process blocks or handles. Waits for that child only (at most Time_Limit when set; until
+// the Stop watch fires when set). Raises Spawn_Error when it cannot start, Constraint_Error on
+// an empty vector or on Stop with Time_Limit or capture, Io_Error when the output file cannot
+// be saved. Any thread may call.
 Run_Result Run_Program(const std::vector<std::string>& arguments, const Run_Options& options = {});
 
 // Runs `command_line` with "/usr/bin/sh -c": only where running the user's typed line is the

@@ -20,6 +20,9 @@ namespace {
 
 constexpr int Crash_Signals[4] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 
+// The live object's first signal, for those that only hold the shut-down descriptor.
+std::atomic<int> first_signal{0};
+
 sigset_t Shutdown_Set() {
   sigset_t set;
   sigemptyset(&set);
@@ -68,6 +71,7 @@ Shutdown_Signals::Shutdown_Signals() {
   sigemptyset(&crash.sa_mask);
   crash.sa_flags = SA_RESETHAND;
   for (int i = 0; i < 4; ++i) ::sigaction(Crash_Signals[i], &crash, &previous_crash_[i]);
+  first_signal.store(0);
   thread_ = std::thread([this] { Body(); });
   // The screens that read their own keys end their wait on it too.
   Set_Shutdown_Descriptor(wake_fd_);
@@ -75,6 +79,7 @@ Shutdown_Signals::Shutdown_Signals() {
 
 Shutdown_Signals::~Shutdown_Signals() {
   Set_Shutdown_Descriptor(-1);
+  first_signal.store(0);
   Signal(stop_fd_);
   thread_.join();
   for (int i = 0; i < 4; ++i) ::sigaction(Crash_Signals[i], &previous_crash_[i], nullptr);
@@ -98,10 +103,13 @@ void Shutdown_Signals::Body() {
     ssize_t n = ::read(signal_fd_, &info, sizeof info);
     if (n != static_cast<ssize_t>(sizeof info)) continue;
     int expected = 0;
-    received_.compare_exchange_strong(expected, static_cast<int>(info.ssi_signo));
+    if (received_.compare_exchange_strong(expected, static_cast<int>(info.ssi_signo)))
+      first_signal.store(static_cast<int>(info.ssi_signo));
     // Later signals change nothing: the shut-down they ask for has begun.
     Signal(wake_fd_);
   }
 }
+
+int Shutdown_Signal() noexcept { return first_signal.load(); }
 
 }  // namespace platform

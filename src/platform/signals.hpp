@@ -46,4 +46,8 @@ class Shutdown_Signals {
   std::thread thread_;
 };
 
+// The first of the three signals that came while a Shutdown_Signals object lives; 0 when none
+// has, or no object lives. Safe from any thread.
+int Shutdown_Signal() noexcept;
+
 }  // namespace platform

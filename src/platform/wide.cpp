@@ -83,4 +83,57 @@ std::string Latin1_To_UTF8(std::string_view text) { return To_UTF8(From_Latin1(t
 
 std::string UTF8_To_Latin1(std::string_view bytes) { return To_Latin1(From_UTF8(bytes)); }
 
+namespace {
+
+void Append_Escape(std::string& out, unsigned code) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  out += "\\x";
+  out += Digits[(code >> 4) & 0xF];
+  out += Digits[code & 0xF];
+}
+
+}  // namespace
+
+std::string Visible_Latin1(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char byte : text) {
+    const unsigned code = static_cast<unsigned char>(byte);
+    if (Is_Control(static_cast<wchar_t>(code))) {
+      Append_Escape(out, code);
+    } else if (code < 0x80) {
+      out += byte;
+    } else {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string Visible_UTF8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const unsigned lead = static_cast<unsigned char>(bytes[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xE0 ? 3 : 2;
+    const std::string_view one = bytes.substr(at, length);
+    std::wstring character;
+    try {
+      character = From_UTF8(one);
+    } catch (const Encoding_Error&) {
+    }
+    if (character.size() != 1) {  // no character of ours starts here: this byte alone
+      Append_Escape(out, lead);
+      ++at;
+      continue;
+    }
+    if (Is_Control(character[0])) Append_Escape(out, static_cast<unsigned>(character[0]));
+    else out += one;
+    at += length;
+  }
+  return out;
+}
+
 }  // namespace platform

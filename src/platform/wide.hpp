@@ -30,4 +30,15 @@ inline bool Is_Control(wchar_t c) { return c < 32 || (c >= 127 && c <= 159); }
 std::string Latin1_To_UTF8(std::string_view text);
 std::string UTF8_To_Latin1(std::string_view bytes);
 
+// Latin-1 bytes quoted from a file, as UTF-8 text that can go to a terminal as it is: each
+// control character (Is_Control) shows as "\x" and the two upper-case hexadecimal digits of its
+// code ("\x1B" for ESC), so that no byte of the file moves the cursor, changes the terminal's
+// modes or title, or rings. Every refusal that quotes a file's bytes quotes them through it.
+std::string Visible_Latin1(std::string_view text);
+
+// The same for UTF-8 text (a message that may quote such bytes): its characters are kept, but
+// a control character (C0, DEL or C1) shows as above, as does each byte that is not part of a
+// character this codec reads (a character above U+FFFF included).
+std::string Visible_UTF8(std::string_view bytes);
+
 }  // namespace platform

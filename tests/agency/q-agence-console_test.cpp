@@ -417,15 +417,40 @@ TEST_F(Small_Terminal, BesideAnotherAgentItDrawsNothing) {
   EXPECT_TRUE(agency.Agent(Mode_Enum::LOG)->Is_Suspended());
 }
 
-TEST(Console, TheLineOfAnAgentTooBigIsCutToTheTerminalsWidth) {
-  Agency agency(5, 30);
-  agency.Make_Recording_Agents();
-  agency.Put_Agent(std::make_unique<agency_test::Recording_Agent>(
-      Mode_Enum::ADMIN, agency.app, agency.journal, Q::Agence::Screen_Size{67, 216}));
-  agency.Start_Up();
-  Switch(agency, Mode_Enum::ADMIN);
-  const std::string out = agency.out.Take();
-  EXPECT_EQ(out.substr(out.rfind(Clear) + Clear.size()), "WOPR needs a terminal of 67 li");
+// On a terminal narrower than the sentence, the line wraps at its blanks onto the rows below:
+// both figures of the minimum stay whole. Rows past the terminal's last are left out.
+TEST(Console, TheLineOfAnAgentTooBigWrapsOnANarrowTerminal) {
+  struct Case {
+    int Lines, Columns;
+    Mode_Enum Mode;
+    Q::Agence::Screen_Size Need;
+    std::vector<std::wstring> Rows;
+  };
+  const Case cases[] = {
+      {16, 44, Mode_Enum::ORGANIZER, {34, 232}, {L"ORGANIZER needs a terminal of 34 lines and", L"232 columns"}},
+      {16, 44, Mode_Enum::MENU, {49, 164}, {L"MENU needs a terminal of 49 lines and 164", L"columns"}},
+      {5, 30, Mode_Enum::ADMIN, {67, 216}, {L"WOPR needs a terminal of 67", L"lines and 216 columns"}},
+      {3, 8, Mode_Enum::ORGANIZER, {34, 232}, {L"ORGANIZE", L"R needs", L"a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Lines) + " x " + std::to_string(c.Columns));
+    Agency agency(c.Lines, c.Columns);
+    agency.Make_Recording_Agents();
+    agency.Put_Agent(std::make_unique<agency_test::Recording_Agent>(c.Mode, agency.app,
+                                                                    agency.journal, c.Need));
+    agency.Start_Up();
+    Switch(agency, c.Mode);
+    const std::string out = agency.out.Take();
+    // Nothing of the switch's trace stays: the notice starts on a cleared screen.
+    agency_test::Screen screen(c.Lines, c.Columns);
+    screen.Replay(out.substr(out.rfind(Clear)));
+    for (int line = 1; line <= c.Lines; ++line) {
+      const std::size_t i = static_cast<std::size_t>(line - 1);
+      EXPECT_EQ(screen.Row(line), i < c.Rows.size() ? c.Rows[i] : L"") << line;
+    }
+    // No line end: nothing scrolls.
+    EXPECT_EQ(out.substr(out.rfind(Clear)).find('\n'), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -322,4 +322,27 @@ TEST(Name_Order, MissingObjectOrNameIsAProgramError) {
   EXPECT_EQ(objects.Length(), 6);
 }
 
+// A sentence broken at blanks onto rows of a width: no word cut unless it is wider than a row.
+TEST(Wrap_Words, BreaksAtBlanksAndOnlyCutsAWordWiderThanTheRow) {
+  struct Case {
+    const char* Text;
+    int Width;
+    std::vector<std::string> Rows;
+  };
+  const Case cases[] = {
+      {"ab cd", 5, {"ab cd"}},
+      {"ab cd", 4, {"ab", "cd"}},
+      {"a bb ccc", 4, {"a bb", "ccc"}},
+      {"  a   b ", 10, {"a b"}},
+      {"abcdefgh", 3, {"abc", "def", "gh"}},
+      {"ab cdefgh i", 3, {"ab", "cde", "fgh", "i"}},
+      {"ab", 0, {}},
+      {"", 10, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Text) + " / " + std::to_string(c.Width));
+    EXPECT_EQ(Q::Agence::Helpers::Wrap_Words(c.Text, c.Width), c.Rows);
+  }
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "agency/agency_fixture.hpp"
+#include "agency/q-agence-helpers.hpp"
 #include "agents/organizer/planning_test_support.hpp"
 #include "agents/q-agence-agents.hpp"
 #include "e2e/screen_bounds.hpp"
@@ -246,19 +247,25 @@ TEST(Agent_Sizes, OnASmallTerminalEachAgentDrawsInsideOrSaysWhatItNeeds) {
   EXPECT_GT(shown_lines, 0);
 }
 
-// A notice is cut to the terminal's width: nothing wraps, whoever draws it.
-TEST(Agent_Sizes, ANoticeIsCutToANarrowTerminal) {
+// On a terminal narrower than the notice, it wraps onto the rows below, whoever draws it: both
+// figures whole, nothing drawn beyond the terminal.
+TEST(Agent_Sizes, ANoticeWrapsOnANarrowTerminal) {
+  const auto stated = Stated_Minimums();
   Wake_Every_Agent(6, 30, [&](Mode_Enum mode, const std::string& out) {
     const auto report = screen_test::Check_Bounds(out, 6, 30);
     EXPECT_EQ(report.First_Fault, "") << platform::Image(mode);
     if (Greeting(mode)) return;
     agency_test::Screen screen(6, 30);
     screen.Replay(out);
-    std::string head = (Q::Agence::Agent_Name(mode) + " needs a terminal of ").substr(0, 30);
-    head.erase(head.find_last_not_of(' ') + 1);
-    EXPECT_EQ(platform::To_UTF8(screen.Row(1)).substr(0, head.size()), head)
+    std::string joined;
+    for (int line = 1; line <= 6; ++line) {
+      const std::string row = platform::To_UTF8(screen.Row(line));
+      if (row.empty()) continue;
+      joined += (joined.empty() ? "" : " ") + row;
+    }
+    EXPECT_EQ(joined, Q::Agence::Helpers::Too_Small_Text(Q::Agence::Agent_Name(mode),
+                                                          stated.at(mode)))
         << platform::Image(mode);
-    EXPECT_EQ(screen.Row(2), L"") << platform::Image(mode);
   });
 }
 

@@ -20,6 +20,11 @@
 #                 once (the time is printed; the wait is bounded by 10 s), status 0, the
 #                 bank line and the log table saved. SIGTERM at each; SIGHUP and SIGINT at
 #                 one each.
+#   programs      a signal while MENU runs a project's program, or the shell a command, that
+#                 never ends and ignores the signal: `main` passes it on, ends the program and
+#                 its children after a few seconds, and takes its ordered shut-down (bounded by
+#                 15 s), status 0, files saved, the terminal's settings as before. SIGTERM at
+#                 each; SIGHUP and SIGINT at one each.
 # Usage: hardening_test.sh SCENARIO path/to/main
 set -u
 scenario=$1
@@ -264,6 +269,69 @@ case $scenario in
       said_has "Halting Servers" || fail "$label: no ordered shut-down"
       check_saved
       [[ -e $project/ran ]] && fail "$label: the program ran"
+    done
+    ;;
+  programs)
+    # The program ignores the three signals, as does the child it leaves in its group; both
+    # record their ids, so that the test can tell whether those very processes outlived `main`.
+    never_ends='trap "" TERM HUP INT; sh -c "sleep 100000" & echo "$$ $!" > "$HOME/ran.pids"; while :; do sleep 1; done'
+    project=$work/Foo-1.2.3a
+    mkdir -p "$project/bin"
+    printf '1.2.3a\n' > "$project/Versions.lst"
+    printf 'Foo\nA test project\ncore\n' > "$project/Project.lst"
+    printf 'Copyright (C) the tester\n' > "$project/Copyright"
+    printf '#!/bin/sh\n%s\n' "$never_ends" > "$project/bin/Foo"
+    chmod +x "$project/bin/Foo"
+    mkdir -p "$work/bin"
+    printf '#!/bin/sh\n%s\n' "$never_ends" > "$work/bin/neverend"
+    chmod +x "$work/bin/neverend"
+    from_menu() {  # F10, the projects menu, the project Foo, no arguments
+      keys 1b 5b 32 31 7e
+      wait_until "the main menu" screen_has 'Main menu'
+      keys 0d
+      wait_until "the projects menu" screen_has 'Foo-1\.2\.3a'
+      keys 1b 5b 42 0d
+      wait_until "the arguments prompt" screen_has 'Arguments :'
+      keys 0d
+    }
+    from_shell() {
+      type_text "$work/bin/neverend"
+      enter
+    }
+    # way | signal
+    table=("from_menu|TERM" "from_shell|TERM" "from_menu|HUP" "from_shell|INT")
+    for entry in "${table[@]}"; do
+      IFS='|' read -r way signal <<<"$entry"
+      label="$way SIG$signal"
+      end_tmux
+      find "$work" -mindepth 1 -maxdepth 1 ! -name Foo-1.2.3a ! -name bin -exec rm -rf {} +
+      : > "$work/main_game.txt"
+      printf 'Foo-1.2.3a  3.60000000000000000E+03\n' > "$work/Projects.lst"
+      printf '%s\n' "$bank_line" > "$work/q-bank.txt"
+      start
+      wait_until "Console ok! ($label)" said_has "Console ok!"
+      wait_until "the shell prompt ($label)" screen_has '^LINUX:'
+      "$way"
+      wait_until "the program ($label)" test -s "$work/ran.pids"
+      read -r ran_pid child_pid < "$work/ran.pids"
+      sent_ms=$(now_ms)
+      kill "-$signal" "$main_pid"
+      limit=15 wait_until "the end of main ($label)" ended
+      echo "$label: ended $(($(now_ms) - sent_ms)) ms after the signal"
+      [[ $(cat "$work/status") == 0 ]] || fail "$label: exit status $(cat "$work/status")"
+      [[ -s $work/stderr.log ]] && fail "$label: errors [$(cat "$work/stderr.log")]"
+      said_has "Halting Servers" || fail "$label: no ordered shut-down"
+      check_saved
+      [[ $(cat "$work/stty.after") == "$(cat "$work/stty.before")" ]] ||
+        fail "$label: terminal settings: [$(cat "$work/stty.before")] became [$(cat "$work/stty.after")]"
+      for pid in "$ran_pid" "$child_pid"; do
+        # Gone, or ended and not yet reaped by whoever took it over.
+        state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null)
+        if [[ -n $state && ${state%% *} != Z ]]; then
+          fail "$label: process $pid of the program still runs"
+          kill -KILL "$pid"
+        fi
+      done
     done
     ;;
   *)

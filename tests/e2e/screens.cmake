@@ -10,7 +10,7 @@ set_tests_properties(e2e.agent_sizes PROPERTIES LABELS e2e TIMEOUT 600 RESOURCE_
 if(NOT DEFINED PELORA_MAIN_PROGRAM)
   set(PELORA_MAIN_PROGRAM $<TARGET_FILE:main>)
 endif()
-foreach(scenario small launch trace)
+foreach(scenario small narrow launch trace)
   add_test(NAME e2e.screens_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/screens_test.sh ${scenario} ${PELORA_MAIN_PROGRAM})
   set_tests_properties(e2e.screens_${scenario} PROPERTIES LABELS e2e TIMEOUT 600

@@ -4,6 +4,8 @@
 #   small    40 x 100: every agent by its function key shows its screen or the line that says
 #            what it needs, nothing is drawn beyond the terminal, typing in an ORGANIZER that
 #            does not fit creates nothing, and the quit works.
+#   narrow   16 x 44: the lines of ORGANIZER and MENU, wider than the terminal, go on at their
+#            blanks on the rows below, both figures of the minimum whole; then the quit.
 #   launch   67 x 240: a project's program that sleeps is ended by Ctrl-C and MENU comes back
 #            with `main` running; Ctrl-C at "Arguments :" cancels the launch; then the quit.
 #   trace    67 x 240 and 13 x 164 (LIBRARY's minimum): PLANNING, LIBRARY or MONEYBOX, then
@@ -76,6 +78,18 @@ case $scenario in
     wait_until "the shell" screen_has '\$ *$'
     quit_from_shell
     inside 40 100
+    ;;
+  narrow)
+    lines=16 columns=44
+    start_main USER=screentester
+    keys ${fkeys[1]}
+    wait_rows "1~^ORGANIZER needs a terminal of 34 lines and$" "2~^232 columns$" "3~^$"
+    keys ${fkeys[10]}
+    wait_rows "1~^MENU needs a terminal of 49 lines and 164$" "2~^columns$" "3~^$"
+    inside 16 44
+    keys 1b 1b
+    wait_until "the shell" screen_has '\$ *$'
+    quit_from_shell
     ;;
   launch)
     project=$work/Foo-1.2.3a

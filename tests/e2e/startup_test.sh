@@ -5,7 +5,8 @@
 # at least 64 MB. A refusal names its file and comes
 # within 2 s beyond the start-up's own 2 s pause (within 2 s for "main_game.txt", read before
 # it); a row that the design accepts reaches "Console ok!". Either way no file of the folder
-# is changed, added or removed.
+# is changed, added or removed. A list and a journal holding escape sequences: the refusal
+# shows them as escapes and writes none of them.
 # Usage: startup_test.sh path/to/main
 set -u
 program=$(realpath "$1")
@@ -165,6 +166,15 @@ unlisted_file() {
   printf 'made zeta-1.0.0a\nfrom \nto \nready 0\nprojects -1\narchives -1\n' > "$1"
 }
 
+# A list or a journal that holds escape sequences (a title, a clear, red; ESC, BEL and the 8-bit
+# CSI), each refused at its name by the way it reads.
+escape_file() {
+  case $(basename "$1") in
+    Projects.lst) printf -- '-\e]0;pwned\a\e[2J\e[41m\x9b31mred  5.0E+00\n' > "$1" ;;
+    *) printf 'made \e]0;pwned\a\e[2J\e[41m\x9b31mred\nfrom \nto \nready 0\nprojects -1\narchives -1\n' > "$1" ;;
+  esac
+}
+
 # ---- One row: a copy of the good folder, one file damaged, `main` started in it.
 rows=0
 # run_row FILE DAMAGE EXPECT: EXPECT is "refused" or "starts".
@@ -307,6 +317,15 @@ run_row q-books.journal linked refused
 { cat "$good/charged.txt"; printf ' 4\n'; } | cmp -s - "$work/outside.$rows" \
   || fail "q-books.journal linked: the file outside the folder changed"
 run_row .projects.journal unlisted refused
+# The refusal quotes the file's bytes as escapes: not one control character of them is written.
+for file in Projects.lst .projects.journal; do
+  run_row "$file" escape refused
+  err=$work/logs/row$rows.err
+  LC_ALL=C grep -aq $'[\x01-\x09\x0b-\x1f\x7f\x80-\x9f]' "$err" &&
+    fail "$file escape: control characters written: [$(cat -v "$err")]"
+  grep -aqF '\x1B]0;pwned\x07\x1B[2J\x1B[41m\x9B31mred' "$err" ||
+    fail "$file escape: the bytes not shown as escapes: [$(cat -v "$err")]"
+done
 
 echo "$rows rows, $failures failures"
 ((failures == 0))

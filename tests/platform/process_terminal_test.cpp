@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,7 +23,9 @@ namespace {
 // to its standard output; "@GROUP@" in it stands for the caller's process group. Answers the
 // forked process's exit code: the program's status, or 250 and up when the terminal was not
 // ours again afterwards or a key's signal reached us too.
-int Run_On_Terminal(const std::string& script, const std::string& keys = {}) {
+// With `stop_at_once`, the run's Stop watch has fired before the program starts.
+int Run_On_Terminal(const std::string& script, const std::string& keys = {},
+                    bool stop_at_once = false) {
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return 250;
   const std::string slave_name = ::ptsname(master);
@@ -50,6 +53,10 @@ int Run_On_Terminal(const std::string& script, const std::string& keys = {}) {
     try {
       platform::Run_Options options;
       options.Terminal = 0;
+      if (stop_at_once) {
+        const int fired = ::eventfd(1, EFD_CLOEXEC);
+        options.Stop = platform::Stop_Watch{fired, {}, std::chrono::milliseconds(200)};
+      }
       std::string line = script;
       const std::size_t at = line.find("@GROUP@");
       if (at != std::string::npos) line.replace(at, 7, std::to_string(::getpgrp()));
@@ -106,6 +113,12 @@ TEST(Process_Terminal, SignalKeysReachTheProgramOnly) {
 TEST(Process_Terminal, AStoppedProgramIsContinued) {
   EXPECT_EQ(Run_On_Terminal("kill -STOP $$; exit 7"), 7);
   EXPECT_EQ(Run_On_Terminal(Foreground_Then + "read line; exit 5", "\x1a" "x\n"), 5);
+}
+
+// A program on the terminal that must end before its time (the process shuts down): it is
+// ended, and the terminal is ours again.
+TEST(Process_Terminal, AStoppedRunGivesTheTerminalBack) {
+  EXPECT_EQ(Run_On_Terminal("sleep 600", {}, true), 128 + SIGTERM);
 }
 
 }  // namespace

@@ -68,4 +68,28 @@ TEST(Latin1, NarrowingPutsABlankAboveByteRange) {
   EXPECT_THROW(platform::UTF8_To_Latin1("caf\xE9"), platform::Encoding_Error);
 }
 
+// Quoted file bytes reach a terminal without a single control character: each shows as an
+// escape; every other character as it is.
+TEST(Visible, ControlCharactersShowAsEscapes) {
+  struct Case {
+    std::string_view In, Out;
+  };
+  const Case latin1[] = {
+      {"plain-1.0.0a", "plain-1.0.0a"},
+      {"\x1B]0;title\x07\x1B[2J", "\\x1B]0;title\\x07\\x1B[2J"},
+      {std::string_view("a\0b", 3), "a\\x00b"},
+      {"\t\n\r\x7F", "\\x09\\x0A\\x0D\\x7F"},
+      {"\x9B" "31m\x9F\xA0\xE9", "\\x9B" "31m\\x9F\xC2\xA0\xC3\xA9"},  // C1; then letters
+  };
+  for (const Case& c : latin1) EXPECT_EQ(platform::Visible_Latin1(c.In), c.Out) << c.In;
+  const Case utf8[] = {
+      {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+      {"\x1B[41mred\x07", "\\x1B[41mred\\x07"},
+      {"\xC2\x9B" "2J", "\\x9B" "2J"},               // C1 as UTF-8
+      {"\xE9t\xC3", "\\xE9t\\xC3"},                  // not UTF-8: byte by byte
+      {"\xF0\x9F\x98\x80", "\\xF0\\x9F\\x98\\x80"},  // above U+FFFF
+  };
+  for (const Case& c : utf8) EXPECT_EQ(platform::Visible_UTF8(c.In), c.Out) << c.In;
+}
+
 }  // namespace
