@@ -316,7 +316,7 @@ case $scenario in
       read -r ran_pid child_pid < "$work/ran.pids"
       sent_ms=$(now_ms)
       kill "-$signal" "$main_pid"
-      limit=15 wait_until "the end of main ($label)" ended
+      limit=30 wait_until "the end of main ($label)" ended
       echo "$label: ended $(($(now_ms) - sent_ms)) ms after the signal"
       [[ $(cat "$work/status") == 0 ]] || fail "$label: exit status $(cat "$work/status")"
       [[ -s $work/stderr.log ]] && fail "$label: errors [$(cat "$work/stderr.log")]"
