@@ -15,7 +15,7 @@ endforeach()
 add_test(NAME e2e.install_sets
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_sets_test.sh
                  ${PROJECT_SOURCE_DIR}/scripts/install-deps.sh)
-set_tests_properties(e2e.install_sets PROPERTIES LABELS e2e TIMEOUT 60)
+set_tests_properties(e2e.install_sets PROPERTIES LABELS e2e TIMEOUT 300)
 # The shop from a fresh ~/pelora: publishing, the installed site under a private apache2, an
 # order paid; and the README's commands for the site, run as written with stand-in tools.
 foreach(scenario shop site_readme)

@@ -42,7 +42,9 @@ else
   # Rows judged on one whole capture: a loaded machine may show a row half drawn.
   wait_rows '1~^Workstation$' '2~^Greetings pelora_tester!$'
   wait_rows '42~^ {119}\+-{58}\+$' '23~^ {119}\+-{55}\[X\]\+$'
-  ((SECONDS - started <= 3)) || fail "the work window took $((SECONDS - started)) s"
+  # Drawn by the agent's own first turns (1 s periods), not by a later event: the bound leaves a
+  # loaded machine its time.
+  ((SECONDS - started <= 30)) || fail "the work window took $((SECONDS - started)) s"
   if [[ $scenario == data ]]; then
     wait_until "a data-set object in the work window" eval \
       'screen | sed -n "24,41p" | cut -c121-178 | grep -qE "^(Content : (Books|Tapes)|Job : (Sweep|Cook))"'

@@ -106,15 +106,7 @@ class Payment_Test : public money_test::Money_Test {
     Q::Balance::Money_Guard money;
     Q::Balance::Balance.Available = money_test::A("1000.00");
     Q::Balance::Write_Balance();
-    Qod::COMMAND_RECORD order;
-    Qod::PROGRAM_ARRAY items;
-    for (auto& item : items) item = Qod::Fixed("NULL_ITEM", 24);
-    items[0] = Qod::Fixed("NIMBTRADE", 24);
-    Q::Servers::Orders::Price_Items(items, order);
-    Q::Servers::Orders::Compute_Totals(order);
-    Qod::CLIENT_RECORD client = order;
-    Qod::FACTURE_RECORD facture(order);
-    order_id = book.New_Command.Call(&client, &order, &facture).Id;
+    order_id = Another_Order();
   }
 
   void Remove_Order_Log() { fs::remove(folder / "cmd.txt"); }

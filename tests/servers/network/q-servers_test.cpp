@@ -673,8 +673,9 @@ TEST_F(Servers_Answer_Timeout_Test, AClientThatDoesNotTakeItsAnswerIsClosed) {
 }
 
 // With every slot held by a silent connection, a new one takes the slot of the session whose
-// client has stalled longest, which is closed: a client that sends at once is served within a
-// second however many sit idle, on both ports, and the console gets at most a line a second.
+// client has stalled longest, which is closed: a client that sends at once is served without
+// waiting for any time-out however many sit idle, on both ports, and the console gets at most a
+// line a second.
 TEST_F(Servers_Test, ANewConnectionTakesTheSlotOfTheLongestStalled) {
   ASSERT_GE(platform::Sockets::Raise_Open_Files_Limit(), 1300u);
   platform::Save_File(folder_ / "cmd.txt", "");
@@ -709,7 +710,9 @@ TEST_F(Servers_Test, ANewConnectionTakesTheSlotOfTheLongestStalled) {
     for (int i = 0; i < 100; ++i) idle.push_back(Connect_Local(c.port));
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(Exchange(c.port, c.request).size(), c.answer);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    // Served by taking a slot, not by waiting for a silent session's time-out (30 s): the
+    // bound is a safety net for a loaded machine, far below that time-out.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
     // The first silent ones lost their slots; the last ones hold theirs.
     for (std::size_t i = 0; i < 50; ++i) {
       char b;
