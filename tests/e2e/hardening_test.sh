@@ -78,6 +78,30 @@ check_saved() {
   ls -A "$work" | grep -q '\.tmp$' && fail "temporary files left: $(ls -A "$work" | grep '\.tmp$')"
 }
 
+# Starts `main` afresh on the project Foo-1.2.3a and the bank line, up to its shell ($label
+# names the case).
+start_on_foo() {
+  : > "$work/main_game.txt"
+  printf 'Foo-1.2.3a  3.60000000000000000E+03\n' > "$work/Projects.lst"
+  printf '%s\n' "$bank_line" > "$work/q-bank.txt"
+  start
+  wait_until "Console ok! ($label)" said_has "Console ok!"
+  wait_until "the shell prompt ($label)" screen_has '^LINUX:'
+}
+# Sends $signal to `main`: it ends within $1 seconds by its ordered shut-down, with status 0,
+# nothing on its standard error and its files saved.
+signal_ends_in_order() {
+  local sent_ms
+  sent_ms=$(now_ms)
+  kill "-$signal" "$main_pid"
+  limit=$1 wait_until "the end of main ($label)" ended
+  echo "$label: ended $(($(now_ms) - sent_ms)) ms after the signal"
+  [[ $(cat "$work/status") == 0 ]] || fail "$label: exit status $(cat "$work/status")"
+  [[ -s $work/stderr.log ]] && fail "$label: errors [$(cat "$work/stderr.log")]"
+  said_has "Halting Servers" || fail "$label: no ordered shut-down"
+  check_saved
+}
+
 case $scenario in
   ctrl_c)
     : > "$work/main_game.txt"
@@ -260,23 +284,11 @@ case $scenario in
       label="$way SIG$signal"
       end_tmux
       find "$work" -mindepth 1 -maxdepth 1 ! -name Foo-1.2.3a -exec rm -rf {} +
-      : > "$work/main_game.txt"
-      printf 'Foo-1.2.3a  3.60000000000000000E+03\n' > "$work/Projects.lst"
-      printf '%s\n' "$bank_line" > "$work/q-bank.txt"
       seed_order_model
-      start
-      wait_until "Console ok! ($label)" said_has "Console ok!"
-      wait_until "the shell prompt ($label)" screen_has '^LINUX:'
+      start_on_foo
       "$way"
       wait_until "the screen ($label)" screen_has "$shown"
-      sent_ms=$(now_ms)
-      kill "-$signal" "$main_pid"
-      limit=60 wait_until "the end of main ($label)" ended
-      echo "$label: ended $(($(now_ms) - sent_ms)) ms after the signal"
-      [[ $(cat "$work/status") == 0 ]] || fail "$label: exit status $(cat "$work/status")"
-      [[ -s $work/stderr.log ]] && fail "$label: errors [$(cat "$work/stderr.log")]"
-      said_has "Halting Servers" || fail "$label: no ordered shut-down"
-      check_saved
+      signal_ends_in_order 60
       [[ -e $project/ran ]] && fail "$label: the program ran"
     done
     ;;
@@ -314,23 +326,11 @@ case $scenario in
       label="$way SIG$signal"
       end_tmux
       find "$work" -mindepth 1 -maxdepth 1 ! -name Foo-1.2.3a ! -name bin -exec rm -rf {} +
-      : > "$work/main_game.txt"
-      printf 'Foo-1.2.3a  3.60000000000000000E+03\n' > "$work/Projects.lst"
-      printf '%s\n' "$bank_line" > "$work/q-bank.txt"
-      start
-      wait_until "Console ok! ($label)" said_has "Console ok!"
-      wait_until "the shell prompt ($label)" screen_has '^LINUX:'
+      start_on_foo
       "$way"
       wait_until "the program ($label)" test -s "$work/ran.pids"
       read -r ran_pid child_pid < "$work/ran.pids"
-      sent_ms=$(now_ms)
-      kill "-$signal" "$main_pid"
-      limit=30 wait_until "the end of main ($label)" ended
-      echo "$label: ended $(($(now_ms) - sent_ms)) ms after the signal"
-      [[ $(cat "$work/status") == 0 ]] || fail "$label: exit status $(cat "$work/status")"
-      [[ -s $work/stderr.log ]] && fail "$label: errors [$(cat "$work/stderr.log")]"
-      said_has "Halting Servers" || fail "$label: no ordered shut-down"
-      check_saved
+      signal_ends_in_order 30
       [[ $(cat "$work/stty.after") == "$(cat "$work/stty.before")" ]] ||
         fail "$label: terminal settings: [$(cat "$work/stty.before")] became [$(cat "$work/stty.after")]"
       for pid in "$ran_pid" "$child_pid"; do
