@@ -76,9 +76,11 @@ out=$(BASH_ENV=$launcher PELORA_PORTS=namespace bash "$work/facts.sh" one "two w
 inside_ok "BASH_ENV" "$out" "$(id -u)"
 (($(grep -c '^args: ' <<<"$out") == 1)) || fail "BASH_ENV: the script ran $(grep -c '^args: ' <<<"$out") times"
 # An ordinary user goes through a user namespace, and is still that user inside.
+# The launcher is copied where that user can read it: the clone may sit in a 0700 folder.
 if (($(id -u) == 0)); then
-  out=$(setpriv --reuid=65534 --regid=65534 --clear-groups \
-          bash "$launcher" namespace bash "$work/facts.sh" one "two words" 2>&1)
+  install -m 0755 "$launcher" "$work/own_network.sh"
+  out=$(cd "$work" && setpriv --reuid=65534 --regid=65534 --clear-groups \
+          bash "$work/own_network.sh" namespace bash "$work/facts.sh" one "two words" 2>&1)
   inside_ok "as nobody" "$out" 65534
   grep -qx "ports: runs in a network namespace of its own (unprivileged user namespace)" <<<"$out" ||
     fail "as nobody: $(grep '^ports' <<<"$out")"

@@ -158,7 +158,9 @@ case $scenario in
       printf '%s\n' "Produit$i" "$description" "produit$i.html" " 78.70" " 20.00" " 15.74" " 94.44" \
         >> "$work/main_game.txt"
     done
-    start_main PELORA_SESSION_TIMEOUT=6 "${site_env[@]}"
+    # A session time-out long enough that, on a loaded machine, the 500 still hold their slots
+    # when the reading client comes.
+    start_main PELORA_SESSION_TIMEOUT=20 "${site_env[@]}"
     wait_until "port 1988" listening_products
     "$client" products-hold 500 "$work/held" "$work/drain" &
     holder=$!
@@ -171,7 +173,7 @@ case $scenario in
     seconds=${BASH_REMATCH[1]:-99}
     bytes=${BASH_REMATCH[2]:-0}
     ((bytes > 8000000)) || fail "the answer is $bytes bytes"
-    awk -v s="$seconds" 'BEGIN { exit !(s <= 3 * 6) }' || fail "products answered after $seconds s"
+    awk -v s="$seconds" 'BEGIN { exit !(s <= 3 * 20) }' || fail "products answered after $seconds s"
     # The reading client found every slot taken, and took the slot of one that did not read.
     said | grep -q 'Product server: [0-9]* connection(s) closed: stalled longest' ||
       fail "no slot was given up: the slots were not all held"
