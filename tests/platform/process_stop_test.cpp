@@ -162,7 +162,10 @@ TEST_F(Process_Stop, TheShutdownSignalEndsTheProgramWithTheSameSignal) {
   options.Directory = dir_;
   options.Stop = On_Shutdown();
   const Run_Result result =
-      Run_Program({"/bin/sh", "-c", "trap 'exit 9' INT; echo $$ > ready; sleep 600"},
+      // Short sleeps: a signal that reaches a sleep between its fork and its exec is lost to
+      // it, and the shell runs its trap only once the sleep has ended.
+      Run_Program({"/bin/sh", "-c",
+                   "trap 'exit 9' INT; echo $$ > ready; while :; do sleep 0.1; done"},
                   options);
   sending.get();
   EXPECT_TRUE(result.Stopped);
