@@ -47,7 +47,9 @@ function(pelora_tests name)
     pelora_port_program(${name} port_properties)
   endif()
   # Every case computes: it takes a slot of the resource "cores".
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # The listing of a program's cases runs when ctest starts it: on a loaded machine it can take
+  # longer than the default 5 s.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES ENVIRONMENT "TZ=Europe/Paris" LABELS "${labels}"
                                   RESOURCE_GROUPS "cores:1" ${port_properties})
 endfunction()
