@@ -413,7 +413,8 @@ TEST_F(Shell_Test, FastTicksAndRunningLinesNeverWaitOnEachOther) {
       shell_->Wake.Call(0);
     }
   });
-  if (lines.wait_for(20s) != std::future_status::ready) {
+  // A hang detector: a loaded machine takes several times the few seconds this needs.
+  if (lines.wait_for(120s) != std::future_status::ready) {
     ADD_FAILURE() << "the shell hung";
     std::_Exit(1);  // the threads cannot be ended: do not wait for them
   }

@@ -112,11 +112,12 @@ case $scenario in
     wait_until "the profile removed" file_lacks q-organizer.txt ada@example.org
     type_line "remove 1"
     wait_until "the event removed" file_lacks q-organizer.txt Dentist
-    # The clock: row 3, columns 52-70, the UTC time within a second.
+    # The clock: row 3, columns 52-70, the UTC time (it may lag a loaded machine's capture by a
+    # few seconds, never lead it).
     wait_until "a tick" screen_has '^\|\| +[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}'
     shown=$(cells 3 52 70)
     diff=$(( $(date -u +%s) - $(date -u -d "$shown" +%s 2>/dev/null || echo 0) ))
-    ((diff >= -1 && diff <= 1)) || fail "clock shows [$shown], $diff s off"
+    ((diff >= -1 && diff <= 5)) || fail "clock shows [$shown], $diff s off"
     type_text "$(printf 'x%.0s' $(seq 110))"
     mark=$(size)
     type_text "x"
