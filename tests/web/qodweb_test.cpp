@@ -331,7 +331,7 @@ TEST_F(Qodweb_Test, Refusals_And_Broken_Replies_End_The_Page_With_A_Word) {
     std::string page = Page(Make_Request(Contact()), server.Port());
     Expect_Closed(page, No_Number, false, "/cgi-bin/lumerin");
     EXPECT_EQ(page.find("Total HT"), std::string::npos);
-    // With the specification form open, the form closes too.
+    // With the program form open, that form closes too.
     page = Page(Make_Request(texts), server.Port());
     Expect_Closed(page, No_Number, true, "/cgi-bin/lumerin");
     EXPECT_EQ(page.find("Id_Transaction"), std::string::npos);
