@@ -243,14 +243,6 @@ case $scenario in
       wait_until "the STOCKS page" screen_has 'Stocks : Update stock'
       type_text Disk; keys 0a; type_text 5; keys 0a
     }
-    # The order model's source and item count as run.sh seeds them: WOPR reads its items there
-    # before it asks for a name.
-    version=$(cd "$work" && "$program" -v 2>/dev/null | grep -xE '[0-9]+\.[0-9]+\.[0-9]+[a-z]')
-    seed_order_model() {
-      printf '\003\000\000\000' > "$work/qod.shared.id_count"
-      mkdir -p "$work/main-$version/src/lib"
-      cp "$(dirname "$0")/../../web/site/qod.ads" "$work/main-$version/src/lib/qod.ads"
-    }
     to_enter_name() {  # Shift+F4, "Add product"
       keys 1b 5b 32 39 7e
       wait_until "the WOPR menu" screen_has 'W\. O\. P\. R\. menu'

@@ -79,6 +79,16 @@ wait_rows() {
   done
 }
 
+# The order model's source and its item count in $work, as run.sh seeds them under the
+# program's own version: WOPR reads its items there.
+seed_order_model() {
+  local version
+  version=$(cd "$work" && "$program" -v 2>/dev/null | grep -xE '[0-9]+\.[0-9]+\.[0-9]+[a-z]')
+  printf '\003\000\000\000' > "$work/qod.shared.id_count"
+  mkdir -p "$work/main-$version/src/lib"
+  cp "$(dirname "${BASH_SOURCE[0]}")/../../web/site/qod.ads" "$work/main-$version/src/lib/qod.ads"
+}
+
 # What the program wrote so far, line ends without CR.
 said() { tr -d '\r' < "$work/said.log" 2>/dev/null; }
 said_has() { said | grep -qxF -- "$1"; }

@@ -47,11 +47,7 @@ printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/lynx.args"\n' "$work" > "$work/bin
 chmod +x "$work/bin/lynx"
 
 : > "$work/main_game.txt"
-printf '\003\000\000\000' > "$work/qod.shared.id_count"
-# The order model's source as run.sh seeds it, under the program's own version.
-version=$(cd "$work" && "$program" -v 2>/dev/null | grep -xE '[0-9]+\.[0-9]+\.[0-9]+[a-z]')
-mkdir -p "$work/main-$version/src/lib"
-cp "$(dirname "$0")/../../web/site/qod.ads" "$work/main-$version/src/lib/qod.ads"
+seed_order_model
 open_main "PATH='$work/bin:$PATH'" PELORA_SEARCH_HOST=127.0.0.1 "PELORA_SEARCH_PORT=$http_port"
 wait_until "Console ok!" said_has "Console ok!"
 wait_until "the shell prompt" screen_has '^LINUX:'
