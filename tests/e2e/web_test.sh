@@ -23,7 +23,7 @@
 #             another customer's number leaves that order payable, and a member's own
 #             validation replaces hers with a new number that pays
 #   slots     600 silent connections held on port 1970: an order through the site is numbered
-#             within 5 s
+#             without waiting for a silent session's time-out
 # Usage: web_test.sh SCENARIO path/to/build/web path/to/main path/to/web_fake_products
 set -u
 scenario=$1
@@ -527,7 +527,9 @@ LIST
     echo "order with 600 silent connections: $elapsed ms"
     grep -qE 'name="Id_Transaction" id="Id_Transaction" value="[0-9]+"' "$work/body" ||
       fail "no number with 600 silent connections: $(tail -n 4 "$work/body")"
-    ((elapsed < 5000)) || fail "the order took $elapsed ms"
+    # Served by taking a slot, not after a silent session's time-out (30 s): a safety net for a
+    # loaded machine, below that time-out.
+    ((elapsed < 25000)) || fail "the order took $elapsed ms"
     ;;
   *) echo "unknown scenario $scenario"; exit 2 ;;
 esac

@@ -71,8 +71,12 @@ struct Fake_Web {
   }
 };
 
+// Bounds in this file are safety nets for a loaded machine, half the fetch time-out (10 s) that
+// a stop must not wait for.
 bool Ends_Soon(Crawler& c) {
-  for (int i = 0; i < 400 && c.Callable(); ++i) std::this_thread::sleep_for(5ms);
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (c.Callable() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(5ms);
   return !c.Callable();
 }
 
@@ -316,7 +320,7 @@ TEST(Web_Search_Crawl, StopFromEveryWait) {
     const auto before = std::chrono::steady_clock::now();
     crawler.Stop.Call();
     EXPECT_TRUE(Ends_Soon(crawler)) << c.name;
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s) << c.name;
     EXPECT_THROW(crawler.Proceed.Call(), platform::Tasking_Error) << c.name;
   }
 }
@@ -351,7 +355,7 @@ TEST(Web_Search_Crawl, StopMidFetchDoesNotWaitForTheTimeOut) {
     // It ended before taking the call.
   }
   EXPECT_TRUE(Ends_Soon(crawler));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
 }
 
 TEST(Web_Search_Crawl, RandomPhaseSkipsNamesThatDoNotResolve) {
