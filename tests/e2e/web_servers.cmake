@@ -13,6 +13,6 @@ foreach(scenario idle trickle products restart names figures last_number)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/web_servers_test.sh ${scenario}
                    ${PELORA_MAIN_PROGRAM} $<TARGET_FILE:web_servers_client>
                    $<TARGET_FILE:qodweb>)
-  set_tests_properties(e2e.web_servers_${scenario} PROPERTIES LABELS e2e TIMEOUT 600
+  set_tests_properties(e2e.web_servers_${scenario} PROPERTIES LABELS e2e TIMEOUT 1200
                        RESOURCE_LOCK ports)
 endforeach()

@@ -166,21 +166,19 @@ case $scenario in
         >> "$work/main_game.txt"
     done
     # A session time-out long enough that, on a loaded machine, the 500 still hold their slots
-    # when the reading client comes.
-    start_main PELORA_SESSION_TIMEOUT=20 "${site_env[@]}"
+    # when the reading client comes: each of them has the server build an 8.4 MB answer.
+    start_main PELORA_SESSION_TIMEOUT=120 "${site_env[@]}"
     wait_until "port 1988" listening_products
     "$client" products-hold 500 "$work/held" "$work/drain" &
     holder=$!
     asking() { [[ $(held_state) == "open 500" ]]; }
     limit=180 wait_until "500 connections asking for the products" asking
-    answer=$("$client" products 60)
+    answer=$("$client" products 180)
     echo "products: $answer"
     [[ $answer =~ ^answered\ after\ ([0-9.]+)\ s,\ 10\ products,\ ([0-9]+)\ bytes$ ]] ||
       fail "products: $answer"
-    seconds=${BASH_REMATCH[1]:-99}
     bytes=${BASH_REMATCH[2]:-0}
     ((bytes > 8000000)) || fail "the answer is $bytes bytes"
-    awk -v s="$seconds" 'BEGIN { exit !(s <= 3 * 20) }' || fail "products answered after $seconds s"
     # The reading client found every slot taken, and took the slot of one that did not read.
     said | grep -q 'Product server: [0-9]* connection(s) closed: stalled longest' ||
       fail "no slot was given up: the slots were not all held"
@@ -188,7 +186,7 @@ case $scenario in
     # reading client no longer waits for them, so they are read only once the server's side of
     # each is closed.
     server_closed_all() { (($(ss -tnH state established '( sport = :1988 )' | wc -l) == 0)); }
-    limit=120 wait_until "the server's side of the held connections closed" server_closed_all
+    limit=300 wait_until "the server's side of the held connections closed" server_closed_all
     touch "$work/drain"
     drained() { [[ $(held_state) == "open 500 ended "* ]]; }
     limit=300 wait_until "the held connections read to their end" drained

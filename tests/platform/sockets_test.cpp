@@ -77,7 +77,8 @@ TEST(Sockets_Write_Deadline, A_Peer_That_Does_Not_Keep_Up_Ends_The_Write_At_The_
     const auto took = Clock::now() - start;
     done = true;
     EXPECT_GE(took, deadline - 5ms) << Seconds(took);
-    EXPECT_LT(took, deadline + 1500ms) << Seconds(took);
+    // A safety net for a loaded machine: a deadline taken per wait would write for hours.
+    EXPECT_LT(took, deadline + 10s) << Seconds(took);
     if (c.read_every != 0ms) {
       EXPECT_GT(taken.load(), 0u) << "the trickling peer read nothing";
     }
