@@ -45,6 +45,13 @@ bool Alive(long pid) {
 
 long Pid_In(const fs::path& file) { return std::stol(Read_File(file)); }
 
+// The script's "echo $$ > ready" has written its line, not just made the file: a stop fired
+// in between would leave it empty.
+bool Written(const fs::path& file) {
+  std::error_code error;
+  return fs::file_size(file, error) > 0 && !error;
+}
+
 class Process_Stop : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,7 +75,7 @@ class Process_Stop : public ::testing::Test {
     watch.Descriptor = fd_;
     fs::remove(dir_ / "ready");
     auto firing = std::async(std::launch::async, [this] {
-      if (!Eventually([&] { return fs::exists(dir_ / "ready"); })) return;
+      if (!Eventually([&] { return Written(dir_ / "ready"); })) return;
       const std::uint64_t one = 1;
       EXPECT_EQ(::write(fd_, &one, sizeof one), static_cast<ssize_t>(sizeof one));
     });
@@ -156,7 +163,7 @@ TEST_F(Process_Stop, TheShutdownSignalEndsTheProgramWithTheSameSignal) {
   Shutdown_Signals signals;
   EXPECT_EQ(Shutdown_Signal(), 0);
   auto sending = std::async(std::launch::async, [this] {
-    if (Eventually([&] { return fs::exists(dir_ / "ready"); })) ::kill(::getpid(), SIGINT);
+    if (Eventually([&] { return Written(dir_ / "ready"); })) ::kill(::getpid(), SIGINT);
   });
   Run_Options options;
   options.Directory = dir_;
