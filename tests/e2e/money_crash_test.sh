@@ -57,7 +57,8 @@ counter() {
   if [[ -f $work/q.balance.$1 ]]; then od -An -t d4 -N 4 "$work/q.balance.$1" | tr -d ' '; else echo 0; fi
 }
 quantity() { od -An -t f4 -j $((88 * ($1 - 1) + 76)) -N 4 "$work/hardstock.txt" | tr -d ' '; }
-cents() { awk '{ s = $1; sub(/\./, "", s); printf "%d\n", s }' <<<"$1"; }
+# The sum in cents of amounts, one a line ("86.50"): one process for all the voices of a file.
+sum_cents() { awk '{ s = $1; sub(/\./, "", s); t += s } END { printf "%d\n", t }'; }
 # Field N (1 .. 7) of every voice of a voice file.
 voice_field() { [[ -f $work/$1 ]] && awk -v n="$2" 'NR % 7 == n % 7' "$work/$1"; }
 voices() { voice_field "$1" 1 | grep -c .; }
@@ -92,9 +93,8 @@ check_outvoices() {
   highest=$(sort -n <<<"$numbers" | tail -1)
   [[ $(counter outvoice_num) == "${highest:-0}" ]] ||
     fail "round $round: counter $(counter outvoice_num), highest ${highest:-0}"
-  ttc=0 tva=0
-  while read -r v; do ttc=$((ttc + $(cents "$v"))); done < <(voice_field charged.txt 5)
-  while read -r v; do tva=$((tva + $(cents "$v"))); done < <(voice_field charged.txt 4)
+  ttc=$(voice_field charged.txt 5 | sum_cents)
+  tva=$(voice_field charged.txt 4 | sum_cents)
   [[ $(balance_field 1) == "$ttc" ]] || fail "round $round: receivable $(balance_field 1), voices $ttc"
   [[ $(balance_field 2) == "$tva" ]] || fail "round $round: collected $(balance_field 2), voices $tva"
   [[ $(balance_field 0) == 100000 ]] || fail "round $round: money at hand $(balance_field 0)"

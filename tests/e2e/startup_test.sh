@@ -203,20 +203,20 @@ run_row() {
     || { fail "$label: tmux"; return; }
   on_tmux pipe-pane -t "row$rows" -o "cat >> '$log.out'"
   on_tmux send-keys -t "row$rows" Enter
-  local deadline=$((SECONDS + wait_limit))
+  local deadline=$((SECONDS + wait_limit)) gap_ms=0
   until [[ -s $log.status ]] || grep -q "Console ok!" "$log.out" 2>/dev/null; do
     if ((SECONDS >= deadline)); then
       fail "$label: neither ended nor started within $wait_limit s"
       tail -n 5 "$log.out" 2>/dev/null | cut -c1-200 | cat -v
       break
     fi
-    sleep 0.05
+    poll_pause
   done
   if [[ ! -s $log.status ]]; then
     # Started (or hung): ended without a chance to write anything.
     [[ -s $log.pid ]] && kill -KILL "$(cat "$log.pid")" 2>/dev/null
-    deadline=$((SECONDS + wait_limit))
-    until [[ -s $log.status ]] || ((SECONDS >= deadline)); do sleep 0.05; done
+    deadline=$((SECONDS + wait_limit)) gap_ms=0
+    until [[ -s $log.status ]] || ((SECONDS >= deadline)); do poll_pause; done
     [[ $expect == starts || $expect == drops ]] || fail "$label: started, a refusal was expected"
   else
     # The start-up's own pause is 2 s; a refusal comes well within 2 s more at rest (the times

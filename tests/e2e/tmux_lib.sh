@@ -17,7 +17,7 @@ end_tmux() {
       echo "tmux server $pid still there after its kill"
       return 0
     fi
-    sleep 0.02
+    pause 0.02
   done
 }
 # A `main` that the end of its tmux server did not stop (one killed during its start-up) must
@@ -31,6 +31,21 @@ end_leftovers() {
   done
 }
 trap 'on_tmux kill-server >/dev/null 2>&1; end_leftovers; rm -rf "$work"' EXIT
+
+# Sleeps without a process of its own: a read on a pipe that nobody writes, timed out. Tests
+# poll side by side, and the processes of their polls cost the processors more than the
+# programs under test.
+exec {pause_fd}<> <(:)
+pause() { read -r -t "$1" -u "$pause_fd" _ || true; }
+# The pause between two polls of a wait, `gap_ms` (set by the wait to 0 at its start): 20 ms
+# at first, then 10 ms longer each time up to a quarter of a second, so that a quick answer is
+# seen at once and a long wait polls a few times a second.
+poll_pause() {
+  gap_ms=$((gap_ms < 20 ? 20 : gap_ms < 250 ? gap_ms + 10 : 250))
+  local seconds
+  printf -v seconds '%d.%03d' $((gap_ms / 1000)) $((gap_ms % 1000))
+  pause "$seconds"
+}
 
 fail() {
   echo "FAIL: $1"
@@ -48,13 +63,14 @@ wait_limit=120
 # that the screen before the keys also held proves nothing: wait with wait_rows then.
 wait_for() {
   local deadline=$((SECONDS + wait_limit))
+  local gap_ms=0
   until screen | grep -qE -- "$1"; do
     if ((SECONDS >= deadline)); then
       fail "timed out waiting for [$1]"
       screen
       exit 1
     fi
-    sleep 0.05
+    poll_pause
   done
 }
 # Waits until each given row of one screen capture matches its pattern: "N~regex" (bash =~),
@@ -62,6 +78,7 @@ wait_for() {
 # previous screen that already held one of the lines, is waited past rather than judged.
 wait_rows() {
   local deadline=$((SECONDS + wait_limit)) pair shot row ok
+  local gap_ms=0
   for (( ; ; )); do
     shot=$(screen)
     ok=1
@@ -75,7 +92,7 @@ wait_rows() {
       echo "$shot"
       exit 1
     fi
-    sleep 0.05
+    poll_pause
   done
 }
 
@@ -105,13 +122,14 @@ report() {
 wait_until() {
   local what=$1; shift
   local deadline=$((SECONDS + ${limit:-$wait_limit}))
+  local gap_ms=0
   until "$@"; do
     if ((SECONDS >= deadline)); then
       fail "timed out waiting for $what"
       echo "--- screen"; screen; report
       exit 1
     fi
-    sleep 0.05
+    poll_pause
   done
 }
 
