@@ -7,9 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 "$root/scripts/install-deps.sh" run
 # Only `main` and the first-weights tool: the tests and benchmarks are scripts/test.sh's, and
-# so are the packages they need.
+# so are the packages they need. Line tables only (-g1), as scripts/test.sh builds this tree.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORA_TESTS=OFF \
-  -DPELORA_BENCH=OFF >/dev/null
+  -DPELORA_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target main dialog-weights
 
 work=${PELORA_HOME:-$HOME/pelora}

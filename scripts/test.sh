@@ -4,8 +4,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" test
-# Tests and benchmarks on, whatever scripts/run.sh left in the tree's settings.
-"$root/scripts/build.sh" build -DPELORA_TESTS=ON -DPELORA_BENCH=ON
+# Tests and benchmarks on, whatever scripts/run.sh left in the tree's settings. Line tables
+# (-g1), as scripts/run.sh builds: all that a backtrace needs, and a third less to compile.
+"$root/scripts/build.sh" build -DPELORA_TESTS=ON -DPELORA_BENCH=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 
 # The two sanitizer trees build at the lowest priority while the main suite runs: many of its
 # tests mostly wait and leave the processors idle. Line tables and -O1 are all that their
