@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" test
 # Tests and benchmarks on, whatever scripts/run.sh left in the tree's settings. Line tables
-# (-g1), as scripts/run.sh builds: all that a backtrace needs, and a third less to compile.
+# (-g1), as scripts/run.sh builds: all that a backtrace needs, and a fifth less to compile.
 "$root/scripts/build.sh" build -DPELORA_TESTS=ON -DPELORA_BENCH=ON \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 
