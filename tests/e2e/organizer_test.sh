@@ -113,7 +113,7 @@ case $scenario in
     type_line "remove 1"
     wait_until "the event removed" file_lacks q-organizer.txt Dentist
     # The clock: row 3, columns 52-70, the UTC time (it may lag a loaded machine's capture by a
-    # few seconds, never lead it).
+    # few seconds, and be ahead of it by a second's rounding at most).
     wait_until "a tick" screen_has '^\|\| +[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}'
     shown=$(cells 3 52 70)
     diff=$(( $(date -u +%s) - $(date -u -d "$shown" +%s 2>/dev/null || echo 0) ))

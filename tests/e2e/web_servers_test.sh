@@ -14,8 +14,6 @@
 #          connections that ask port 1988 for it and never read, a time-out far beyond the
 #          time they take to open: a client that reads is answered, and the 500 are closed by
 #          the server before their answer is whole (the reading client took the slot of one).
-# The times of the answers are printed; their bounds are safety nets for a loaded machine, not
-# measurements (the servers benchmark measures).
 #   restart  an order in one run, `main` quits and starts again, another customer orders: the
 #          second order gets a new number (above the order log's too), and a payment with the
 #          first number pays nothing, while one with the second number is paid.
@@ -29,6 +27,8 @@
 #          its payment is not booked and the console says so; a NIMBTRADE order gets the last
 #          number, the next ones are priced without a number and the console says so once; the
 #          one numbered last is paid.
+# The times of the answers are printed; their bounds are safety nets for a loaded machine, not
+# measurements (the servers benchmark measures).
 # Usage: web_servers_test.sh SCENARIO path/to/main path/to/web_servers_client [path/to/qodweb]
 set -u
 scenario=$1
